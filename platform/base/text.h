@@ -1,0 +1,14 @@
+#pragma once
+// UTF-8 <-> wide text. wchar_t holds one Unicode scalar here (32 bits).
+// Invalid input (bad UTF-8, surrogates, values above U+10FFFF) becomes U+FFFD.
+#include <string>
+#include <string_view>
+
+namespace tolv {
+
+inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+std::wstring Utf8ToWide(std::string_view utf8);
+std::string WideToUtf8(std::wstring_view wide);
+
+}  // namespace tolv
