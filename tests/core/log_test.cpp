@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "core/diagnostics.h"
+#include "platform/base/clock.h"
+#include "test_folder.h"
+
+namespace {
+
+std::filesystem::path LogPath(const TestFolder& dir) { return dir.Path() / "Tolv" / "Corvun.log"; }
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(WriteLog, AppendsTimeStampedLines) {
+    TestFolder dir;
+    std::filesystem::create_directory(dir.Path() / "Tolv");
+    tolv::ManualClock clock;
+    tolv::ScopedClock installed(clock);
+    WriteLog("device id 1209:0001");
+    clock.Advance(61000);
+    WriteLog("second");
+    EXPECT_EQ(ReadBytes(LogPath(dir)),
+              "2024-03-07-09-05-03:device id 1209:0001\n2024-03-07-09-06-04:second\n");
+}
+
+TEST(WriteLog, MissingFolderIsReportedOnStderrOnly) {
+    TestFolder dir;  // no "Tolv" folder: the log does not create it
+    testing::internal::CaptureStderr();
+    WriteLog("lost");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "unable to open log file\n");
+    EXPECT_FALSE(std::filesystem::exists(LogPath(dir)));
+}
+
+TEST(WriteLog, RestartsOnlyAboveTheLimit) {
+    for (const uint64_t size : {LOG_FILE_LIMIT, LOG_FILE_LIMIT + 1}) {
+        TestFolder dir;
+        std::filesystem::create_directory(dir.Path() / "Tolv");
+        {
+            std::ofstream out(LogPath(dir), std::ios::binary);
+            out << std::string(size, 'x');
+        }
+        WriteLog("next");
+        const auto after = std::filesystem::file_size(LogPath(dir));
+        const uint64_t line = std::string("YYYY-MM-DD-hh-mm-ss:next\n").size();
+        if (size == LOG_FILE_LIMIT) {
+            EXPECT_EQ(after, size + line) << "a file of exactly the limit is kept";
+        } else {
+            EXPECT_EQ(after, line) << "a file above the limit starts afresh";
+        }
+    }
+}
+
+TEST(WriteLogThreads, ConcurrentLinesStayWhole) {
+    TestFolder dir;
+    std::filesystem::create_directory(dir.Path() / "Tolv");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 1000; ++i) WriteLog("thread " + std::to_string(t) + " line " + std::to_string(i));
+        });
+    }
+    for (auto& th : threads) th.join();
+    std::istringstream in(ReadBytes(LogPath(dir)));
+    const std::regex line(R"(\d{4}-\d{2}-\d{2}-\d{2}-\d{2}-\d{2}:thread [0-7] line \d{1,3})");
+    int count = 0;
+    for (std::string text; std::getline(in, text); ++count) ASSERT_TRUE(std::regex_match(text, line)) << text;
+    EXPECT_EQ(count, 8000);
+}
+
+TEST(UserDataFolder, CreatedWithTrailingSeparatorOrEmptyWithoutHome) {
+    TestFolder dir;
+    EXPECT_EQ(GetUserDataFolder(), dir.Wide("Tolv") + L"/");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "Tolv"));
+
+    unsetenv("TOLV_DATA_HOME");
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    unsetenv("HOME");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(GetUserDataFolder(), L"");
+    if (!home.empty()) setenv("HOME", home.c_str(), 1);
+    EXPECT_FALSE(IsRunningUnderWow64());
+}
+
+}  // namespace
