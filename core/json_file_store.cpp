@@ -115,6 +115,11 @@ std::string FormatJsonFileText(const Json::Value& value) {
 }
 
 int JsonFileStore::WriteJsonFile(std::wstring_view path, const Json::Value& value) {
+    WriteJsonFileChecked(path, value);
+    return 0;
+}
+
+bool JsonFileStore::WriteJsonFileChecked(std::wstring_view path, const Json::Value& value) {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path target = tolv::ToFsPath(path);
     const std::string bytes = FormatJsonFileText(value);
@@ -145,8 +150,9 @@ int JsonFileStore::WriteJsonFile(std::wstring_view path, const Json::Value& valu
     if (!failure.empty()) {
         WriteLog("WriteJsonFile failed, the old file is kept: " + failure);
         DebugOut(tolv::Utf8ToWide("WriteJsonFile failed: " + failure));
+        return false;
     }
-    return 0;
+    return true;
 }
 
 std::wstring JsonFileStore::GetFileTitle(std::wstring_view path) {

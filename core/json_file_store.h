@@ -20,6 +20,8 @@ public:
     // stored as CR LF. The new text goes to a temporary file that is then renamed over the
     // old one, so a failure leaves the old file as it was (and is logged). Returns 0.
     int WriteJsonFile(std::wstring_view path, const Json::Value& value);
+    // The same write, telling whether the file now holds the value.
+    bool WriteJsonFileChecked(std::wstring_view path, const Json::Value& value);
     // The file name without folder and extension.
     std::wstring GetFileTitle(std::wstring_view path);
 };

@@ -4,6 +4,8 @@
 #include <json/reader.h>
 
 #include <cstring>
+
+#include "test_support.h"
 #include <vector>
 
 namespace {
@@ -13,15 +15,6 @@ std::vector<uint8_t> Bytes(const T& record) {
     std::vector<uint8_t> out(sizeof(T));
     std::memcpy(out.data(), &record, sizeof(T));
     return out;
-}
-
-Json::Value Parse(const std::string& text) {
-    Json::Value v;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &v, &errors)) << text;
-    return v;
 }
 
 TEST(DeviceRecords, ByteLayouts) {
@@ -107,13 +100,13 @@ TEST(DeviceRecords, ParseMacroAction) {
     };
     for (const auto& c : cases) {
         MacroEvent out{0xDEAD, 0xEE, 0xEE};
-        EXPECT_TRUE(ParseMacroAction(Parse(c.json), out)) << c.name;
+        EXPECT_TRUE(ParseMacroAction(ParseJson(c.json), out)) << c.name;
         EXPECT_EQ(Bytes(out), Bytes(c.expected)) << c.name;
     }
 }
 
 TEST(DeviceRecords, ParseLedRecords) {
-    const Json::Value list = Parse(R"([
+    const Json::Value list = ParseJson(R"([
         null,
         {},
         {"LEDREGMode":3,"LEDBrightness":2,"LEDSpeed":4,"LEDDirection":true,"LEDMultiColor":1,
@@ -146,7 +139,7 @@ TEST(DeviceRecords, ParseLedRecords) {
     EXPECT_EQ(Bytes(out[5]), Bytes(zero)) << "past the end of the array";
 
     std::vector<LightListEntry> fromObject(2);
-    ParseLedRecords(Parse(R"({"a":1})"), fromObject);
+    ParseLedRecords(ParseJson(R"({"a":1})"), fromObject);
     EXPECT_EQ(Bytes(fromObject[0]), Bytes(zero)) << "not an array: nothing present";
 }
 

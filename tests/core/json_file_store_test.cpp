@@ -13,7 +13,7 @@
 #include "core/json_value.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug_out.h"
-#include "test_folder.h"
+#include "test_support.h"
 
 namespace {
 

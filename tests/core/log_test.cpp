@@ -8,7 +8,7 @@
 
 #include "core/diagnostics.h"
 #include "platform/base/clock.h"
-#include "test_folder.h"
+#include "test_support.h"
 
 namespace {
 

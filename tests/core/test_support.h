@@ -1,11 +1,16 @@
 #pragma once
-// A fresh temporary folder per test, used as the local application-data folder.
+// Helpers of the core tests: temporary folders, fixture paths, JSON text.
+#include <gtest/gtest.h>
+#include <json/reader.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/base/paths.h"
 
+// A fresh temporary folder per test, used as the local application-data folder.
 class TestFolder {
 public:
     TestFolder() {
@@ -32,6 +37,20 @@ private:
 
 // The folder of committed test fixtures.
 inline std::filesystem::path FixturePath(const std::string& relative) {
-    const char* root = std::getenv("TOLV_TEST_FIXTURES");
-    return std::filesystem::path(root ? root : "tests/fixtures") / relative;
+    return std::filesystem::path(TOLV_SOURCE_DIR) / "tests" / "fixtures" / relative;
+}
+
+// A file of the program's own data folders (DefaultData, skin) in the source tree.
+inline std::filesystem::path SourcePath(const std::string& relative) {
+    return std::filesystem::path(TOLV_SOURCE_DIR) / relative;
+}
+
+// JSON text parsed the way a test expects it to be: valid.
+inline Json::Value ParseJson(const std::string& text) {
+    Json::Value v;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &v, &errors)) << text << errors;
+    return v;
 }

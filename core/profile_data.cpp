@@ -1,0 +1,244 @@
+#include "core/profile_data.h"
+
+#include "core/json_edit.h"
+#include "core/json_value.h"
+#include "platform/base/text.h"
+
+namespace {
+
+int IntOf(const Json::Value* v) { return v ? JsonInt(*v) : 0; }
+uint8_t ByteOf(const Json::Value* v) { return static_cast<uint8_t>(IntOf(v)); }
+uint8_t FlagOf(const Json::Value* v) { return v && JsonBool(*v) ? 1 : 0; }
+
+bool IndexInRange(int index) { return index >= 0 && index < kMaxProfileIndex; }
+
+// "Device"[index] of a profile file when it is a device object; null for any other shape.
+Json::Value DeviceElement(const Json::Value& file, int index) {
+    if (!IndexInRange(index)) return Json::Value();
+    const Json::Value& element = JsonElement(JsonMember(file, "Device"), static_cast<Json::ArrayIndex>(index));
+    return element.isObject() ? element : Json::Value();
+}
+
+// Sets "Device"[index], rebuilding a file of the wrong shape but keeping its other keys.
+void PutDeviceElement(Json::Value& file, int index, const Json::Value& value) {
+    ElementAt(ArrayMember(file, "Device"), static_cast<Json::ArrayIndex>(index)) = value;
+}
+
+std::vector<KeyEntry> ReadKeys(Json::Value* document, const char* key) {
+    std::vector<KeyEntry> entries;
+    Json::Value* list = TouchMember(document, key);
+    if (!list || !list->isArray()) return entries;
+    entries.reserve(list->size());
+    for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
+        Json::Value* element = &(*list)[i];
+        const auto id = static_cast<uint16_t>(i);
+        entries.push_back({DecodeAssignment(IntOf(TouchMember(element, "Assignment")), id),
+                           DecodeAssignment(IntOf(TouchMember(element, "DefaultAssignment")), id)});
+    }
+    return entries;
+}
+
+void WriteKeys(Json::Value& document, const char* key, const std::vector<KeyEntry>& entries) {
+    Json::Value& list = ArrayMember(document, key);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        AsObject(list[static_cast<Json::ArrayIndex>(i)])["Assignment"] = EncodeAssignment(entries[i].current);
+    }
+}
+
+}  // namespace
+
+int EncodeAssignment(const KeyFunction& f) { return f.type * 65536 + f.param1 * 256 + f.param2; }
+
+KeyFunction DecodeAssignment(int value, uint16_t id) {
+    const auto bits = static_cast<uint32_t>(value);
+    return KeyFunction{id, static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8),
+                       static_cast<uint8_t>(bits), 0};
+}
+
+bool IsSafeSequenceName(const std::string& name) {
+    return name.find_first_of("/\\:") == std::string::npos && name.find("..") == std::string::npos;
+}
+
+void CBasicProfiledata::SetProfilePath(const std::wstring& path) {
+    if (!path.empty()) profilePath_ = path;
+}
+
+void CBasicProfiledata::SetDefaultProfilePath(const std::wstring& path) {
+    if (!path.empty()) defaultProfilePath_ = path;
+}
+
+Json::Value CBasicProfiledata::LoadInto(Json::Value& target, const std::wstring& path) {
+    Json::Value file = store_.ReadJsonFile(path);
+    target = DeviceElement(file, deviceIndex_);
+    if (target.isNull()) {
+        target = DeviceElement(store_.ReadJsonFile(defaultProfilePath_), deviceIndex_);
+        if (IndexInRange(deviceIndex_)) {
+            PutDeviceElement(file, deviceIndex_, target);
+            store_.WriteJsonFile(path, file);
+        }
+    }
+    return target;
+}
+
+Json::Value CBasicProfiledata::LoadDeviceProfile(const std::wstring& path) { return LoadInto(document_, path); }
+
+Json::Value CBasicProfiledata::LoadOtherProfile(const std::wstring& path) { return LoadInto(otherDocument_, path); }
+
+bool CBasicProfiledata::SaveProfileValue(const Json::Value& value, const std::wstring& path) {
+    if (!IndexInRange(deviceIndex_)) return false;
+    Json::Value file = store_.ReadJsonFile(path);
+    PutDeviceElement(file, deviceIndex_, value);
+    return store_.WriteJsonFileChecked(path, file);
+}
+
+bool CBasicProfiledata::SaveDeviceProfile() { return SaveProfileValue(document_, profilePath_); }
+
+bool CBasicProfiledata::SaveOtherProfile(const std::wstring& path) { return SaveProfileValue(otherDocument_, path); }
+
+bool CBasicProfiledata::WriteDocument(const Json::Value& value, const std::wstring& path) {
+    return store_.WriteJsonFileChecked(path, value);
+}
+
+LightInfo CBasicProfiledata::ReadLightInfo() {
+    lightInfo_ = LightInfo{};
+    Json::Value* light = TouchMember(ReadableDocument(), "LightInfo");
+    if (light && !light->isNull()) {
+        lightInfo_.mode = ByteOf(TouchMember(light, "SelectItem"));
+        lightInfo_.brightness = ByteOf(TouchMember(light, "Light"));
+        lightInfo_.speed = ByteOf(TouchMember(light, "Speed"));
+        lightInfo_.direction = ByteOf(TouchMember(light, "Fx"));
+        lightInfo_.multiColor = FlagOf(TouchMember(light, "MultiColor"));
+        lightInfo_.red = ByteOf(TouchMember(light, "Red"));
+        lightInfo_.green = ByteOf(TouchMember(light, "Green"));
+        lightInfo_.blue = ByteOf(TouchMember(light, "Blue"));
+        lightInfo_.qrlxMode = ByteOf(TouchMember(light, "QRLXLedMode"));
+        lightInfo_.customGroup = ByteOf(TouchMember(light, "CustomGroup"));
+        lightInfo_.oldMode = ByteOf(TouchMember(light, "OldLedmode"));
+    }
+    return lightInfo_;
+}
+
+void CBasicProfiledata::WriteLightInfo(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
+    lightInfo_ = LightInfo::FromWords(word0, word1, word2, word3);
+    Json::Value light(Json::objectValue);
+    light["SelectItem"] = lightInfo_.mode;
+    light["Light"] = lightInfo_.brightness;
+    light["Speed"] = lightInfo_.speed;
+    light["Fx"] = lightInfo_.direction;
+    light["MultiColor"] = lightInfo_.multiColor;
+    light["Red"] = lightInfo_.red;
+    light["Green"] = lightInfo_.green;
+    light["Blue"] = lightInfo_.blue;
+    light["QRLXLedMode"] = lightInfo_.qrlxMode;
+    light["CustomGroup"] = lightInfo_.customGroup;
+    light["OldLedmode"] = lightInfo_.oldMode;
+    AsObject(document_)["LightInfo"] = light;
+}
+
+AudioLightInfo CBasicProfiledata::ReadAudioLightInfo() {
+    audioLightInfo_ = AudioLightInfo{};
+    Json::Value* audio = TouchMember(ReadableDocument(), "AudioLightInfo");
+    if (audio && !audio->isNull()) {
+        audioLightInfo_.audioMode = ByteOf(TouchMember(audio, "AudioMode"));
+        audioLightInfo_.bkRed = ByteOf(TouchMember(audio, "BkColorR"));
+        audioLightInfo_.bkGreen = ByteOf(TouchMember(audio, "BkColorG"));
+        audioLightInfo_.bkBlue = ByteOf(TouchMember(audio, "BkColorB"));
+        audioLightInfo_.fgRed = ByteOf(TouchMember(audio, "FgColorR"));
+        audioLightInfo_.fgGreen = ByteOf(TouchMember(audio, "FgColorG"));
+        audioLightInfo_.fgBlue = ByteOf(TouchMember(audio, "FgColorB"));
+        audioLightInfo_.sevenColor = FlagOf(TouchMember(audio, "7ColorFlags"));
+        audioLightInfo_.colorType = FlagOf(TouchMember(audio, "ColorTypeFlags"));
+    }
+    return audioLightInfo_;
+}
+
+void CBasicProfiledata::WriteAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType) {
+    audioLightInfo_ = AudioLightInfo::FromWords(word0, word1, colorType);
+    Json::Value audio(Json::objectValue);
+    audio["AudioMode"] = audioLightInfo_.audioMode;
+    audio["BkColorR"] = audioLightInfo_.bkRed;
+    audio["BkColorG"] = audioLightInfo_.bkGreen;
+    audio["BkColorB"] = audioLightInfo_.bkBlue;
+    audio["FgColorR"] = audioLightInfo_.fgRed;
+    audio["FgColorG"] = audioLightInfo_.fgGreen;
+    audio["FgColorB"] = audioLightInfo_.fgBlue;
+    audio["7ColorFlags"] = audioLightInfo_.sevenColor;
+    audio["ColorTypeFlags"] = audioLightInfo_.colorType;
+    AsObject(document_)["AudioLightInfo"] = audio;
+}
+
+std::vector<LightListEntry> CBasicProfiledata::ReadLightList() {
+    lightList_.clear();
+    Json::Value* list = TouchMember(ReadableDocument(), "LightList");
+    if (list && list->isArray()) {
+        lightList_.resize(list->size());
+        ParseLedRecords(*list, lightList_);
+    }
+    return lightList_;
+}
+
+Json::Value CBasicProfiledata::LoadLightConfig(const std::wstring& path) {
+    lightConfig_ = store_.ReadJsonFile(path);
+    return lightConfig_;
+}
+
+std::vector<LedEffectStep> CBasicProfiledata::ReadCustomLightSteps() {
+    effectSteps_.clear();
+    if (lightConfig_.isNull() || !IndexInRange(deviceIndex_)) return effectSteps_;
+    const Json::Value& modes =
+        JsonElement(JsonMember(lightConfig_, "LightInfo"), static_cast<Json::ArrayIndex>(deviceIndex_));
+    const std::string guid = JsonString(JsonElement(modes, lightInfo_.mode), "Guid");
+    // The name comes from a data file: it may name a file beside the program's current
+    // folder and nothing else.
+    if (guid.empty() || !IsSafeSequenceName(guid)) return effectSteps_;
+
+    const Json::Value sequence = store_.ReadJsonFile(tolv::Utf8ToWide(guid + ".light"));
+    const Json::Value& list = JsonMember(sequence, "LEDEffectList");
+    if (!list.isArray()) return effectSteps_;
+    effectSteps_.resize(list.size());
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+        const Json::Value& e = list[i];
+        LedEffectStep& step = effectSteps_[i];
+        step.light.mode = static_cast<uint8_t>(JsonInt(e, "LEDREGMode"));
+        step.light.brightness = static_cast<uint8_t>(JsonInt(e, "LEDBrightness"));
+        step.light.speed = static_cast<uint8_t>(JsonInt(e, "LEDSpeed"));
+        step.light.direction = static_cast<uint8_t>(JsonInt(e, "LEDDirection"));
+        step.light.multiColor = static_cast<uint8_t>(JsonInt(e, "LEDMultiColor"));
+        step.light.red = static_cast<uint8_t>(JsonInt(e, "red"));
+        step.light.green = static_cast<uint8_t>(JsonInt(e, "green"));
+        step.light.blue = static_cast<uint8_t>(JsonInt(e, "blue"));
+        step.time = JsonInt(e, "Time");
+        step.cycle = JsonInt(e, "Cyle");
+    }
+    return effectSteps_;
+}
+
+std::vector<KeyEntry> CBasicProfiledata::ReadKeyList() {
+    keyList_ = ReadKeys(ReadableDocument(), "KeyList");
+    return keyList_;
+}
+
+std::vector<KeyEntry> CBasicProfiledata::ReadRemoteKeyList() {
+    remoteKeyList_ = ReadKeys(ReadableDocument(), "RemoteKeyList");
+    return remoteKeyList_;
+}
+
+std::vector<KeyEntry> CBasicProfiledata::ReadOtherKeyList() {
+    otherKeyList_ = ReadKeys(otherDocument_.isNull() ? nullptr : &otherDocument_, "KeyList");
+    return otherKeyList_;
+}
+
+void CBasicProfiledata::WriteKeyList(const std::vector<KeyEntry>& entries) {
+    keyList_ = entries;
+    WriteKeys(document_, "KeyList", entries);
+}
+
+void CBasicProfiledata::WriteRemoteKeyList(const std::vector<KeyEntry>& entries) {
+    remoteKeyList_ = entries;
+    WriteKeys(document_, "RemoteKeyList", entries);
+}
+
+void CBasicProfiledata::WriteOtherKeyList(const std::vector<KeyEntry>& entries) {
+    otherKeyList_ = entries;
+    WriteKeys(otherDocument_, "KeyList", entries);
+}
