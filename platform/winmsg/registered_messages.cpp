@@ -1,0 +1,67 @@
+#include "platform/winmsg/registered_messages.h"
+
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/winmsg/messages.h"
+
+namespace tolv {
+namespace {
+
+constexpr size_t kMaxNameLength = 255;
+
+struct Table {
+    std::mutex mutex;
+    std::unordered_map<std::wstring, uint32_t> ids;  // by folded name
+    std::vector<std::wstring> names;                 // id - 0xC000 -> name as registered
+};
+
+// Built on first use, so registrations from static initialisers of any file find it ready.
+Table& TheTable() {
+    static Table table;
+    return table;
+}
+
+std::wstring Fold(std::wstring_view name) {
+    std::wstring out(name);
+    for (wchar_t& c : out) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return out;
+}
+
+}  // namespace
+
+uint32_t RegisterWindowMessage(std::wstring_view name) {
+    if (name.empty() || name.size() > kMaxNameLength) return 0;
+    Table& t = TheTable();
+    std::lock_guard lock(t.mutex);
+    auto [it, added] = t.ids.try_emplace(Fold(name), 0);
+    if (!added) return it->second;
+    if (t.names.size() > kLastRegisteredMessage - kFirstRegisteredMessage) {
+        t.ids.erase(it);
+        return 0;
+    }
+    it->second = kFirstRegisteredMessage + static_cast<uint32_t>(t.names.size());
+    t.names.emplace_back(name);
+    return it->second;
+}
+
+uint32_t FindRegisteredMessage(std::wstring_view name) {
+    if (name.empty() || name.size() > kMaxNameLength) return 0;
+    Table& t = TheTable();
+    std::lock_guard lock(t.mutex);
+    auto it = t.ids.find(Fold(name));
+    return it == t.ids.end() ? 0 : it->second;
+}
+
+std::wstring RegisteredMessageName(uint32_t id) {
+    if (id < kFirstRegisteredMessage || id > kLastRegisteredMessage) return {};
+    Table& t = TheTable();
+    std::lock_guard lock(t.mutex);
+    const size_t index = id - kFirstRegisteredMessage;
+    return index < t.names.size() ? t.names[index] : std::wstring();
+}
+
+}  // namespace tolv

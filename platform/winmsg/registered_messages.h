@@ -1,0 +1,19 @@
+#pragma once
+// Registered window messages: a name gets an id in 0xC000-0xFFFF that stays the same for
+// the life of the process. Names compare without regard to letter case. Safe to call from
+// static initialisers. Between processes a registered message travels by its name.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tolv {
+
+// The name's id, registering it on first use; 0 for an empty or over-long name (more than
+// 255 characters) or when all ids are taken.
+uint32_t RegisterWindowMessage(std::wstring_view name);
+// The id of a name already registered, else 0 (nothing is registered).
+uint32_t FindRegisteredMessage(std::wstring_view name);
+// The name as first registered, empty for an id that is not a registered message.
+std::wstring RegisteredMessageName(uint32_t id);
+
+}  // namespace tolv
