@@ -1,0 +1,327 @@
+// The sim back end: the devices that tolv-devsim serves on its Unix socket. Each open
+// collection is a connection of its own; a reader thread per connection takes the input
+// reports that the server pushes and the replies to requests.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/hid/hid_backend.h"
+#include "platform/hid/sim_protocol.h"
+
+namespace tolv::hid {
+namespace {
+
+using wire::Frame;
+using wire::FrameReader;
+using wire::FrameWriter;
+using wire::MsgType;
+
+// Requests without a caller's time-out (feature reports, listing, opening) wait this long.
+constexpr uint32_t kRequestTimeoutMs = 5000;
+
+std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+void SetReceiveTimeout(int fd, uint32_t ms) {
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+// A connected socket; -1 with the reason when there is none. absent is set when nothing
+// listens there (no tolv-devsim: no devices).
+int Connect(std::string& error, bool& absent) {
+    absent = false;
+    const std::string path = DevsimSocketPath();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        error = "sim: socket path too long: " + path;
+        return -1;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = Errno("sim: socket");
+        return -1;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        absent = errno == ENOENT || errno == ECONNREFUSED;
+        error = Errno(("sim: connect to " + path).c_str());
+        ::close(fd);
+        return -1;
+    }
+    SetReceiveTimeout(fd, kRequestTimeoutMs);
+    return fd;
+}
+
+// One request and its reply on a socket that has no reader thread yet.
+bool Exchange(int fd, MsgType type, std::vector<uint8_t> body, Frame& reply, std::string& error) {
+    Frame request;
+    request.type = static_cast<uint8_t>(type);
+    request.sequence = 1;
+    request.body = std::move(body);
+    if (!wire::SendFrame(fd, request)) {
+        error = Errno("sim: send");
+        return false;
+    }
+    if (!wire::ReceiveFrame(fd, reply) || !reply.IsReplyTo(type) || reply.sequence != 1) {
+        error = "sim: no valid reply from tolv-devsim";
+        return false;
+    }
+    return true;
+}
+
+class SocketConnection final : public Connection {
+public:
+    SocketConnection(int fd, HIDD_ATTRIBUTES attributes, std::vector<uint8_t> descriptor, uint32_t collection,
+                     std::shared_ptr<const PreparsedData> preparsed)
+        : fd_(fd), attributes_(attributes), descriptor_(std::move(descriptor)), collection_(collection),
+          preparsed_(std::move(preparsed)) {
+        SetReceiveTimeout(fd_, 0);  // the reader thread waits as long as the connection lives
+        reader_ = std::thread([this] { ReaderLoop(); });
+    }
+
+    ~SocketConnection() override {
+        ::shutdown(fd_, SHUT_RDWR);
+        reader_.join();
+        ::close(fd_);
+    }
+
+    HIDD_ATTRIBUTES Attributes() const override { return attributes_; }
+    std::shared_ptr<const PreparsedData> Preparsed() const override { return preparsed_; }
+    const std::vector<uint8_t>& DescriptorBytes() const override { return descriptor_; }
+    uint32_t CollectionIndex() const override { return collection_; }
+
+    IoResult ReadInput(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* abort) override {
+        using Steady = std::chrono::steady_clock;
+        const auto deadline = Steady::now() + std::chrono::milliseconds(timeoutMs == kInfinite ? 0 : timeoutMs);
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (!queue_.empty()) {
+                    std::vector<uint8_t> report = std::move(queue_.front());
+                    queue_.pop_front();
+                    if (queue_.empty()) dataEvent_.Reset();
+                    std::fill(buffer.begin(), buffer.end(), 0);
+                    const size_t n = std::min(report.size(), buffer.size());
+                    std::copy_n(report.begin(), n, buffer.begin());
+                    return {IoStatus::Ok, buffer.size(), {}};
+                }
+                if (gone_) return {IoStatus::Disconnected, 0, "sim: device unplugged"};
+            }
+            uint32_t wait = kInfinite;
+            if (timeoutMs != kInfinite) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
+                if (left <= 0) return {IoStatus::TimedOut, 0, "sim: no input report within the time-out"};
+                wait = static_cast<uint32_t>(left);
+            }
+            Event* events[3] = {&dataEvent_, &goneEvent_, abort};
+            const WaitAnyResult r = WaitForAny(std::span<Event* const>(events, abort ? 3 : 2), wait);
+            if (r.result == WaitResult::Signalled && r.index == 2) return {IoStatus::Aborted, 0, "sim: read aborted"};
+            if (r.result == WaitResult::Failed) return {IoStatus::Failed, 0, "sim: wait failed"};
+        }
+    }
+
+    IoResult Write(WriteKind kind, std::span<const uint8_t> report, uint32_t timeoutMs, Event* abort) override {
+        Frame reply;
+        IoResult r = Request(MsgType::Write, FrameWriter().U8(static_cast<uint8_t>(kind)).Bytes(report).Take(), timeoutMs,
+                             abort, reply);
+        if (r.ok()) r.bytes = report.size();
+        return r;
+    }
+
+    IoResult GetFeature(std::span<uint8_t> buffer) override {
+        Frame reply;
+        IoResult r = Request(MsgType::GetFeature, FrameWriter().Bytes(buffer).Take(), kRequestTimeoutMs, nullptr, reply);
+        if (!r.ok()) return r;
+        std::vector<uint8_t> answer;
+        FrameReader in(reply.body);
+        if (!in.Bytes(answer) || answer.size() != buffer.size()) {
+            return {IoStatus::Failed, 0, "sim: feature answer of the wrong length"};
+        }
+        std::copy(answer.begin(), answer.end(), buffer.begin());
+        return {IoStatus::Ok, buffer.size(), {}};
+    }
+
+    IoResult FlushInput() override {
+        std::lock_guard lock(mutex_);
+        if (gone_) return {IoStatus::Disconnected, 0, "sim: device unplugged"};
+        queue_.clear();
+        dataEvent_.Reset();
+        return {IoStatus::Ok, 0, {}};
+    }
+
+private:
+    IoResult Request(MsgType type, std::vector<uint8_t> body, uint32_t timeoutMs, Event* abort, Frame& reply) {
+        std::lock_guard one(requestMutex_);
+        Frame request;
+        request.type = static_cast<uint8_t>(type);
+        request.body = std::move(body);
+        {
+            std::lock_guard lock(mutex_);
+            if (gone_) return {IoStatus::Disconnected, 0, "sim: device unplugged"};
+            request.sequence = ++sequence_;
+            awaited_ = request.sequence;
+            reply_.reset();
+            replyEvent_.Reset();
+        }
+        bool sent = false;
+        {
+            std::lock_guard send(sendMutex_);
+            sent = wire::SendFrame(fd_, request);
+        }
+        if (!sent) return {IoStatus::Disconnected, 0, "sim: tolv-devsim went away"};
+        Event* events[3] = {&replyEvent_, &goneEvent_, abort};
+        const WaitAnyResult w = WaitForAny(std::span<Event* const>(events, abort ? 3 : 2), timeoutMs);
+        std::lock_guard lock(mutex_);
+        awaited_ = 0;
+        if (!reply_) {
+            if (w.result == WaitResult::Signalled && w.index == 2) return {IoStatus::Aborted, 0, "sim: transfer aborted"};
+            if (gone_) return {IoStatus::Disconnected, 0, "sim: device unplugged"};
+            return {IoStatus::TimedOut, 0, "sim: no reply within the time-out"};
+        }
+        reply = std::move(*reply_);
+        reply_.reset();
+        const auto status = static_cast<IoStatus>(reply.status);
+        if (status != IoStatus::Ok) {
+            std::string why;
+            FrameReader(reply.body).Text(why);
+            return {status, 0, why.empty() ? "sim: refused" : why};
+        }
+        return {IoStatus::Ok, 0, {}};
+    }
+
+    void ReaderLoop() {
+        Frame frame;
+        while (wire::ReceiveFrame(fd_, frame)) {
+            std::lock_guard lock(mutex_);
+            if (frame.type == static_cast<uint8_t>(MsgType::Input)) {
+                std::vector<uint8_t> report;
+                if (!FrameReader(frame.body).Bytes(report)) continue;
+                if (queue_.size() >= kInputQueueDepth) queue_.pop_front();
+                queue_.push_back(std::move(report));
+                dataEvent_.Set();
+            } else if (frame.type == static_cast<uint8_t>(MsgType::Gone)) {
+                gone_ = true;
+                goneEvent_.Set();
+            } else if (frame.type & wire::kReplyBit) {
+                if (frame.sequence != awaited_) continue;  // a reply that came after its time-out
+                reply_ = std::move(frame);
+                frame = Frame{};
+                replyEvent_.Set();
+            }
+        }
+        // The server closed the connection or went away: the device is as good as unplugged.
+        std::lock_guard lock(mutex_);
+        gone_ = true;
+        goneEvent_.Set();
+    }
+
+    int fd_;
+    HIDD_ATTRIBUTES attributes_;
+    std::vector<uint8_t> descriptor_;
+    uint32_t collection_;
+    std::shared_ptr<const PreparsedData> preparsed_;
+    std::thread reader_;
+    std::mutex requestMutex_;  // one request at a time
+    std::mutex sendMutex_;
+    std::mutex mutex_;         // everything below
+    std::deque<std::vector<uint8_t>> queue_;
+    bool gone_ = false;
+    uint32_t sequence_ = 0;
+    uint32_t awaited_ = 0;
+    std::optional<Frame> reply_;
+    Event dataEvent_{EventReset::Manual};
+    Event goneEvent_{EventReset::Manual};
+    Event replyEvent_{EventReset::Auto};
+};
+
+class SimSocket final : public Backend {
+public:
+    const char* Name() const override { return "sim"; }
+
+    bool Enumerate(std::vector<std::string>& paths, std::string& error) override {
+        paths.clear();
+        bool absent = false;
+        const int fd = Connect(error, absent);
+        if (fd < 0) {
+            if (absent) error.clear();
+            return absent;  // no simulator running: no devices present
+        }
+        Frame reply;
+        bool ok = Exchange(fd, MsgType::Enumerate, {}, reply, error);
+        ::close(fd);
+        if (!ok) return false;
+        FrameReader in(reply.body);
+        uint32_t count = 0;
+        ok = in.U32(count);
+        for (uint32_t i = 0; ok && i < count; ++i) {
+            std::string path;
+            ok = in.Text(path);
+            if (ok) paths.push_back(std::move(path));
+        }
+        if (!ok || !in.AtEnd()) {
+            paths.clear();
+            error = "sim: malformed listing from tolv-devsim";
+            return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<Connection> Open(const std::string& path, const OpenFlags& flags, std::string& error) override {
+        bool absent = false;
+        const int fd = Connect(error, absent);
+        if (fd < 0) return nullptr;
+        Frame reply;
+        const auto body =
+            FrameWriter().Text(path).U8(flags.read).U8(flags.write).U8(flags.exclusive).Take();
+        if (!Exchange(fd, MsgType::Open, body, reply, error)) {
+            ::close(fd);
+            return nullptr;
+        }
+        FrameReader in(reply.body);
+        if (reply.status != static_cast<uint8_t>(IoStatus::Ok)) {
+            in.Text(error);
+            if (error.empty()) error = "sim: cannot open " + path;
+            ::close(fd);
+            return nullptr;
+        }
+        HIDD_ATTRIBUTES attributes;
+        uint32_t collection = 0;
+        std::vector<uint8_t> descriptor;
+        ReportDescriptor parsed;
+        std::string parseError;
+        if (!in.U16(attributes.VendorID) || !in.U16(attributes.ProductID) || !in.U16(attributes.VersionNumber) ||
+            !in.U32(collection) || !in.Bytes(descriptor) || !in.AtEnd()) {
+            error = "sim: malformed open reply for " + path;
+        } else if (!ParseReportDescriptor(descriptor, parsed, parseError)) {
+            error = "sim: " + path + ": " + parseError;
+        } else if (collection >= parsed.collections.size()) {
+            error = "sim: " + path + ": no top-level collection " + std::to_string(collection);
+        } else {
+            return std::make_unique<SocketConnection>(fd, attributes, std::move(descriptor), collection,
+                                                      parsed.collections[collection]);
+        }
+        ::close(fd);
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+Backend& SimSocketBackend() {
+    static SimSocket backend;
+    return backend;
+}
+
+}  // namespace tolv::hid

@@ -1,0 +1,75 @@
+#pragma once
+// The firmware side of a simulated interface. A model answers what the host sends (output
+// and feature reports) and may send input reports at any time through its port.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/hid/report_descriptor.h"
+
+namespace tolv::sim {
+
+// What a model sees of the interface it runs on.
+class DevicePort {
+public:
+    virtual ~DevicePort() = default;
+    virtual uint8_t InterfaceNumber() const = 0;
+    virtual const hid::ReportDescriptor& Descriptor() const = 0;
+    // The length (report id byte included) of the reports of that id; 0 when there is none.
+    virtual uint16_t ReportLength(hid::ReportType type, uint8_t reportId) const = 0;
+    // Sends an input report to the host (byte 0 the report id, 0 without ids); subject to the
+    // device's faults. False, with the reason, when it fits no input report of the interface.
+    virtual bool SendInput(std::span<const uint8_t> report, std::string* error = nullptr) = 0;
+};
+
+class FirmwareModel {
+public:
+    virtual ~FirmwareModel() = default;
+    // An output report reached the interface (interrupt or control transfer).
+    virtual void OnOutputReport(DevicePort& port, std::span<const uint8_t> report) = 0;
+    // A feature report was set; false makes the host's transfer fail.
+    virtual bool OnSetFeature(DevicePort& port, std::span<const uint8_t> report) = 0;
+    // The host asks for a feature report: reply[0] holds the report id; the model fills the
+    // rest (the whole reply is the feature report length). False makes the transfer fail.
+    virtual bool OnGetFeature(DevicePort& port, std::span<uint8_t> reply) = 0;
+};
+
+// Firmware models by the name a device file gives them. Registered explicitly at start-up.
+class ModelRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<FirmwareModel>()>;
+    void Register(const std::string& name, Factory factory);
+    // Null for an unknown name.
+    std::unique_ptr<FirmwareModel> Create(const std::string& name) const;
+    std::vector<std::string> Names() const;
+
+private:
+    std::map<std::string, Factory> factories_;
+};
+
+// "echo": every output report comes back as the input report of the same id; feature reports
+// read back what was set last (zeros before). "silent": takes everything, answers nothing.
+void RegisterBuiltinModels(ModelRegistry& registry);
+
+class EchoModel final : public FirmwareModel {
+public:
+    void OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
+    bool OnSetFeature(DevicePort& port, std::span<const uint8_t> report) override;
+    bool OnGetFeature(DevicePort& port, std::span<uint8_t> reply) override;
+
+private:
+    std::map<uint8_t, std::vector<uint8_t>> features_;
+};
+
+class SilentModel final : public FirmwareModel {
+public:
+    void OnOutputReport(DevicePort&, std::span<const uint8_t>) override {}
+    bool OnSetFeature(DevicePort&, std::span<const uint8_t>) override { return true; }
+    bool OnGetFeature(DevicePort&, std::span<uint8_t>) override { return true; }
+};
+
+}  // namespace tolv::sim

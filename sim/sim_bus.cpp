@@ -1,0 +1,98 @@
+#include "sim/sim_bus.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tolv::sim {
+
+Bus::~Bus() {
+    // Connections may outlive the bus; they must see their devices gone.
+    for (auto& d : devices_) d->SetPlugged(false);
+}
+
+std::shared_ptr<SimDevice> Bus::Add(DeviceSpec spec, std::vector<std::unique_ptr<FirmwareModel>> models, bool plugged,
+                                    std::string& error) {
+    if (Find(spec.name)) {
+        error = "sim: a device named \"" + spec.name + "\" is already on the bus";
+        return nullptr;
+    }
+    std::shared_ptr<SimDevice> device = SimDevice::Create(std::move(spec), std::move(models), error);
+    if (!device) return nullptr;
+    device->SetPlugged(plugged);
+    std::lock_guard lock(mutex_);
+    devices_.push_back(device);
+    return device;
+}
+
+std::shared_ptr<SimDevice> Bus::Add(DeviceSpec spec, const ModelRegistry& registry, bool plugged, std::string& error) {
+    std::vector<std::unique_ptr<FirmwareModel>> models;
+    for (const InterfaceSpec& i : spec.interfaces) {
+        models.push_back(registry.Create(i.model));
+        if (!models.back()) {
+            error = "sim: device \"" + spec.name + "\": unknown firmware model \"" + i.model + "\"";
+            return nullptr;
+        }
+    }
+    return Add(std::move(spec), std::move(models), plugged, error);
+}
+
+bool Bus::Plug(std::string_view name, std::string& error) {
+    auto device = Find(name);
+    if (!device) {
+        error = "sim: no device named \"" + std::string(name) + "\"";
+        return false;
+    }
+    device->SetPlugged(true);
+    return true;
+}
+
+bool Bus::Unplug(std::string_view name, std::string& error) {
+    auto device = Find(name);
+    if (!device) {
+        error = "sim: no device named \"" + std::string(name) + "\"";
+        return false;
+    }
+    device->SetPlugged(false);
+    return true;
+}
+
+std::shared_ptr<SimDevice> Bus::Find(std::string_view name) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& d : devices_) {
+        if (d->Name() == name) return d;
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<SimDevice>> Bus::Devices() const {
+    std::lock_guard lock(mutex_);
+    return devices_;
+}
+
+bool Bus::Enumerate(std::vector<std::string>& paths, std::string& error) {
+    paths.clear();
+    error.clear();
+    for (const auto& d : Devices()) {
+        if (!d->Plugged()) continue;
+        paths.insert(paths.end(), d->Paths().begin(), d->Paths().end());
+    }
+    return true;
+}
+
+std::unique_ptr<hid::Connection> Bus::Open(const std::string& path, const hid::OpenFlags& flags, std::string& error) {
+    for (const auto& d : Devices()) {
+        const auto& paths = d->Paths();
+        for (size_t i = 0; i < paths.size(); ++i) {
+            // Device paths are compared without regard to case, as the programs expect.
+            if (std::equal(paths[i].begin(), paths[i].end(), path.begin(), path.end(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                })) {
+                return d->Open(i, flags, error);
+            }
+        }
+    }
+    error = "sim: no device at " + path;
+    return nullptr;
+}
+
+}  // namespace tolv::sim

@@ -1,0 +1,382 @@
+#include "sim/sim_device.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+
+namespace tolv::sim {
+
+using hid::IoResult;
+using hid::IoStatus;
+using Steady = std::chrono::steady_clock;
+
+namespace detail {
+
+struct Queued {
+    std::vector<uint8_t> bytes;
+    Steady::time_point readyAt;
+};
+
+// One open connection: its own input queue, as every open handle of a HID device has.
+struct Handle {
+    size_t interfaceIndex = 0;
+    size_t collection = 0;
+    std::mutex mutex;
+    std::deque<Queued> queue;
+    bool gone = false;
+    Event data{EventReset::Manual};
+    Event goneEvent{EventReset::Manual};
+};
+
+struct SimInterface final : DevicePort {
+    SimDevice* device = nullptr;
+    size_t index = 0;
+    InterfaceSpec spec;
+    hid::ReportDescriptor parsed;
+    std::unique_ptr<FirmwareModel> model;
+
+    uint8_t InterfaceNumber() const override { return spec.number; }
+    const hid::ReportDescriptor& Descriptor() const override { return parsed; }
+    uint16_t ReportLength(hid::ReportType type, uint8_t reportId) const override {
+        const int c = CollectionOf(type, reportId);
+        return c < 0 ? 0 : parsed.collections[c]->ReportByteLength(type);
+    }
+    bool SendInput(std::span<const uint8_t> report, std::string* error) override {
+        return device->Deliver(index, report, error);
+    }
+
+    // The collection whose reports of this type carry the id; -1 when none does.
+    int CollectionOf(hid::ReportType type, uint8_t reportId) const {
+        for (size_t c = 0; c < parsed.collections.size(); ++c) {
+            const hid::PreparsedData& d = *parsed.collections[c];
+            const bool has = d.usesReportIds ? d.HasReport(type, reportId) : reportId == 0 && d.ReportByteLength(type) > 0;
+            if (has) return static_cast<int>(c);
+        }
+        return -1;
+    }
+};
+
+}  // namespace detail
+
+namespace {
+
+class SimConnection final : public hid::Connection {
+public:
+    SimConnection(std::shared_ptr<SimDevice> device, std::shared_ptr<detail::Handle> handle,
+                  const detail::SimInterface& iface)
+        : device_(std::move(device)),
+          handle_(std::move(handle)),
+          preparsed_(iface.parsed.collections[handle_->collection]),
+          descriptor_(iface.spec.descriptor) {
+        const DeviceSpec& spec = device_->Spec();
+        attributes_.VendorID = spec.vendorId;
+        attributes_.ProductID = spec.productId;
+        attributes_.VersionNumber = spec.version;
+    }
+
+    hid::HIDD_ATTRIBUTES Attributes() const override { return attributes_; }
+    std::shared_ptr<const hid::PreparsedData> Preparsed() const override { return preparsed_; }
+    const std::vector<uint8_t>& DescriptorBytes() const override { return descriptor_; }
+    uint32_t CollectionIndex() const override { return static_cast<uint32_t>(handle_->collection); }
+
+    IoResult ReadInput(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* abort) override {
+        const bool infinite = timeoutMs == kInfinite;
+        const auto deadline = Steady::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
+        detail::Handle& h = *handle_;
+        for (;;) {
+            bool waitForData = true;
+            Steady::time_point wakeAt = deadline;
+            bool wakeAtSet = !infinite;
+            {
+                std::lock_guard lock(h.mutex);
+                const auto now = Steady::now();
+                if (!h.queue.empty() && h.queue.front().readyAt <= now) {
+                    const std::vector<uint8_t> report = std::move(h.queue.front().bytes);
+                    h.queue.pop_front();
+                    if (h.queue.empty()) h.data.Reset();
+                    std::fill(buffer.begin(), buffer.end(), 0);
+                    std::copy_n(report.begin(), std::min(report.size(), buffer.size()), buffer.begin());
+                    return {IoStatus::Ok, buffer.size(), {}};
+                }
+                if (h.gone) return {IoStatus::Disconnected, 0, "sim: " + device_->Name() + " was unplugged"};
+                if (!h.queue.empty()) {
+                    // A late report: wake when it is due; later ones queue behind it.
+                    waitForData = false;
+                    if (!wakeAtSet || h.queue.front().readyAt < wakeAt) wakeAt = h.queue.front().readyAt;
+                    wakeAtSet = true;
+                }
+            }
+            uint32_t wait = kInfinite;
+            if (wakeAtSet) {
+                const auto now = Steady::now();
+                if (now >= deadline && !infinite) return {IoStatus::TimedOut, 0, "sim: no input report within the time-out"};
+                wait = static_cast<uint32_t>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::max(wakeAt - now, Steady::duration::zero()))
+                        .count() + 1);
+            }
+            Event* events[3] = {&h.goneEvent, abort ? abort : &h.goneEvent, &h.data};
+            const size_t count = waitForData ? 3 : 2;
+            const WaitAnyResult r = WaitForAny(std::span<Event* const>(events, count), wait);
+            if (r.result == WaitResult::Failed) return {IoStatus::Failed, 0, "sim: wait failed"};
+            if (r.result == WaitResult::Signalled && r.index == 1 && abort) {
+                return {IoStatus::Aborted, 0, "sim: read aborted"};
+            }
+        }
+    }
+
+    IoResult Write(hid::WriteKind kind, std::span<const uint8_t> report, uint32_t, Event*) override {
+        // The simulated device takes a report at once: there is nothing to wait for or abort.
+        return device_->HostWrite(handle_->interfaceIndex, kind, report);
+    }
+
+    IoResult GetFeature(std::span<uint8_t> buffer) override {
+        return device_->HostGetFeature(handle_->interfaceIndex, buffer);
+    }
+
+    IoResult FlushInput() override {
+        std::lock_guard lock(handle_->mutex);
+        if (handle_->gone) return {IoStatus::Disconnected, 0, "sim: " + device_->Name() + " was unplugged"};
+        handle_->queue.clear();
+        handle_->data.Reset();
+        return {IoStatus::Ok, 0, {}};
+    }
+
+private:
+    std::shared_ptr<SimDevice> device_;
+    std::shared_ptr<detail::Handle> handle_;
+    std::shared_ptr<const hid::PreparsedData> preparsed_;
+    std::vector<uint8_t> descriptor_;
+    hid::HIDD_ATTRIBUTES attributes_;
+};
+
+IoResult Disconnected(const std::string& name) { return {IoStatus::Disconnected, 0, "sim: " + name + " is unplugged"}; }
+
+}  // namespace
+
+std::string SimPath(const DeviceSpec& spec, size_t interfaceIndex, size_t collection, size_t collectionCount) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "sim:vid_%04x&pid_%04x", spec.vendorId, spec.productId);
+    std::string path = buf;
+    if (spec.interfaces.size() > 1) {
+        std::snprintf(buf, sizeof buf, "&mi_%02x", spec.interfaces[interfaceIndex].number);
+        path += buf;
+    }
+    if (collectionCount > 1) {
+        std::snprintf(buf, sizeof buf, "&col%02zx", collection + 1);
+        path += buf;
+    }
+    return path + "#" + (spec.serial.empty() ? spec.name : spec.serial);
+}
+
+std::shared_ptr<SimDevice> SimDevice::Create(DeviceSpec spec, std::vector<std::unique_ptr<FirmwareModel>> models,
+                                             std::string& error) {
+    if (spec.name.empty()) {
+        error = "sim: a device needs a name";
+        return nullptr;
+    }
+    const std::string who = "sim: device \"" + spec.name + "\": ";
+    if (spec.interfaces.empty()) {
+        error = who + "no interfaces";
+        return nullptr;
+    }
+    if (spec.serial.find('#') != std::string::npos || spec.name.find('#') != std::string::npos) {
+        error = who + "'#' in the name or serial";
+        return nullptr;
+    }
+    if (models.size() != spec.interfaces.size()) {
+        error = who + "one firmware model per interface is needed";
+        return nullptr;
+    }
+    std::shared_ptr<SimDevice> device(new SimDevice);
+    for (size_t i = 0; i < spec.interfaces.size(); ++i) {
+        const InterfaceSpec& is = spec.interfaces[i];
+        for (size_t j = 0; j < i; ++j) {
+            if (spec.interfaces[j].number == is.number) {
+                error = who + "interface number " + std::to_string(is.number) + " appears twice";
+                return nullptr;
+            }
+        }
+        if (!models[i]) {
+            error = who + "interface " + std::to_string(is.number) + " has no firmware model";
+            return nullptr;
+        }
+        auto iface = std::make_unique<detail::SimInterface>();
+        std::string parseError;
+        if (!hid::ParseReportDescriptor(is.descriptor, iface->parsed, parseError)) {
+            error = who + "interface " + std::to_string(is.number) + ": " + parseError;
+            return nullptr;
+        }
+        iface->device = device.get();
+        iface->index = i;
+        iface->spec = is;
+        iface->model = std::move(models[i]);
+        const size_t collections = iface->parsed.collections.size();
+        for (size_t c = 0; c < collections; ++c) {
+            device->paths_.push_back(SimPath(spec, i, c, collections));
+            device->pathTargets_.emplace_back(i, c);
+        }
+        device->interfaces_.push_back(std::move(iface));
+    }
+    device->spec_ = std::move(spec);
+    return device;
+}
+
+SimDevice::~SimDevice() = default;
+
+bool SimDevice::Plugged() const {
+    std::lock_guard lock(mutex_);
+    return plugged_;
+}
+
+void SimDevice::SetFaults(const Faults& faults) {
+    std::lock_guard lock(mutex_);
+    faults_ = faults;
+}
+
+Faults SimDevice::GetFaults() const {
+    std::lock_guard lock(mutex_);
+    return faults_;
+}
+
+FirmwareModel* SimDevice::Model(uint8_t interfaceNumber) {
+    for (auto& i : interfaces_) {
+        if (i->spec.number == interfaceNumber) return i->model.get();
+    }
+    return nullptr;
+}
+
+std::vector<ReportRecord> SimDevice::Records() const {
+    std::lock_guard lock(mutex_);
+    return records_;
+}
+
+void SimDevice::ClearRecords() {
+    std::lock_guard lock(mutex_);
+    records_.clear();
+}
+
+void SimDevice::SetPlugged(bool plugged) {
+    std::lock_guard lock(mutex_);
+    plugged_ = plugged;
+    if (plugged) return;
+    // Every open connection dies with the device; a waiting read returns at once.
+    for (auto& weak : handles_) {
+        if (auto h = weak.lock()) {
+            std::lock_guard hl(h->mutex);
+            h->gone = true;
+            h->queue.clear();
+            h->goneEvent.Set();
+        }
+    }
+    handles_.clear();
+}
+
+std::unique_ptr<hid::Connection> SimDevice::Open(size_t pathIndex, const hid::OpenFlags&, std::string& error) {
+    if (pathIndex >= pathTargets_.size()) {
+        error = "sim: no such collection";
+        return nullptr;
+    }
+    auto handle = std::make_shared<detail::Handle>();
+    handle->interfaceIndex = pathTargets_[pathIndex].first;
+    handle->collection = pathTargets_[pathIndex].second;
+    {
+        std::lock_guard lock(mutex_);
+        if (!plugged_) {
+            error = "sim: " + spec_.name + " is unplugged";
+            return nullptr;
+        }
+        std::erase_if(handles_, [](const std::weak_ptr<detail::Handle>& w) { return w.expired(); });
+        handles_.push_back(handle);
+    }
+    return std::make_unique<SimConnection>(shared_from_this(), handle, *interfaces_[handle->interfaceIndex]);
+}
+
+bool SimDevice::SendInput(uint8_t interfaceNumber, std::span<const uint8_t> report, std::string* error) {
+    for (size_t i = 0; i < interfaces_.size(); ++i) {
+        if (interfaces_[i]->spec.number == interfaceNumber) return Deliver(i, report, error);
+    }
+    if (error) *error = "sim: " + spec_.name + " has no interface " + std::to_string(interfaceNumber);
+    return false;
+}
+
+bool SimDevice::Deliver(size_t interfaceIndex, std::span<const uint8_t> report, std::string* error) {
+    const detail::SimInterface& iface = *interfaces_[interfaceIndex];
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "sim: " + spec_.name + " interface " + std::to_string(iface.spec.number) + ": " + why;
+        return false;
+    };
+    if (report.empty()) return fail("empty input report");
+    const int c = iface.CollectionOf(hid::ReportType::Input, report[0]);
+    if (c < 0) return fail("no input report with id " + std::to_string(report[0]));
+    const uint16_t length = iface.parsed.collections[c]->caps.InputReportByteLength;
+    if (report.size() > length) {
+        return fail("input report of " + std::to_string(report.size()) + " bytes; the collection's is " +
+                    std::to_string(length));
+    }
+    std::lock_guard lock(mutex_);
+    if (!plugged_) return fail("unplugged");
+    if (faults_.noAnswer) return true;  // the firmware stays silent
+    records_.push_back({Direction::FromDevice, RecordKind::Input, iface.spec.number, {report.begin(), report.end()}});
+    std::vector<uint8_t> padded(report.begin(), report.end());
+    padded.resize(length, 0);
+    const auto readyAt = Steady::now() + std::chrono::milliseconds(faults_.lateMs);
+    for (auto& weak : handles_) {
+        auto h = weak.lock();
+        if (!h || h->interfaceIndex != interfaceIndex || h->collection != static_cast<size_t>(c)) continue;
+        std::lock_guard hl(h->mutex);
+        if (h->queue.size() >= hid::kInputQueueDepth) h->queue.pop_front();
+        h->queue.push_back({padded, readyAt});
+        h->data.Set();
+    }
+    return true;
+}
+
+IoResult SimDevice::HostWrite(size_t interfaceIndex, hid::WriteKind kind, std::span<const uint8_t> report) {
+    detail::SimInterface& iface = *interfaces_[interfaceIndex];
+    if (report.empty() || report.size() > hid::kMaxReportBytes) return {IoStatus::Failed, 0, "sim: bad report length"};
+    const RecordKind recordKind = kind == hid::WriteKind::Interrupt   ? RecordKind::Output
+                                  : kind == hid::WriteKind::OutputControl ? RecordKind::OutputControl
+                                                                          : RecordKind::SetFeature;
+    {
+        std::lock_guard lock(mutex_);
+        if (!plugged_) return Disconnected(spec_.name);
+        if (faults_.failWrites) return {IoStatus::Failed, 0, "sim: " + spec_.name + ": write failed (injected fault)"};
+        records_.push_back({Direction::ToDevice, recordKind, iface.spec.number, {report.begin(), report.end()}});
+    }
+    std::lock_guard model(modelMutex_);
+    if (kind == hid::WriteKind::Feature) {
+        if (!iface.model->OnSetFeature(iface, report)) {
+            return {IoStatus::Failed, 0, "sim: " + spec_.name + " rejected feature report " + std::to_string(report[0])};
+        }
+    } else {
+        iface.model->OnOutputReport(iface, report);
+    }
+    return {IoStatus::Ok, report.size(), {}};
+}
+
+IoResult SimDevice::HostGetFeature(size_t interfaceIndex, std::span<uint8_t> buffer) {
+    detail::SimInterface& iface = *interfaces_[interfaceIndex];
+    if (buffer.empty() || buffer.size() > hid::kMaxReportBytes) return {IoStatus::Failed, 0, "sim: bad report length"};
+    {
+        std::lock_guard lock(mutex_);
+        if (!plugged_) return Disconnected(spec_.name);
+        if (faults_.noAnswer) return {IoStatus::TimedOut, 0, "sim: " + spec_.name + " did not answer"};
+    }
+    std::vector<uint8_t> reply(buffer.begin(), buffer.end());
+    {
+        std::lock_guard model(modelMutex_);
+        if (!iface.model->OnGetFeature(iface, reply)) {
+            return {IoStatus::Failed, 0, "sim: " + spec_.name + " rejected feature request " + std::to_string(buffer[0])};
+        }
+    }
+    reply[0] = buffer[0];
+    {
+        std::lock_guard lock(mutex_);
+        records_.push_back({Direction::FromDevice, RecordKind::GetFeature, iface.spec.number, reply});
+    }
+    std::copy(reply.begin(), reply.end(), buffer.begin());
+    return {IoStatus::Ok, buffer.size(), {}};
+}
+
+}  // namespace tolv::sim

@@ -1,0 +1,112 @@
+#pragma once
+// A simulated HID device: its identity, its interfaces with their report descriptors and
+// firmware models, the connections the host has open, every report that travelled either way,
+// and the faults a test injects.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/hid/hid_backend.h"
+#include "sim/firmware_model.h"
+
+namespace tolv::sim {
+
+struct InterfaceSpec {
+    uint8_t number = 0;
+    std::vector<uint8_t> descriptor;
+    std::string model = "echo";
+};
+
+struct DeviceSpec {
+    std::string name;  // unique on the bus; plug and unplug commands use it
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    uint16_t version = 0;
+    std::string serial;  // ends each path; the name when empty
+    std::vector<InterfaceSpec> interfaces;
+};
+
+enum class Direction : uint8_t { ToDevice, FromDevice };
+enum class RecordKind : uint8_t { Output, OutputControl, SetFeature, GetFeature, Input };
+
+struct ReportRecord {
+    Direction direction = Direction::ToDevice;
+    RecordKind kind = RecordKind::Output;
+    uint8_t interfaceNumber = 0;
+    std::vector<uint8_t> bytes;
+
+    bool operator==(const ReportRecord&) const = default;
+};
+
+struct Faults {
+    bool noAnswer = false;    // input reports are swallowed, feature reads fail
+    uint32_t lateMs = 0;      // input reports reach the host this much later
+    bool failWrites = false;  // output and feature writes fail
+};
+
+namespace detail {
+struct Handle;
+struct SimInterface;
+}  // namespace detail
+
+class SimDevice : public std::enable_shared_from_this<SimDevice> {
+public:
+    // Parses every descriptor; null, with the reason, for a bad spec. One model per interface.
+    static std::shared_ptr<SimDevice> Create(DeviceSpec spec, std::vector<std::unique_ptr<FirmwareModel>> models,
+                                             std::string& error);
+    ~SimDevice();
+    SimDevice(const SimDevice&) = delete;
+    SimDevice& operator=(const SimDevice&) = delete;
+
+    const DeviceSpec& Spec() const { return spec_; }
+    const std::string& Name() const { return spec_.name; }
+    bool Plugged() const;
+    // One path per top-level collection of every interface, in order.
+    const std::vector<std::string>& Paths() const { return paths_; }
+
+    void SetFaults(const Faults& faults);
+    Faults GetFaults() const;
+
+    // An input report from the device on one of its interfaces, as its firmware would send it.
+    bool SendInput(uint8_t interfaceNumber, std::span<const uint8_t> report, std::string* error = nullptr);
+    // The model of an interface, for tests that drive or inspect it; null when there is none.
+    FirmwareModel* Model(uint8_t interfaceNumber);
+
+    std::vector<ReportRecord> Records() const;
+    void ClearRecords();
+
+    // For the bus.
+    void SetPlugged(bool plugged);
+    std::unique_ptr<hid::Connection> Open(size_t pathIndex, const hid::OpenFlags& flags, std::string& error);
+
+    // For the connections.
+    hid::IoResult HostWrite(size_t interfaceIndex, hid::WriteKind kind, std::span<const uint8_t> report);
+    hid::IoResult HostGetFeature(size_t interfaceIndex, std::span<uint8_t> buffer);
+
+private:
+    friend struct detail::SimInterface;
+    SimDevice() = default;
+    bool Deliver(size_t interfaceIndex, std::span<const uint8_t> report, std::string* error);
+
+    DeviceSpec spec_;
+    std::vector<std::unique_ptr<detail::SimInterface>> interfaces_;
+    std::vector<std::pair<size_t, size_t>> pathTargets_;  // path index -> (interface, collection)
+    std::vector<std::string> paths_;
+
+    mutable std::mutex mutex_;  // plugged state, faults, records and handles
+    bool plugged_ = false;
+    Faults faults_;
+    std::vector<ReportRecord> records_;
+    std::vector<std::weak_ptr<detail::Handle>> handles_;
+    std::mutex modelMutex_;  // one host request at a time reaches the models
+};
+
+// The path of one collection: "sim:vid_1209&pid_a001&mi_01&col02#serial"; the interface
+// number appears when the device has several interfaces, the collection when the interface
+// has several top-level collections (numbered from 1).
+std::string SimPath(const DeviceSpec& spec, size_t interfaceIndex, size_t collection, size_t collectionCount);
+
+}  // namespace tolv::sim

@@ -1,0 +1,291 @@
+#include "core/hid_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/base/text.h"
+#include "sim/sim_bus.h"
+#include "tests/sim/test_devices.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Steady = std::chrono::steady_clock;
+using tolv::simtest::Add;
+using tolv::simtest::Device;
+using tolv::simtest::Interface;
+
+std::wstring Wide(const std::string& s) { return tolv::Utf8ToWide(s); }
+
+// A report descriptor of n vendor collections, report ids 1..n, 8 input bytes each.
+std::vector<uint8_t> Collections(int n) {
+    std::vector<uint8_t> d;
+    for (int i = 1; i <= n; ++i) {
+        const uint8_t c[] = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, static_cast<uint8_t>(i), 0x09, 0x02,
+                             0x75, 0x08, 0x95, 0x08, 0x81, 0x02, 0xC0};
+        d.insert(d.end(), std::begin(c), std::end(c));
+    }
+    return d;
+}
+
+class HidInterfaceTest : public ::testing::Test {
+protected:
+    tolv::sim::Bus bus;
+    tolv::hid::ScopedBackend use{bus};
+};
+
+TEST_F(HidInterfaceTest, EnumerationListsEveryPathOnceInOrder) {
+    for (int n : {0, 8, 9, 40}) {
+        SCOPED_TRACE(n);
+        tolv::sim::Bus local;
+        tolv::hid::ScopedBackend here(local);
+        for (int i = 0; i < n; ++i) {
+            Add(local, Device("d" + std::to_string(i), static_cast<uint16_t>(0x7b00 + i), {Interface(0, "vendor64_id4")}));
+        }
+        std::vector<std::string> expected;
+        std::string error;
+        ASSERT_TRUE(local.Enumerate(expected, error));
+        HidInterface record;
+        ASSERT_EQ(record.EnumeratePaths(), 1);
+        EXPECT_EQ(record.PathCount(), static_cast<uint32_t>(n));
+        for (const std::string& p : expected) {
+            const wchar_t* got = record.NextPath();
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(std::wstring(got), Wide(p));
+        }
+        EXPECT_EQ(record.NextPath(), nullptr);
+        record.FreePathList();
+        EXPECT_EQ(record.NextPath(), nullptr) << "no list held";
+    }
+}
+
+TEST_F(HidInterfaceTest, InterfaceAndCollectionNumbersComeFromThePath) {
+    Add(bus, Device("many", 0x7a01, {Interface(0, "boot_mouse"), {1, Collections(10), "echo"}}, "M1"));
+    Add(bus, Device("single", 0x7a02, {Interface(0, "vendor64_id4")}, "S1"));
+    struct Row {
+        const wchar_t* path;
+        uint32_t interfaceNumber, collectionNumber;
+    };
+    const Row rows[] = {
+        {L"sim:vid_1209&pid_7a01&mi_01&col0a#M1", 1, 10},
+        {L"SIM:VID_1209&PID_7A01&MI_01&COL0A#M1", 1, 10},  // capitals, hexadecimal
+        {L"sim:vid_1209&pid_7a01&mi_00#M1", 0, 0},
+        {L"sim:vid_1209&pid_7a02#S1", 0, 0},  // no markers
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(tolv::WideToUtf8(r.path));
+        HidInterface record;
+        ASSERT_EQ(record.OpenPath(r.path, true, true, true, false), 1);
+        EXPECT_EQ(record.InterfaceNumber(), r.interfaceNumber);
+        EXPECT_EQ(record.CollectionNumber(), r.collectionNumber);
+    }
+}
+
+TEST_F(HidInterfaceTest, PathsBeyond259CharactersAreRefusedNotCut) {
+    const std::string head = "sim:vid_1209&pid_7a01#";
+    Add(bus, Device("fits", 0x7a01, {Interface(0, "vendor64_id4")}, std::string(259 - head.size(), 'a')));
+    Add(bus, Device("long", 0x7a01, {Interface(0, "vendor64_id4")}, std::string(260 - head.size(), 'a')));
+    const auto fits = bus.Find("fits")->Paths()[0];
+    const auto tooLong = bus.Find("long")->Paths()[0];
+    ASSERT_EQ(fits.size(), 259u);
+    HidInterface record;
+    EXPECT_EQ(record.OpenPath(Wide(fits).c_str(), true, true, true, false), 1);
+    EXPECT_EQ(record.OpenPath(Wide(tooLong).c_str(), true, true, true, false), 0);
+    EXPECT_FALSE(record.IsOpen()) << "refused, and the previous path is closed";
+    EXPECT_EQ(record.OpenPath(nullptr, true, true, true, false), 0);
+}
+
+TEST_F(HidInterfaceTest, OpenLoadsCapsAndDataEntriesAndCloseReleasesThem) {
+    auto dev = Add(bus, Device("kbd", 0x7a02, {Interface(0, "boot_keyboard")}));
+    HidInterface record;
+    ASSERT_EQ(record.OpenPath(Wide(dev->Paths()[0]).c_str(), true, true, true, false), 1);
+    EXPECT_EQ(record.Attributes().VendorID, 0x1209);
+    EXPECT_EQ(record.Caps().Usage, 0x06);
+    EXPECT_EQ(record.Input().reportBuffer.size(), 9u);
+    EXPECT_EQ(record.Output().reportBuffer.size(), 2u);
+    ASSERT_EQ(record.Input().data.size(), 2u) << "one entry per button cap";
+    const HidData& keys = record.Input().data[1];
+    EXPECT_EQ(keys.isButtonData, 1);
+    EXPECT_EQ(keys.buttonData.usageMin, 0x00u);
+    EXPECT_EQ(keys.buttonData.usageMax, 0x65u);
+    EXPECT_EQ(keys.buttonData.maxUsageLength, 14u);
+    EXPECT_EQ(keys.buttonData.usages.size(), 14u);
+    ASSERT_EQ(record.ReopenPath(), 1);
+    EXPECT_NE(record.PreparsedData(), nullptr);
+    record.ClosePath();
+    EXPECT_FALSE(record.IsOpen());
+    EXPECT_EQ(record.PreparsedData(), nullptr) << "released on close";
+    EXPECT_TRUE(record.Input().data.empty());
+    record.ClosePath();  // closing twice is harmless
+    uint32_t n = 99;
+    uint8_t buffer[9];
+    EXPECT_FALSE(record.ReadReport(buffer, sizeof buffer, &n, 0));
+    EXPECT_EQ(n, 0u);
+}
+
+TEST_F(HidInterfaceTest, DecodingKeepsEachCapsRangeAndTerminatesTheList) {
+    auto dev = Add(bus, Device("kbd", 0x7a02, {Interface(0, "boot_keyboard")}));
+    HidInterface record;
+    ASSERT_EQ(record.OpenPath(Wide(dev->Paths()[0]).c_str(), true, true, true, false), 1);
+    // Left control and right GUI, keys a and b; 0x70 lies beyond the key range.
+    const uint8_t report[9] = {0x00, 0x81, 0x00, 0x04, 0x70, 0x05, 0x00, 0x00, 0x00};
+    ASSERT_TRUE(DecodeInputReport(record, report, sizeof report));
+    const auto& modifiers = record.Input().data[0].buttonData.usages;
+    const auto& keys = record.Input().data[1].buttonData.usages;
+    EXPECT_EQ(std::vector<uint16_t>(modifiers.begin(), modifiers.begin() + 3), (std::vector<uint16_t>{0xE0, 0xE7, 0}));
+    EXPECT_EQ(std::vector<uint16_t>(keys.begin(), keys.begin() + 3), (std::vector<uint16_t>{0x04, 0x05, 0}));
+    EXPECT_EQ(record.Input().data[0].isDataSet, 1);
+    EXPECT_EQ(record.Input().data[1].status, tolv::hid::HIDP_STATUS_SUCCESS);
+
+    EXPECT_FALSE(DecodeInputReport(record, nullptr, 9)) << "null report";
+    EXPECT_FALSE(DecodeInputReport(record, report, 0)) << "empty report";
+}
+
+TEST_F(HidInterfaceTest, DecodingValuesStopsAtTheFirstUnreadableOne) {
+    auto dev = Add(bus, Device("mouse", 0x7a01, {Interface(0, "multi_collection")}));
+    HidInterface record;
+    ASSERT_EQ(record.OpenPath(Wide(dev->Paths()[0]).c_str(), true, true, true, false), 1);
+    ASSERT_EQ(record.Input().data.size(), 4u) << "buttons, X, Y, wheel";
+    const uint8_t report[7] = {0x01, 0x03, 0x10, 0x00, 0xF0, 0xFF, 0x02};
+    ASSERT_TRUE(DecodeInputReport(record, report, sizeof report));
+    const auto& data = record.Input().data;
+    EXPECT_EQ(data[1].valueData.value, 0x10u);
+    EXPECT_EQ(data[2].valueData.scaledValue, -16);
+    EXPECT_EQ(data[3].valueData.scaledValue, 2);
+
+    const uint8_t otherId[7] = {0x02, 0x03, 0, 0, 0, 0, 0};
+    std::vector<HidData> entries = data;
+    for (auto& e : entries) e.isDataSet = 0;
+    ASSERT_TRUE(DecodeInputReport(otherId, 7, HidReportType::Input, entries.data(), 4, record.PreparsedData()));
+    EXPECT_EQ(entries[1].isDataSet, 0) << "another report id leaves the entry alone";
+
+    // An entry for a usage the collection does not have: decoding stops there.
+    entries[2].valueData.usage = 0x99;
+    EXPECT_FALSE(DecodeInputReport(report, 7, HidReportType::Input, entries.data(), 4, record.PreparsedData()));
+    EXPECT_EQ(entries[1].isDataSet, 1) << "entries before it keep their new contents";
+    EXPECT_EQ(entries[2].status, tolv::hid::HIDP_STATUS_USAGE_NOT_FOUND);
+    EXPECT_EQ(entries[3].isDataSet, 0);
+}
+
+TEST_F(HidInterfaceTest, WriteAndReadThroughTheRecordAndFeatureRequests) {
+    auto dev = Add(bus, Device("echo", 0x7a01, {Interface(0, "multi_collection")}));
+    HidInterface record;
+    ASSERT_EQ(record.OpenPath(Wide(dev->Paths()[2]).c_str(), true, true, true, false), 1);
+    std::vector<uint8_t> frame(64, 0x22);
+    frame[0] = 4;
+    uint32_t written = 0, read = 0;
+    ASSERT_TRUE(record.WriteReport(frame.data(), 64, &written, 1000));
+    EXPECT_EQ(written, 64u);
+    uint8_t* buffer = record.Input().reportBuffer.data();
+    ASSERT_TRUE(record.ReadReport(buffer, 64, &read, 1000));
+    EXPECT_EQ(read, 64u);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 64), frame);
+    std::vector<uint8_t> feature(33, 0x33);
+    feature[0] = 4;
+    EXPECT_TRUE(record.SetFeature(feature.data(), 33));
+    std::vector<uint8_t> back(33, 0);
+    back[0] = 4;
+    EXPECT_TRUE(record.GetFeature(back.data(), 33));
+    EXPECT_EQ(back, feature);
+    EXPECT_TRUE(record.FlushQueue());
+    EXPECT_FALSE(record.WriteReport(frame.data(), 63, &written, 1000)) << "not the output report length";
+    EXPECT_EQ(written, 0u);
+}
+
+TEST_F(HidInterfaceTest, ReadOnASilentDeviceTimesOutAndLeavesNothingPending) {
+    auto dev = Add(bus, Device("quiet", 0x7a01, {Interface(0, "vendor64_id4", "silent")}));
+    HidInterface record;
+    ASSERT_EQ(record.OpenPath(Wide(dev->Paths()[0]).c_str(), true, true, true, false), 1);
+    uint8_t buffer[64];
+    uint32_t n = 7;
+    const auto start = Steady::now();
+    EXPECT_FALSE(record.ReadReport(buffer, sizeof buffer, &n, 1000));
+    const auto took = Steady::now() - start;
+    EXPECT_GE(took, 990ms);
+    EXPECT_LT(took, 3000ms);
+    EXPECT_EQ(n, 0u);
+    EXPECT_FALSE(record.ReadInProgress());
+    // The next report goes to the next read: nothing of the timed-out read is left over.
+    std::vector<uint8_t> report(64, 0);
+    report[0] = 4;
+    report[1] = 0x61;
+    ASSERT_TRUE(dev->SendInput(0, report));
+    ASSERT_TRUE(record.ReadReport(buffer, sizeof buffer, &n, 0));
+    EXPECT_EQ(buffer[1], 0x61);
+}
+
+TEST_F(HidInterfaceTest, UnpluggedDeviceCannotBeReopened) {
+    auto dev = Add(bus, Device("gone", 0x7a01, {Interface(0, "vendor64_id4")}));
+    HidInterface record;
+    ASSERT_EQ(record.OpenPath(Wide(dev->Paths()[0]).c_str(), true, true, true, false), 1);
+    std::string error;
+    ASSERT_TRUE(bus.Unplug("gone", error));
+    uint8_t buffer[64];
+    EXPECT_FALSE(record.ReadReport(buffer, sizeof buffer, nullptr, tolv::kInfinite));
+    EXPECT_EQ(record.ReopenPath(), 0);
+    EXPECT_FALSE(record.IsOpen());
+}
+
+class HidInterfaceThreads : public HidInterfaceTest {
+protected:
+    // Starts an infinite read on another thread and returns once it is inside ReadReport.
+    std::thread StartReader(HidInterface& record, bool& result, Steady::time_point& ended) {
+        std::thread t([&] {
+            uint8_t* buffer = record.Input().reportBuffer.data();
+            result = record.ReadReport(buffer, 64, nullptr, tolv::kInfinite);
+            ended = Steady::now();
+        });
+        while (!record.ReadInProgress()) std::this_thread::yield();
+        return t;
+    }
+};
+
+TEST_F(HidInterfaceThreads, CloseFromAnotherThreadEndsAnInfiniteReadPromptly) {
+    auto dev = Add(bus, Device("listen", 0x7a01, {Interface(0, "vendor64_id4", "silent")}));
+    HidInterface record;
+    ASSERT_EQ(record.OpenPath(Wide(dev->Paths()[0]).c_str(), true, true, true, false), 1);
+    bool result = true;
+    Steady::time_point ended;
+    std::thread reader = StartReader(record, result, ended);
+    const auto closing = Steady::now();
+    record.ClosePath();  // returns only once the reader has left, so the buffer is not freed under it
+    reader.join();
+    EXPECT_FALSE(result);
+    EXPECT_LT(ended - closing, 100ms);
+    EXPECT_FALSE(record.IsOpen());
+}
+
+TEST_F(HidInterfaceThreads, ReopenWhileReadingAbortsTheReadAndLeavesARecordThatReads) {
+    auto dev = Add(bus, Device("listen", 0x7a01, {Interface(0, "vendor64_id4", "silent")}));
+    HidInterface record;
+    ASSERT_EQ(record.OpenPath(Wide(dev->Paths()[0]).c_str(), true, true, true, false), 1);
+    bool result = true;
+    Steady::time_point ended;
+    std::thread reader = StartReader(record, result, ended);
+    ASSERT_EQ(record.ReopenPath(), 1);
+    reader.join();
+    EXPECT_FALSE(result);
+    std::vector<uint8_t> report(64, 0);
+    report[0] = 4;
+    report[1] = 0x62;
+    ASSERT_TRUE(dev->SendInput(0, report));
+    uint8_t buffer[64];
+    EXPECT_TRUE(record.ReadReport(buffer, sizeof buffer, nullptr, 1000)) << "no stale abort is left behind";
+    EXPECT_EQ(buffer[1], 0x62);
+}
+
+TEST_F(HidInterfaceThreads, DestroyingTheRecordWaitsForTheReader) {
+    auto dev = Add(bus, Device("listen", 0x7a01, {Interface(0, "vendor64_id4", "silent")}));
+    auto record = std::make_unique<HidInterface>();
+    ASSERT_EQ(record->OpenPath(Wide(dev->Paths()[0]).c_str(), true, true, true, false), 1);
+    bool result = true;
+    Steady::time_point ended;
+    std::thread reader = StartReader(*record, result, ended);
+    record.reset();
+    reader.join();
+    EXPECT_FALSE(result);
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+#include "sim/sim_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/hid/hid.h"
+#include "sim/device_file.h"
+#include "tests/sim/test_devices.h"
+
+namespace tolv::sim {
+namespace {
+
+using simtest::Add;
+using simtest::Device;
+using simtest::Interface;
+
+std::vector<uint8_t> VendorReport(uint8_t first) {
+    std::vector<uint8_t> r(64, 0);
+    r[0] = 4;
+    r[1] = first;
+    r[63] = 0xEE;
+    return r;
+}
+
+std::unique_ptr<hid::Device> OpenPath(const std::string& path) {
+    std::string error;
+    auto d = hid::Device::Open(std::wstring(path.begin(), path.end()), {}, error);
+    EXPECT_TRUE(d) << error;
+    return d;
+}
+
+class SimBus : public ::testing::Test {
+protected:
+    Bus bus;
+    hid::ScopedBackend use{bus};
+};
+
+TEST_F(SimBus, PathsNameInterfaceAndCollectionOnlyWhenThereAreSeveral) {
+    Add(bus, Device("combo", 0x7a01, {Interface(0, "boot_mouse"), Interface(2, "multi_collection")}, "S1"));
+    Add(bus, Device("plain", 0x7a02, {Interface(0, "vendor64_id4")}, "S2"));
+    Add(bus, Device("later", 0x7a03, {Interface(0, "vendor64_id4")}), false);
+    std::vector<std::wstring> paths;
+    std::string error;
+    ASSERT_TRUE(hid::EnumerateInterfacePaths(paths, error)) << error;
+    EXPECT_EQ(paths, (std::vector<std::wstring>{
+                         L"sim:vid_1209&pid_7a01&mi_00#S1", L"sim:vid_1209&pid_7a01&mi_02&col01#S1",
+                         L"sim:vid_1209&pid_7a01&mi_02&col02#S1", L"sim:vid_1209&pid_7a01&mi_02&col03#S1",
+                         L"sim:vid_1209&pid_7a02#S2"}));
+    ASSERT_TRUE(bus.Plug("later", error));
+    ASSERT_TRUE(hid::EnumerateInterfacePaths(paths, error));
+    EXPECT_EQ(paths.back(), L"sim:vid_1209&pid_7a03#later") << "the name stands in for a missing serial";
+
+    auto d = hid::Device::Open(L"SIM:VID_1209&PID_7A01&MI_02&COL03#S1", {}, error);
+    ASSERT_TRUE(d) << "paths match without regard to case: " << error;
+    EXPECT_EQ(d->Caps().FeatureReportByteLength, 33);
+    EXPECT_EQ(d->Attributes().VendorID, 0x1209);
+    EXPECT_EQ(d->Attributes().ProductID, 0x7a01);
+    EXPECT_EQ(d->Attributes().VersionNumber, 0x0102);
+    EXPECT_FALSE(hid::Device::Open(L"sim:vid_1209&pid_7a01&mi_05#S1", {}, error));
+    EXPECT_NE(error.find("no device"), std::string::npos) << error;
+}
+
+TEST_F(SimBus, EchoAnswersAndEveryReportIsRecordedBothWays) {
+    auto dev = Add(bus, Device("echo", 0x7a01, {Interface(1, "vendor64_id4")}));
+    auto d = OpenPath(dev->Paths()[0]);
+    const std::vector<uint8_t> sent = VendorReport(0x30);
+    ASSERT_TRUE(d->WriteReport(sent, 1000, nullptr).ok());
+    std::vector<uint8_t> got(64);
+    const hid::IoResult r = d->ReadReport(got, 1000, nullptr);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.bytes, 64u);
+    EXPECT_EQ(got, sent);
+
+    const std::vector<uint8_t> sentControl = VendorReport(0x31);
+    ASSERT_TRUE(d->SetOutputReport(sentControl).ok());
+    EXPECT_EQ(dev->Records(), (std::vector<ReportRecord>{{Direction::ToDevice, RecordKind::Output, 1, sent},
+                                                         {Direction::FromDevice, RecordKind::Input, 1, sent},
+                                                         {Direction::ToDevice, RecordKind::OutputControl, 1, sentControl},
+                                                         {Direction::FromDevice, RecordKind::Input, 1, sentControl}}));
+}
+
+TEST_F(SimBus, FeatureReportsReadBackWhatWasSet) {
+    auto dev = Add(bus, Device("feat", 0x7a01, {Interface(0, "multi_collection")}));
+    auto d = OpenPath(dev->Paths()[2]);
+    std::vector<uint8_t> set(33, 0x11);
+    set[0] = 4;
+    ASSERT_TRUE(d->SetFeature(set).ok());
+    std::vector<uint8_t> got(33, 0);
+    got[0] = 4;
+    ASSERT_TRUE(d->GetFeature(got).ok());
+    EXPECT_EQ(got, set);
+    EXPECT_EQ(dev->Records().back(), (ReportRecord{Direction::FromDevice, RecordKind::GetFeature, 0, set}));
+}
+
+TEST_F(SimBus, ReportsThatDoNotFitTheCollectionAreRefused) {
+    auto dev = Add(bus, Device("strict", 0x7a01, {Interface(0, "multi_collection")}));
+    auto vendor = OpenPath(dev->Paths()[2]);
+    auto mouse = OpenPath(dev->Paths()[0]);
+    struct Case {
+        const char* name;
+        hid::IoResult result;
+        const char* fragment;
+    };
+    std::vector<uint8_t> shortBuffer(10);
+    std::vector<uint8_t> wrongId = VendorReport(0);
+    wrongId[0] = 3;
+    const Case cases[] = {
+        {"short write", vendor->WriteReport(std::vector<uint8_t>(63, 4), 100, nullptr), "63 bytes"},
+        {"long write", vendor->WriteReport(std::vector<uint8_t>(65, 4), 100, nullptr), "65 bytes"},
+        {"foreign report id", vendor->WriteReport(wrongId, 100, nullptr), "report id 3"},
+        {"no output report", mouse->WriteReport(std::vector<uint8_t>(7, 1), 100, nullptr), "no output report"},
+        {"short read buffer", vendor->ReadReport(shortBuffer, 0, nullptr), "read buffer of 10 bytes"},
+        {"feature of the wrong length", vendor->SetFeature(std::vector<uint8_t>(5, 4)), "5 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result.status, hid::IoStatus::Failed);
+        EXPECT_NE(c.result.error.find(c.fragment), std::string::npos) << c.result.error;
+    }
+    EXPECT_TRUE(dev->Records().empty()) << "nothing refused reaches the device";
+    std::string error;
+    EXPECT_FALSE(dev->SendInput(0, std::vector<uint8_t>(65, 4), &error));
+    EXPECT_NE(error.find("65 bytes"), std::string::npos) << error;
+    EXPECT_FALSE(dev->SendInput(0, std::vector<uint8_t>{9, 0}, &error));
+    EXPECT_NE(error.find("no input report with id 9"), std::string::npos) << error;
+}
+
+TEST_F(SimBus, FaultsSilenceDelayAndFailTransfers) {
+    auto dev = Add(bus, Device("faulty", 0x7a01, {Interface(0, "multi_collection")}));
+    auto d = OpenPath(dev->Paths()[2]);
+    std::vector<uint8_t> buffer(64);
+
+    dev->SetFaults({.noAnswer = true});
+    ASSERT_TRUE(d->WriteReport(VendorReport(1), 100, nullptr).ok());
+    EXPECT_EQ(d->ReadReport(buffer, 20, nullptr).status, hid::IoStatus::TimedOut);
+    std::vector<uint8_t> feature(33, 0);
+    feature[0] = 4;
+    EXPECT_FALSE(d->GetFeature(feature).ok());
+
+    dev->SetFaults({.lateMs = 200});
+    ASSERT_TRUE(d->WriteReport(VendorReport(2), 100, nullptr).ok());
+    EXPECT_EQ(d->ReadReport(buffer, 0, nullptr).status, hid::IoStatus::TimedOut) << "not there yet";
+    const hid::IoResult late = d->ReadReport(buffer, 5000, nullptr);
+    ASSERT_TRUE(late.ok()) << late.error;
+    EXPECT_EQ(buffer[1], 2) << "the late answer, not the silenced one";
+
+    dev->SetFaults({.failWrites = true});
+    const hid::IoResult failed = d->WriteReport(VendorReport(3), 100, nullptr);
+    EXPECT_EQ(failed.status, hid::IoStatus::Failed);
+    EXPECT_NE(failed.error.find("injected fault"), std::string::npos) << failed.error;
+    EXPECT_FALSE(d->SetFeature(std::vector<uint8_t>(33, 4)).ok());
+}
+
+TEST_F(SimBus, UnpluggedDeviceFailsEveryTransferAndCannotBeOpened) {
+    auto dev = Add(bus, Device("gone", 0x7a01, {Interface(0, "vendor64_id4")}));
+    auto d = OpenPath(dev->Paths()[0]);
+    std::string error;
+    ASSERT_TRUE(bus.Unplug("gone", error));
+    std::vector<uint8_t> buffer(64);
+    EXPECT_EQ(d->ReadReport(buffer, kInfinite, nullptr).status, hid::IoStatus::Disconnected);
+    EXPECT_EQ(d->WriteReport(VendorReport(1), 100, nullptr).status, hid::IoStatus::Disconnected);
+    EXPECT_EQ(d->FlushQueue().status, hid::IoStatus::Disconnected);
+    EXPECT_FALSE(hid::Device::Open(std::wstring(dev->Paths()[0].begin(), dev->Paths()[0].end()), {}, error));
+    EXPECT_NE(error.find("unplugged"), std::string::npos) << error;
+    ASSERT_TRUE(bus.Plug("gone", error));
+    EXPECT_EQ(d->ReadReport(buffer, 0, nullptr).status, hid::IoStatus::Disconnected) << "an old handle stays dead";
+    EXPECT_TRUE(OpenPath(dev->Paths()[0]));
+    EXPECT_FALSE(bus.Unplug("nobody", error));
+}
+
+TEST_F(SimBus, InputQueueKeepsTheNewestReportsAndFlushEmptiesIt) {
+    auto dev = Add(bus, Device("busy", 0x7a01, {Interface(0, "vendor64_id4")}));
+    auto d = OpenPath(dev->Paths()[0]);
+    const size_t sent = hid::kInputQueueDepth + 8;
+    for (size_t i = 0; i < sent; ++i) ASSERT_TRUE(dev->SendInput(0, VendorReport(static_cast<uint8_t>(i))));
+    std::vector<uint8_t> buffer(64);
+    ASSERT_TRUE(d->ReadReport(buffer, 0, nullptr).ok());
+    EXPECT_EQ(buffer[1], 8) << "the oldest were dropped";
+    ASSERT_TRUE(d->FlushQueue().ok());
+    EXPECT_EQ(d->ReadReport(buffer, 0, nullptr).status, hid::IoStatus::TimedOut);
+    ASSERT_TRUE(dev->SendInput(0, std::vector<uint8_t>{4, 0x77}));
+    ASSERT_TRUE(d->ReadReport(buffer, 0, nullptr).ok());
+    EXPECT_EQ(buffer[1], 0x77);
+    EXPECT_EQ(buffer[2], 0) << "a shorter report is padded to the input report length";
+}
+
+TEST(SimDevice, BadSpecsAreRefusedWithTheReason) {
+    struct Case {
+        const char* name;
+        DeviceSpec spec;
+        const char* fragment;
+    };
+    Bus bus;
+    Add(bus, Device("taken", 0x7a01, {Interface(0, "vendor64_id4")}));
+    const Case cases[] = {
+        {"no name", Device("", 1, {Interface(0, "vendor64_id4")}), "needs a name"},
+        {"no interfaces", Device("a", 1, {}), "no interfaces"},
+        {"twice the same number", Device("b", 1, {Interface(1, "boot_mouse"), Interface(1, "boot_mouse")}), "twice"},
+        {"bad descriptor", Device("c", 1, {{0, {0xC0}, "echo"}}), "end collection without collection"},
+        {"unknown model", Device("d", 1, {Interface(0, "boot_mouse", "warp")}), "unknown firmware model"},
+        {"name taken", Device("taken", 1, {Interface(0, "boot_mouse")}), "already on the bus"},
+        {"hash in serial", Device("e", 1, {Interface(0, "boot_mouse")}, "a#b"), "'#'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(bus.Add(c.spec, simtest::Models(), true, error));
+        EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+    }
+    EXPECT_EQ(bus.Devices().size(), 1u);
+}
+
+TEST(DeviceFile, DefaultFileLoadsOntoTheBus) {
+    const char* fixtures = std::getenv("TOLV_TEST_FIXTURES");
+    ASSERT_TRUE(fixtures);
+    std::vector<DeviceEntry> entries;
+    std::string error;
+    ASSERT_TRUE(LoadDeviceFile(std::string(fixtures) + "/../../sim/devices/default.json", entries, error)) << error;
+    Bus bus;
+    ASSERT_TRUE(AddDevices(bus, simtest::Models(), entries, error)) << error;
+    std::vector<std::string> paths;
+    ASSERT_TRUE(bus.Enumerate(paths, error));
+    EXPECT_EQ(paths.size(), 5u);
+    for (const auto& p : paths) EXPECT_EQ(p.rfind("sim:vid_1209&pid_7a0", 0), 0u) << p;
+}
+
+TEST(DeviceFile, MistakesNameTheDeviceAndTheField) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"not JSON", "{", "not JSON"},
+        {"no devices", "{}", "\"devices\" array"},
+        {"device without name", R"({"devices":[{}]})", "\"name\""},
+        {"vendor id too big", R"({"devices":[{"name":"m","vendorId":"0x12345","productId":1,"interfaces":[]}]})",
+         "\"vendorId\""},
+        {"vendor id not a number", R"({"devices":[{"name":"m","vendorId":"abc","productId":1}]})", "\"vendorId\""},
+        {"no interfaces", R"({"devices":[{"name":"m","vendorId":1,"productId":1}]})", "\"interfaces\""},
+        {"bad hex", R"({"devices":[{"name":"m","vendorId":1,"productId":1,"interfaces":[{"descriptor":"0g"}]}]})",
+         "hexadecimal"},
+        {"plugged not boolean",
+         R"({"devices":[{"name":"m","vendorId":1,"productId":1,"plugged":1,"interfaces":[{"descriptor":"c0"}]}]})",
+         "\"plugged\""},
+        {"descriptors not an object", R"({"descriptors":[],"devices":[]})", "\"descriptors\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DeviceEntry> entries;
+        std::string error;
+        EXPECT_FALSE(ParseDeviceFile(c.text, entries, error));
+        EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+    }
+    std::vector<DeviceEntry> entries;
+    std::string error;
+    ASSERT_TRUE(ParseDeviceFile(R"({"descriptors":{"v":"06 00 ff 09 01 a1 01 c0"},
+        "devices":[{"name":"m","vendorId":"0x1209","productId":31233,"plugged":false,
+                    "interfaces":[{"number":3,"descriptor":"v","model":"silent"}]}]})",
+                                entries, error))
+        << error;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_FALSE(entries[0].plugged);
+    EXPECT_EQ(entries[0].spec.productId, 31233);
+    EXPECT_EQ(entries[0].spec.interfaces[0].number, 3);
+    EXPECT_EQ(entries[0].spec.interfaces[0].descriptor.size(), 8u);
+    EXPECT_EQ(entries[0].spec.interfaces[0].model, "silent");
+}
+
+TEST(SimBusThreads, UnplugEndsAnInfiniteReadAtOnce) {
+    Bus bus;
+    hid::ScopedBackend use(bus);
+    auto dev = Add(bus, Device("pulled", 0x7a01, {Interface(0, "vendor64_id4")}));
+    auto d = OpenPath(dev->Paths()[0]);
+    hid::IoResult result;
+    std::thread reader([&] {
+        std::vector<uint8_t> buffer(64);
+        result = d->ReadReport(buffer, kInfinite, nullptr);
+    });
+    std::string error;
+    ASSERT_TRUE(bus.Unplug("pulled", error));
+    reader.join();
+    EXPECT_EQ(result.status, hid::IoStatus::Disconnected);
+}
+
+TEST(SimBusThreads, AbortEventEndsAWaitingReadAndAReportWakesIt) {
+    Bus bus;
+    hid::ScopedBackend use(bus);
+    auto dev = Add(bus, Device("waker", 0x7a01, {Interface(0, "vendor64_id4")}));
+    auto d = OpenPath(dev->Paths()[0]);
+    Event abort;
+    hid::IoResult first, second;
+    std::vector<uint8_t> buffer(64);
+    std::thread aborted([&] { first = d->ReadReport(buffer, kInfinite, &abort); });
+    abort.Set();
+    aborted.join();
+    std::thread woken([&] { second = d->ReadReport(buffer, kInfinite, &abort); });
+    ASSERT_TRUE(dev->SendInput(0, VendorReport(0x42)));
+    woken.join();
+    EXPECT_EQ(first.status, hid::IoStatus::Aborted);
+    ASSERT_TRUE(second.ok()) << second.error;
+    EXPECT_EQ(buffer[1], 0x42);
+}
+
+}  // namespace
+}  // namespace tolv::sim
