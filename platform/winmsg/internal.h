@@ -37,6 +37,8 @@ std::vector<WindowSummary> FindLocalWindows(std::optional<std::wstring_view> cla
 
 // The local handle that stands for window `remote` of the program listening at `peer`.
 Hwnd ProxyFor(const std::string& peer, Hwnd remote);
+// The program at `peer` has gone: the handles that stood for its windows are no more.
+void ForgetPeer(const std::string& peer);
 
 // What the link does for the queues (process_link.cpp); each fails quietly when no link
 // is open.

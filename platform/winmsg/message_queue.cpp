@@ -388,6 +388,12 @@ Hwnd ProxyFor(const std::string& peer, Hwnd remote) {
     return rec->hwnd;
 }
 
+void ForgetPeer(const std::string& peer) {
+    WindowTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    std::erase_if(t.windows, [&](const auto& entry) { return entry.second->proxy && entry.second->target.peer == peer; });
+}
+
 }  // namespace detail
 
 Hwnd CreateWindowObject(WindowInfo info, WindowProc proc) {

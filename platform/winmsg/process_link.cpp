@@ -41,6 +41,8 @@ using Steady = std::chrono::steady_clock;
 // How long a peer may take to take a posted message or answer FindWindow, and how long a
 // connection may take to deliver its request.
 constexpr uint32_t kPeerTimeoutMs = 5000;
+// How long closing the link may wait for messages still on their way out.
+constexpr uint32_t kDrainMs = 2000;
 
 void Trace(const std::string& text) { OutputDebugText(Utf8ToWide("winmsg: " + text)); }
 
@@ -69,6 +71,11 @@ struct Request {
 
 class LinkCore : public std::enable_shared_from_this<LinkCore> {
 public:
+    // The descriptors live as long as the core, so a late reply never writes to a reused one.
+    ~LinkCore() {
+        if (listenFd_ >= 0) ::close(listenFd_);
+        if (wakeFd_ >= 0) ::close(wakeFd_);
+    }
     bool Open(std::string* why);
     void Close();
     void Submit(std::shared_ptr<Request> request);
@@ -168,8 +175,6 @@ void LinkCore::Close() {
     }
     Wake();
     if (thread_.joinable()) thread_.join();
-    ::close(listenFd_);
-    ::close(wakeFd_);
     ::unlink(SocketPath().c_str());
 }
 
@@ -196,6 +201,7 @@ void LinkCore::Submit(std::shared_ptr<Request> request) {
 void LinkCore::Reply(uint64_t conn, std::string bytes) {
     {
         std::lock_guard lock(mutex_);
+        if (stopping_) return;
         replies_.emplace_back(conn, std::move(bytes));
     }
     Wake();
@@ -263,6 +269,7 @@ void LinkCore::StartNext(const std::string& peer) {
         if (fd >= 0) ::close(fd);
         // Nobody listens any more: the program ended without removing its socket.
         if (err == ECONNREFUSED) ::unlink((folder_ / peer).c_str());
+        if (err == ECONNREFUSED || err == ENOENT) ForgetPeer(peer);
         request->done(std::nullopt);
     }
     waiting_.erase(peer);
@@ -417,10 +424,22 @@ void LinkCore::OnWritable(Conn& c) {
 }
 
 void LinkCore::Run() {
+    std::optional<Steady::time_point> drainUntil;
     for (;;) {
+        bool submittedLeft = false;
         {
             std::lock_guard lock(mutex_);
-            if (stopping_) break;
+            if (stopping_ && !drainUntil) drainUntil = Steady::now() + std::chrono::milliseconds(kDrainMs);
+            submittedLeft = !submitted_.empty();
+        }
+        if (submittedLeft) TakeWork();
+        if (drainUntil) {
+            // Closing: what this process still has to say goes out first (a second instance
+            // broadcasts and ends at once), for a bounded time.
+            const bool outboundLeft = !waiting_.empty() || std::any_of(conns_.begin(), conns_.end(), [](const auto& c) {
+                return c.second.outbound;
+            });
+            if (!outboundLeft || Steady::now() >= *drainUntil) break;
         }
         std::vector<pollfd> fds = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         std::vector<uint64_t> ids;
@@ -436,6 +455,11 @@ void LinkCore::Run() {
                 const int ms = left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60000));
                 timeout = timeout < 0 ? ms : std::min(timeout, ms);
             }
+        }
+        if (drainUntil) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*drainUntil - now).count();
+            const int ms = left <= 0 ? 0 : static_cast<int>(left);
+            timeout = timeout < 0 ? ms : std::min(timeout, ms);
         }
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
             Trace(std::string("poll failed: ") + std::strerror(errno));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/debug_out.h"
+#include "platform/base/instance_lock.h"
 #include "platform/winmsg/message_loop.h"
 #include "platform/winmsg/registered_messages.h"
 #include "platform/winmsg/timers.h"
@@ -115,12 +116,30 @@ TEST_F(ProcessLinkThreads, VanishedPeersAreDroppedWithoutError) {
     LResult r = -1;
     EXPECT_FALSE(SendMessageTimeout(found, WM_COPYDATA, 0, reinterpret_cast<LParam>(&cds), SMTO_NORMAL, 10000, &r));
     EXPECT_EQ(r, -1);
+    EXPECT_FALSE(IsWindow(found)) << "the handle went with its program";
     EXPECT_TRUE(BroadcastMessage(RegisterWindowMessage(L"TolvTestHello"), 1, 2));
     EXPECT_EQ(FindWindow(L"TolvTestPeer", std::nullopt), kNullHwnd);
     // The dead peer's socket was cleared away; only ours is left.
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(runtime.Path())) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{link.SocketPath().filename().string()});
+}
+
+TEST_F(ProcessLinkThreads, SecondInstanceBroadcastReachesTheRunningOneBeforeItEnds) {
+    ProcessLink link;
+    ASSERT_TRUE(link.Listening()) << link.Error();
+    InstanceLock held(L"Tolv");
+    ASSERT_TRUE(held.Held()) << held.Error();
+    const uint32_t brand = RegisterWindowMessage(L"Tolv");
+    std::vector<std::pair<WParam, LParam>> got;
+    Window main({L"TolvMain", L"Tolv", true}, [&](Hwnd, uint32_t m, WParam w, LParam l) -> LResult {
+        if (m == brand) got.emplace_back(w, l);
+        return 0;
+    });
+    PeerProcess second({"second-instance"});
+    EXPECT_EQ(second.Wait(), 0) << "it ends at once";
+    ASSERT_TRUE(LoopUntil(main.Handle(), [&] { return !got.empty(); }));
+    EXPECT_EQ(got.front(), (std::pair<WParam, LParam>(0, 1)));
 }
 
 TEST_F(ProcessLinkThreads, GarbageOnTheSocketIsDroppedAndTheLinkGoesOn) {

@@ -84,6 +84,19 @@ int HoldLock(const std::string& name) {
     return 0;
 }
 
+// What a second instance does: finds the lock taken, tells the running one, and ends.
+int SecondInstance() {
+    const uint32_t brand = RegisterWindowMessage(L"Tolv");
+    InstanceLock lock(L"Tolv");
+    if (!lock.AlreadyExists()) {
+        Say("first");
+        return 3;
+    }
+    ProcessLink link;
+    BroadcastMessage(brand, 0, 1);
+    return 0;
+}
+
 int WriteValues(const std::string& key, const std::string& prefix, int count) {
     RegKey k;
     if (const uint32_t s = RegKey::Create(Utf8ToWide(key), k)) return static_cast<int>(s);
@@ -118,10 +131,11 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "window" && argc == 4) return RunWindow(argv[2], argv[3]);
     if (mode == "lock" && argc == 3) return HoldLock(argv[2]);
+    if (mode == "second-instance") return SecondInstance();
     if (mode == "registry-write" && argc == 5) return WriteValues(argv[2], argv[3], std::atoi(argv[4]));
     if (mode == "registry-read" && argc == 4) return ReadValue(argv[2], argv[3]);
     if (mode == "write-args" && argc >= 3) return WriteArgs(argc, argv);
-    std::fprintf(stderr, "usage: tolv-test-peer window CLASS TITLE | lock NAME | registry-write KEY PREFIX N"
+    std::fprintf(stderr, "usage: tolv-test-peer window CLASS TITLE | lock NAME | second-instance | registry-write KEY PREFIX N"
                          " | registry-read KEY NAME | write-args FILE ARGS...\n");
     return 64;
 }
