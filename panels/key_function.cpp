@@ -261,7 +261,8 @@ void DecodeKeyFunction(uint32_t code, uint16_t argument, bool keyboardPanel, Key
         state.page = p;  // its check box and container; every other page hidden and unchecked
     };
     auto showSwingOption = [&]() {
-        const bool up = FindKeyRow(std::span(SwingKeyTable).first(1), fn, KEY_MATCH_FUNCTION).has_value();
+        const bool up =
+            FindKeyRow(std::span(SwingKeyTable).first(1), fn, KEY_MATCH_FUNCTION).has_value();
         state.mouseKeyOption = static_cast<int>(up ? MOUSE_KEY_WHEEL_UP : MOUSE_KEY_WHEEL_DOWN);
     };
     auto showMouseKeyRow = [&]() {
@@ -379,7 +380,8 @@ std::wstring_view KeyFunctionNameKey(const KeyFunction& fn, KeyPages pages,
         return MouseSpecialNames[fn.param2 & SWING_REVERSE ? MOUSE_SPECIAL_SWING_RIGHT
                                                            : MOUSE_SPECIAL_SWING_LEFT];
     case KEYFUNC_SWING_VERTICAL:
-        return MouseSpecialNames[IsSwingDown(fn) ? MOUSE_SPECIAL_SWING_DOWN : MOUSE_SPECIAL_SWING_UP];
+        return MouseSpecialNames[IsSwingDown(fn) ? MOUSE_SPECIAL_SWING_DOWN
+                                                 : MOUSE_SPECIAL_SWING_UP];
     case KEYFUNC_DPI: {
         const auto row = FindKeyRow(DpiKeyTable, fn, KEY_MATCH_PARAM1);
         return row ? MouseSpecialNames[MOUSE_SPECIAL_DPI_FIRST + *row] : std::wstring_view{};
@@ -393,8 +395,8 @@ std::wstring_view KeyFunctionNameKey(const KeyFunction& fn, KeyPages pages,
         return NameOfRow(MouseFunctionTable, MouseFunctionNames, fn, KEY_MATCH_FUNCTION);
     case KEYFUNC_KEYBOARD: {
         if (fn.param3 == OFFICE_KEY_MARK) {
-            const auto office =
-                NameOfRow(OfficeKeyTable, OfficeKeyNames, fn, KEY_MATCH_FUNCTION | KEY_MATCH_PARAM3);
+            const auto office = NameOfRow(OfficeKeyTable, OfficeKeyNames, fn,
+                                          KEY_MATCH_FUNCTION | KEY_MATCH_PARAM3);
             if (!office.empty()) return office;
         }
         // Type compared too: {0x20, 0xFF, 0} is all eight modifiers, not the down swing row.

@@ -15,30 +15,30 @@
 
 // Type codes. Codes not listed here are passed through unchanged.
 inline constexpr uint8_t KEYFUNC_NONE = 0x00;
-inline constexpr uint8_t KEYFUNC_MOUSE_BUTTON = 0x10;      // param1: button bit
-inline constexpr uint8_t KEYFUNC_SWING_HORIZONTAL = 0x11;  // param1 delay/speed, param2 count/direction
-inline constexpr uint8_t KEYFUNC_SWING_VERTICAL = 0x12;    // table form param1 0x01 up / 0xFF down
+inline constexpr uint8_t KEYFUNC_MOUSE_BUTTON = 0x10;      // param1 button bit
+inline constexpr uint8_t KEYFUNC_SWING_HORIZONTAL = 0x11;  // param1 timing, param2 count, side
+inline constexpr uint8_t KEYFUNC_SWING_VERTICAL = 0x12;    // table form: param1 1 up, 0xFF down
 inline constexpr uint8_t KEYFUNC_DPI = 0x13;               // param1 1 up, 2 down, 3 cycle
 inline constexpr uint8_t KEYFUNC_FIRE = 0x14;              // param1 interval, param2 shot count
-inline constexpr uint8_t KEYFUNC_POINTER_MOVE = 0x15;      // pointer rows of the macro events only
-inline constexpr uint8_t KEYFUNC_MOUSE_EXTRA = 0x16;       // param1 0 DPI shift, 1/2 left/right swing
+inline constexpr uint8_t KEYFUNC_POINTER_MOVE = 0x15;      // pointer rows of macro events only
+inline constexpr uint8_t KEYFUNC_MOUSE_EXTRA = 0x16;       // param1 0 DPI shift, 1/2 swings
 inline constexpr uint8_t KEYFUNC_KEYBOARD = 0x20;          // param1 modifiers, param2 HID usage
 inline constexpr uint8_t KEYFUNC_SPECIAL = 0x22;
 inline constexpr uint8_t KEYFUNC_SHOW_WINDOW = 0x23;       // a MouseFunctionTable row only
-inline constexpr uint8_t KEYFUNC_MEDIA = 0x30;             // param1/param2 consumer usage, low first
-inline constexpr uint8_t KEYFUNC_SYSTEM = 0x40;            // param1 0x01 power, 0x02 sleep, 0x04 wake
-inline constexpr uint8_t KEYFUNC_MACRO = 0x70;             // param1 macro row, param2 its "MacroType"
-inline constexpr uint8_t KEYFUNC_MACRO_REPEAT = 0x71;      // param1 macro row, param2 repeat count
+inline constexpr uint8_t KEYFUNC_MEDIA = 0x30;             // consumer usage, low byte first
+inline constexpr uint8_t KEYFUNC_SYSTEM = 0x40;            // param1 1 power, 2 sleep, 4 wake
+inline constexpr uint8_t KEYFUNC_MACRO = 0x70;             // param1 macro row, param2 "MacroType"
+inline constexpr uint8_t KEYFUNC_MACRO_REPEAT = 0x71;      // param1 macro row, param2 repeats
 inline constexpr uint8_t KEYFUNC_GUN = 0x72;               // param1 gun 0-3
-inline constexpr uint8_t KEYFUNC_NO_SHORTCUT = 0xB0;       // the shortcut page with no row; no table
-inline constexpr uint8_t KEYFUNC_DEVICE_KEY = 0xA0;        // param1 0x01 FN, 0x1B game mode, 0x02 smart
+inline constexpr uint8_t KEYFUNC_NO_SHORTCUT = 0xB0;       // shortcut page, no row; no table
+inline constexpr uint8_t KEYFUNC_DEVICE_KEY = 0xA0;        // param1 1 FN, 0x1B game mode, 2 smart
 inline constexpr uint8_t KEYFUNC_M_KEY = 0xD0;             // param1 0xA2, param2 1-5
 
 // Parameter values.
-inline constexpr uint8_t SWING_REVERSE = 0x80;      // param2 bit 7: right (horizontal), down (vertical)
+inline constexpr uint8_t SWING_REVERSE = 0x80;      // param2 bit 7: right, or down when vertical
 inline constexpr uint8_t SWING_COUNT_MASK = 0x7F;
 inline constexpr uint8_t OFFICE_KEY_MARK = 1;       // param3 of an OfficeKeyTable function
-inline constexpr int MACRO_TYPE_REPEAT = 4;         // "MacroType" of a macro played a set number of times
+inline constexpr int MACRO_TYPE_REPEAT = 4;         // "MacroType" of a macro played n times
 
 // Code form: code = id | type << 16 | param1 << 24, argument = param2 | param3 << 8.
 uint32_t KeyFunctionCode(const KeyFunction& fn);
@@ -94,7 +94,8 @@ inline constexpr int KEYSET_PAGE_SHORTCUT = 11;
 inline constexpr int KEYSET_PAGE_COUNT = 13;  // page 12 acts like page 0
 
 inline constexpr int KEYSET_NONE = -1;        // no page, option, row or item
-inline constexpr int KEYSET_MODIFIER_OPTIONS = 9;  // option 0: no modifier; n: KeyboardKeyTable row n-1
+// Modifier option 0 means no modifier; option n the modifier of KeyboardKeyTable row n-1.
+inline constexpr int KEYSET_MODIFIER_OPTIONS = 9;
 
 // The controls of the key-assignment panel that encoding reads and decoding sets, as plain
 // values: the panel copies its controls in before and out after. A control the skin does not

@@ -260,7 +260,9 @@ TEST(KeyFunctionDecode, Cases) {
              EXPECT_TRUE(SameFunction(current, {9, 0x20, 0, 0, 0x01})) << Describe(current);
          }},
         {"plain key searches param1 and param2 only: K42", Fn(0x20, 0, 0x32), NoSetup,
-         [](const KeySetState& s, const KeyFunction&) { EXPECT_EQ(s.keyText, L"keyboard_key_K42"); }},
+         [](const KeySetState& s, const KeyFunction&) {
+             EXPECT_EQ(s.keyText, L"keyboard_key_K42");
+         }},
         {"plain key: backslash", Fn(0x20, 0, 0x31), NoSetup,
          [](const KeySetState& s, const KeyFunction&) {
              EXPECT_EQ(s.keyText, L"keyboard_key_xiegang");
@@ -439,10 +441,12 @@ TEST(KeyFunctionRoundTrip, EveryTableRow) {
             KeySetState state = FreshPanel();
             const KeyEntry entry{row, Fn(0x99, 0x99, 0x99, 0x99, row.id)};
             KeyFunction current = entry.current;
-            DecodeKeyFunction(KeyFunctionCode(row), KeyFunctionArgument(row), false, state, current);
+            DecodeKeyFunction(KeyFunctionCode(row), KeyFunctionArgument(row), false, state,
+                              current);
             const KeyFunction back = EncodeKeyFunction(state, {current, entry.defaults}, {});
             EXPECT_TRUE(SameFunction(back, row))
-                << table.name << " row " << i << ": " << Describe(back) << " from " << Describe(row);
+                << table.name << " row " << i << ": " << Describe(back) << " from "
+                << Describe(row);
             ++checked;
         }
     }
