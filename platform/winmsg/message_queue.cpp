@@ -348,8 +348,9 @@ void DeliverRemotePost(Hwnd target, uint32_t message, WParam wParam, LParam lPar
 
 void DeliverRemoteSend(Hwnd target, uint32_t message, WParam wParam,
                        std::shared_ptr<RemoteCopy> copy, LParam lParam, SendDone done) {
+    // Other programs reach top-level windows only, the ones FindWindow shows them.
     auto rec = FindRecord(target);
-    auto q = rec && !rec->proxy ? rec->queue.lock() : nullptr;
+    auto q = rec && !rec->proxy && rec->topLevel ? rec->queue.lock() : nullptr;
     if (!q) {
         done(0, false);
         return;

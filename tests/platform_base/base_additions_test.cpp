@@ -53,6 +53,22 @@ TEST(RuntimeFolder, IsCreatedPrivateAndRefusesLinks) {
     unsetenv("XDG_RUNTIME_DIR");
 }
 
+TEST(RuntimeFolder, RefusesAFolderOfAnotherUser) {
+    if (::getuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+    ScopedEnvFolder base("TOLV_TEST_UNUSED");
+    const fs::path dir = base.Path() / "theirs";
+    fs::create_directory(dir);
+    ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+    fs::permissions(dir, fs::perms::owner_all);
+    setenv("TOLV_RUNTIME_DIR", dir.c_str(), 1);
+    std::string why;
+    EXPECT_FALSE(RuntimeFolder(&why));
+    EXPECT_NE(why.find("belongs to user 65534"), std::string::npos) << why;
+    InstanceLock lock(L"Tolv");
+    EXPECT_FALSE(lock.Held());
+    unsetenv("TOLV_RUNTIME_DIR");
+}
+
 TEST(InstanceLock, NamesBecomeSafeFileNames) {
     EXPECT_EQ(EncodeLockName(L"Tolv"), "Tolv");
     EXPECT_EQ(EncodeLockName(L"../x y"), "%2E%2E%2Fx%20y");
