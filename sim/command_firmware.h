@@ -1,0 +1,124 @@
+#pragma once
+// The firmware side of the 64-byte command set: a device with an address space per command,
+// sessions, and a receiver that forwards to the device linked to it. Device kinds describe
+// their memory with a CommandSetLayout; there is one model for all of them.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "core/command_frame.h"
+#include "sim/firmware_model.h"
+
+namespace tolv::sim {
+
+// Sizes and first contents of a device's memories.
+struct CommandSetLayout {
+    std::array<uint8_t, 35> info{};     // what HID_CMD_READ_INFO returns
+    std::array<uint8_t, 6> deviceId{};  // what HID_CMD_READ_DEVICE_ID returns
+    uint32_t blockBytes = 0x1000;       // settings blocks and the active-profile byte
+    uint32_t keyBytes = 2 * HID_TABLE_MAX;  // two key layers
+    uint32_t colourBytes = 8 * 512;
+    uint32_t macroBytes = 0x4000;
+    uint32_t shootBytes = 0x1000;
+    uint32_t lightFrameBytes = 1024;
+    uint32_t statusBytes = 64;
+    uint32_t keyByteTableBytes = 256;
+    std::vector<uint8_t> defaultKeys;   // HID_CMD_READ_DEFAULT_KEYS; also the first key tables
+};
+
+// A layout with plausible identity bytes: 11 keys, 5 macro slots, sensor 0x3955, DPI step 50,
+// 26000 maximum and 50 minimum DPI, device id 1209 0001 0000.
+CommandSetLayout GenericLayout();
+
+struct CommandFault {
+    bool silent = false;         // no reply at all
+    uint8_t staleReplies = 0;    // replies to an earlier command sent first
+    bool withholdReply = false;  // with staleReplies: the right reply never follows
+    uint8_t status = 0;          // reply status byte to force (0xFF, 0xFE), 0 for none
+    uint8_t replyCommand = 0;    // byte 3 of the reply to force, 0 to echo the command
+    int times = -1;              // frames the fault applies to; -1 for all
+};
+
+struct WriteRecord {
+    uint8_t command = 0;
+    uint16_t address = 0;
+    uint8_t length = 0;
+    bool insideSession = false;
+};
+
+// The device's memory and everything tests inspect. Shared by the device's own interface and
+// by a receiver linked to it.
+class CommandSetState {
+public:
+    explicit CommandSetState(CommandSetLayout layout);
+
+    // Answers one frame; empty when the device stays silent. Frames that are not 64-byte
+    // command reports with a valid checksum are answered with status 0xFF; addresses beyond
+    // the memory of the command with status 0xFE.
+    std::vector<std::vector<uint8_t>> Answer(std::span<const uint8_t> report);
+
+    void SetFault(uint8_t command, const CommandFault& fault);
+    void ClearFaults();
+
+    std::vector<uint8_t> Memory(uint8_t command) const;  // of the command's address space
+    void SetMemory(uint8_t command, uint32_t address, std::span<const uint8_t> bytes);
+    std::vector<WriteRecord> Writes() const;
+    std::vector<uint8_t> Commands() const;  // every command code received, in order
+    bool SessionOpen() const;
+    uint32_t LightFrames() const;
+    void ClearRecords();
+
+private:
+    std::vector<uint8_t>* SpaceOf(uint8_t command, bool& isWrite);
+    std::vector<uint8_t> Reply(const CommandFrame& frame, uint8_t status) const;
+
+    mutable std::mutex mutex_;
+    CommandSetLayout layout_;
+    std::map<int, std::vector<uint8_t>> spaces_;
+    std::map<uint8_t, CommandFault> faults_;
+    std::vector<WriteRecord> writes_;
+    std::vector<uint8_t> commands_;
+    std::vector<uint8_t> lastReply_;
+    bool sessionOpen_ = false;
+    uint32_t lightFrames_ = 0;
+};
+
+// The device's own command interface.
+class CommandSetFirmware final : public FirmwareModel {
+public:
+    explicit CommandSetFirmware(std::shared_ptr<CommandSetState> state) : state_(std::move(state)) {}
+    void OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
+    bool OnSetFeature(DevicePort&, std::span<const uint8_t>) override { return false; }
+    bool OnGetFeature(DevicePort&, std::span<uint8_t>) override { return false; }
+    CommandSetState& State() { return *state_; }
+
+private:
+    std::shared_ptr<CommandSetState> state_;
+};
+
+// A 2.4 GHz receiver: forwards every frame to the linked device while it is reachable, and
+// answers 0xAA in byte 3 while it is not.
+class ReceiverFirmware final : public FirmwareModel {
+public:
+    explicit ReceiverFirmware(std::shared_ptr<CommandSetState> linked) : linked_(std::move(linked)) {}
+    void OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
+    bool OnSetFeature(DevicePort&, std::span<const uint8_t>) override { return false; }
+    bool OnGetFeature(DevicePort&, std::span<uint8_t>) override { return false; }
+    void SetReachable(bool reachable);
+    bool Reachable() const;
+
+private:
+    std::shared_ptr<CommandSetState> linked_;
+    mutable std::mutex mutex_;
+    bool reachable_ = true;
+};
+
+// "command-set": a generic device of the command set; "receiver": a receiver with a generic
+// device behind it, reachable.
+void RegisterCommandSetModels(ModelRegistry& registry);
+
+}  // namespace tolv::sim
