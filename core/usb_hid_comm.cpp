@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "core/diagnostics.h"
+#include "platform/base/debug_out.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ constexpr int kMaxAttempts = 4;
 constexpr int kMaxMisses = 2;
 
 void Trace(const wchar_t* title, const uint8_t* report) {
+    if (!tolv::DebugOutputActive()) return;
     DebugOut(title);
     DebugOut(FormatTraceLine(report));
     DebugOut(FormatTraceLine(report + 32));

@@ -11,9 +11,13 @@ namespace {
 std::mutex g_sinkMutex;
 DebugSink g_sink;
 
-void DefaultSink(std::wstring_view text) {
+bool DefaultSinkEnabled() {
     static const bool enabled = std::getenv("TOLV_DEBUG") != nullptr;
-    if (!enabled) return;
+    return enabled;
+}
+
+void DefaultSink(std::wstring_view text) {
+    if (!DefaultSinkEnabled()) return;
     const std::string utf8 = WideToUtf8(text);
     std::fwrite(utf8.data(), 1, utf8.size(), stderr);
     if (utf8.empty() || utf8.back() != '\n') std::fputc('\n', stderr);
@@ -32,6 +36,14 @@ void OutputDebugText(std::wstring_view text) {
     } else {
         DefaultSink(text);
     }
+}
+
+bool DebugOutputActive() {
+    {
+        std::lock_guard lock(g_sinkMutex);
+        if (g_sink) return true;
+    }
+    return DefaultSinkEnabled();
 }
 
 DebugSink SetDebugSink(DebugSink sink) {

@@ -12,6 +12,8 @@ namespace tolv {
 using DebugSink = std::function<void(std::wstring_view)>;
 
 void OutputDebugText(std::wstring_view text);
+// Whether debugger output goes anywhere, so costly traces can be skipped when it does not.
+bool DebugOutputActive();
 // Replaces the sink; an empty function restores the default. Returns the previous sink.
 DebugSink SetDebugSink(DebugSink sink);
 

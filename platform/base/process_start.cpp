@@ -86,7 +86,10 @@ uint32_t ResolveStart(std::wstring_view file, const std::vector<std::wstring>& a
     const std::vector<std::string> utf8Args = ToUtf8(args);
 
     std::string joined;
-    for (const auto& a : utf8Args) joined += (joined.empty() ? "" : " ") + Lower(a);
+    for (const auto& a : utf8Args) {
+        if (!joined.empty()) joined += ' ';
+        joined += Lower(a);
+    }
     for (const auto& row : DesktopEquivalents()) {
         if (base != row.file || (row.arguments && joined != row.arguments)) continue;
         for (const auto& candidate : row.candidates) {

@@ -230,7 +230,10 @@ std::optional<std::wstring> ReadDesktopEntryCommand(std::string_view text) {
     const auto args = SplitExec(*exec);
     if (!args || args->empty()) return std::nullopt;
     std::string joined;
-    for (const auto& a : *args) joined += (joined.empty() ? "" : " ") + QuoteWindowsArgument(a);
+    for (const auto& a : *args) {
+        if (!joined.empty()) joined += ' ';
+        joined += QuoteWindowsArgument(a);
+    }
     return Utf8ToWide(joined);
 }
 

@@ -1,0 +1,1 @@
+tolv_bench(bench_command_channel SOURCES command_channel_bench.cpp LIBS corvun_lib tolv_sim)

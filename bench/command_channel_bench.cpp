@@ -1,0 +1,110 @@
+// Exchanges per second through the command channel, against a simulated device in this
+// process and through tolv-devsim's socket, beside a raw write-read round trip over the
+// same transport.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/usb_hid_comm.h"
+#include "platform/base/debug_out.h"
+#include "platform/hid/hid.h"
+#include "sim/command_firmware.h"
+#include "sim/devsim_server.h"
+#include "sim/sim_bus.h"
+
+namespace {
+
+std::vector<uint8_t> VendorDescriptor() {
+    std::ifstream in(std::string(TOLV_SOURCE_DIR) + "/tests/fixtures/hid/vendor64_id4.bin", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// One simulated command-set device on a bus, optionally served over a socket.
+struct Rig {
+    explicit Rig(bool overSocket) {
+        tolv::sim::DeviceSpec spec;
+        spec.name = "bench";
+        spec.vendorId = 0x1209;
+        spec.productId = 0x7a01;
+        spec.interfaces = {{1, VendorDescriptor(), ""}};
+        std::vector<std::unique_ptr<tolv::sim::FirmwareModel>> models;
+        models.push_back(std::make_unique<tolv::sim::CommandSetFirmware>(
+            std::make_shared<tolv::sim::CommandSetState>(tolv::sim::GenericLayout())));
+        std::string error;
+        device = bus.Add(spec, std::move(models), true, error);
+        if (overSocket) {
+            socket = std::filesystem::temp_directory_path() / ("tolv-bench-" + std::to_string(getpid()) + ".sock");
+            server = std::make_unique<tolv::sim::DevsimServer>(bus, [](const std::string&, std::string&) { return false; });
+            server->Start(socket.string(), error);
+            setenv("TOLV_DEVSIM_SOCKET", socket.c_str(), 1);
+            tolv::hid::InstallBackend(&tolv::hid::SimSocketBackend());
+        } else {
+            tolv::hid::InstallBackend(&bus);
+        }
+        path.assign(device->Paths().at(0).begin(), device->Paths().at(0).end());
+    }
+    ~Rig() {
+        tolv::hid::InstallBackend(nullptr);
+        if (server) server->Stop();
+        if (!socket.empty()) std::filesystem::remove(socket);
+    }
+
+    tolv::sim::Bus bus;
+    std::shared_ptr<tolv::sim::SimDevice> device;
+    std::unique_ptr<tolv::sim::DevsimServer> server;
+    std::filesystem::path socket;
+    std::wstring path;
+};
+
+void Exchanges(benchmark::State& state, bool overSocket) {
+    Rig rig(overSocket);
+    CUsbHidComm comm;
+    comm.WiredInterface().OpenPath(rig.path.c_str(), true, true, true, false);
+    comm.SetOpened(true);
+    comm.SetLinkMode(LINK_MODE_WIRED);
+    const CommandFrame frame = CommandFrame::Build(HID_CMD_READ_BLOCK, 56, 0);
+    uint8_t reply[HID_REPORT_SIZE];
+    for (auto _ : state) {
+        if (comm.Transfer(frame.Bytes().data(), HID_REPORT_SIZE, reply, HID_REPORT_SIZE, nullptr) != 1) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void RawRoundTrips(benchmark::State& state, bool overSocket) {
+    Rig rig(overSocket);
+    std::string error;
+    auto device = tolv::hid::Device::Open(rig.path, tolv::hid::OpenFlags{}, error);
+    if (!device) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const CommandFrame frame = CommandFrame::Build(HID_CMD_READ_BLOCK, 56, 0);
+    std::array<uint8_t, HID_REPORT_SIZE> reply{};
+    for (auto _ : state) {
+        device->WriteReport(frame.Bytes(), 1000, nullptr);
+        if (device->ReadReport(reply, 1000, nullptr).status != tolv::hid::IoStatus::Ok) {
+            state.SkipWithError("read failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_TransferInProcess(benchmark::State& s) { Exchanges(s, false); }
+void BM_RawInProcess(benchmark::State& s) { RawRoundTrips(s, false); }
+void BM_TransferDevsim(benchmark::State& s) { Exchanges(s, true); }
+void BM_RawDevsim(benchmark::State& s) { RawRoundTrips(s, true); }
+
+BENCHMARK(BM_TransferInProcess);
+BENCHMARK(BM_RawInProcess);
+BENCHMARK(BM_TransferDevsim);
+BENCHMARK(BM_RawDevsim);
+
+}  // namespace
