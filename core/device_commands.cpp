@@ -68,43 +68,31 @@ int CUsbHidComm::Chunked(Kind kind, Lock lock, uint8_t command, uint32_t total, 
     return HID_OK;
 }
 
+int CUsbHidComm::CommandWithoutData(Kind kind, uint8_t command) {
+    std::array<uint8_t, HID_REPORT_SIZE> reply{};
+    const int result = Command(kind, Lock::Command, command, 0, 0, {}, reply.data());
+    return result != HID_OK ? result : JudgeStatus(reply.data());
+}
+
 namespace {
 
 bool ValidLayer(uint32_t layer) { return layer <= 1; }
 
 }  // namespace
 
-int CUsbHidComm::BeginSession() {
-    std::array<uint8_t, HID_REPORT_SIZE> reply{};
-    const int result = Command(Kind::Gated, Lock::Command, HID_CMD_SESSION_BEGIN, 0, 0, {}, reply.data());
-    return result != HID_OK ? result : JudgeStatus(reply.data());
-}
+int CUsbHidComm::BeginSession() { return CommandWithoutData(Kind::Gated, HID_CMD_SESSION_BEGIN); }
 
 int CUsbHidComm::EndSession(int /*unused*/) {
     // The device needs a moment after the last write before it commits the batch.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::array<uint8_t, HID_REPORT_SIZE> reply{};
-    const int result = Command(Kind::Gated, Lock::Command, HID_CMD_SESSION_END, 0, 0, {}, reply.data());
-    return result != HID_OK ? result : JudgeStatus(reply.data());
+    return CommandWithoutData(Kind::Gated, HID_CMD_SESSION_END);
 }
 
-int CUsbHidComm::SendLightControl() {
-    std::array<uint8_t, HID_REPORT_SIZE> reply{};
-    const int result = Command(Kind::Gated, Lock::Command, HID_CMD_LIGHT_CONTROL, 0, 0, {}, reply.data());
-    return result != HID_OK ? result : JudgeStatus(reply.data());
-}
+int CUsbHidComm::SendLightControl() { return CommandWithoutData(Kind::Gated, HID_CMD_LIGHT_CONTROL); }
 
-int CUsbHidComm::BeginSessionDirect() {
-    std::array<uint8_t, HID_REPORT_SIZE> reply{};
-    const int result = Command(Kind::Direct, Lock::Command, HID_CMD_SESSION_BEGIN, 0, 0, {}, reply.data());
-    return result != HID_OK ? result : JudgeStatus(reply.data());
-}
+int CUsbHidComm::BeginSessionDirect() { return CommandWithoutData(Kind::Direct, HID_CMD_SESSION_BEGIN); }
 
-int CUsbHidComm::EndSessionDirect() {
-    std::array<uint8_t, HID_REPORT_SIZE> reply{};
-    const int result = Command(Kind::Direct, Lock::Command, HID_CMD_SESSION_END, 0, 0, {}, reply.data());
-    return result != HID_OK ? result : JudgeStatus(reply.data());
-}
+int CUsbHidComm::EndSessionDirect() { return CommandWithoutData(Kind::Direct, HID_CMD_SESSION_END); }
 
 int CUsbHidComm::ReadDeviceInfo(uint8_t* destination) {
     return Chunked(Kind::Gated, Lock::Command, HID_CMD_READ_INFO, DEVICE_INFO_SIZE, 0, payloadSize_, nullptr,

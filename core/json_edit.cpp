@@ -1,9 +1,13 @@
 #include "core/json_edit.h"
 
+#include "core/json_value.h"
+
 Json::Value* TouchMember(Json::Value* object, const char* key) {
     if (!object || !object->isObject()) return nullptr;
     return &(*object)[key];
 }
+
+int JsonIntOf(const Json::Value* v) { return v ? JsonInt(*v) : 0; }
 
 Json::Value* ExistingElement(Json::Value* array, Json::ArrayIndex i) {
     if (!array || !array->isArray() || i >= array->size()) return nullptr;

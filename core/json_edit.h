@@ -6,6 +6,9 @@
 // A member looked up the way the document's own member access does it: in an object, a
 // missing member is added as null (so the next save writes it); anything else has no members.
 Json::Value* TouchMember(Json::Value* object, const char* key);
+// The lenient integer of a looked-up value; 0 when there is none.
+int JsonIntOf(const Json::Value* v);
+
 // An existing element of an array; null when v is not an array or i is out of range.
 Json::Value* ExistingElement(Json::Value* array, Json::ArrayIndex i);
 

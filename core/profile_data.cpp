@@ -6,15 +6,12 @@
 
 namespace {
 
-int IntOf(const Json::Value* v) { return v ? JsonInt(*v) : 0; }
-uint8_t ByteOf(const Json::Value* v) { return static_cast<uint8_t>(IntOf(v)); }
+uint8_t ByteOf(const Json::Value* v) { return static_cast<uint8_t>(JsonIntOf(v)); }
 uint8_t FlagOf(const Json::Value* v) { return v && JsonBool(*v) ? 1 : 0; }
-
-bool IndexInRange(int index) { return index >= 0 && index < kMaxProfileIndex; }
 
 // "Device"[index] of a profile file when it is a device object; null for any other shape.
 Json::Value DeviceElement(const Json::Value& file, int index) {
-    if (!IndexInRange(index)) return Json::Value();
+    if (!IsProfileIndex(index)) return Json::Value();
     const Json::Value& element = JsonElement(JsonMember(file, "Device"), static_cast<Json::ArrayIndex>(index));
     return element.isObject() ? element : Json::Value();
 }
@@ -32,8 +29,8 @@ std::vector<KeyEntry> ReadKeys(Json::Value* document, const char* key) {
     for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
         Json::Value* element = &(*list)[i];
         const auto id = static_cast<uint16_t>(i);
-        entries.push_back({DecodeAssignment(IntOf(TouchMember(element, "Assignment")), id),
-                           DecodeAssignment(IntOf(TouchMember(element, "DefaultAssignment")), id)});
+        entries.push_back({DecodeAssignment(JsonIntOf(TouchMember(element, "Assignment")), id),
+                           DecodeAssignment(JsonIntOf(TouchMember(element, "DefaultAssignment")), id)});
     }
     return entries;
 }
@@ -72,7 +69,7 @@ Json::Value CBasicProfiledata::LoadInto(Json::Value& target, const std::wstring&
     target = DeviceElement(file, deviceIndex_);
     if (target.isNull()) {
         target = DeviceElement(store_.ReadJsonFile(defaultProfilePath_), deviceIndex_);
-        if (IndexInRange(deviceIndex_)) {
+        if (IsProfileIndex(deviceIndex_)) {
             PutDeviceElement(file, deviceIndex_, target);
             store_.WriteJsonFile(path, file);
         }
@@ -85,7 +82,7 @@ Json::Value CBasicProfiledata::LoadDeviceProfile(const std::wstring& path) { ret
 Json::Value CBasicProfiledata::LoadOtherProfile(const std::wstring& path) { return LoadInto(otherDocument_, path); }
 
 bool CBasicProfiledata::SaveProfileValue(const Json::Value& value, const std::wstring& path) {
-    if (!IndexInRange(deviceIndex_)) return false;
+    if (!IsProfileIndex(deviceIndex_)) return false;
     Json::Value file = store_.ReadJsonFile(path);
     PutDeviceElement(file, deviceIndex_, value);
     return store_.WriteJsonFileChecked(path, file);
@@ -184,7 +181,7 @@ Json::Value CBasicProfiledata::LoadLightConfig(const std::wstring& path) {
 
 std::vector<LedEffectStep> CBasicProfiledata::ReadCustomLightSteps() {
     effectSteps_.clear();
-    if (lightConfig_.isNull() || !IndexInRange(deviceIndex_)) return effectSteps_;
+    if (lightConfig_.isNull() || !IsProfileIndex(deviceIndex_)) return effectSteps_;
     const Json::Value& modes =
         JsonElement(JsonMember(lightConfig_, "LightInfo"), static_cast<Json::ArrayIndex>(deviceIndex_));
     const std::string guid = JsonString(JsonElement(modes, lightInfo_.mode), "Guid");

@@ -12,6 +12,7 @@
 // Group, preset and device indexes read from files must stay below this before they
 // index or grow anything.
 inline constexpr int kMaxProfileIndex = 64;
+inline bool IsProfileIndex(int index) { return index >= 0 && index < kMaxProfileIndex; }
 
 class CBasicProfiledata {
 public:

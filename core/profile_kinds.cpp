@@ -8,11 +8,8 @@
 
 namespace {
 
-int IntOf(const Json::Value* v) { return v ? JsonInt(*v) : 0; }
-uint16_t U16Of(const Json::Value* v) { return static_cast<uint16_t>(IntOf(v)); }
-uint8_t ByteOf(const Json::Value* v) { return static_cast<uint8_t>(IntOf(v)); }
-
-bool IndexInRange(int index) { return index >= 0 && index < kMaxProfileIndex; }
+uint16_t U16Of(const Json::Value* v) { return static_cast<uint16_t>(JsonIntOf(v)); }
+uint8_t ByteOf(const Json::Value* v) { return static_cast<uint8_t>(JsonIntOf(v)); }
 
 // Keys of the mouse's "SystemStages", in record order; the sixth value lives elsewhere.
 struct MouseStageKey {
@@ -94,7 +91,7 @@ std::vector<int32_t> ReadBands(Json::Value& document, const char* section, int r
         return values;
     }
     for (int i = 0; i < EQ_BAND_COUNT; ++i) {
-        values[static_cast<size_t>(i)] = IntOf(TouchMember(ExistingElement(bands, static_cast<Json::ArrayIndex>(i)), "value"));
+        values[static_cast<size_t>(i)] = JsonIntOf(TouchMember(ExistingElement(bands, static_cast<Json::ArrayIndex>(i)), "value"));
     }
     return values;
 }
@@ -113,7 +110,7 @@ void WriteBands(Json::Value& document, const char* section, int row, const std::
 std::vector<DpiStage> CMouseProfiledata::ReadDpiStages() {
     Json::Value* dpi = TouchMember(ReadableDocument(), "DPIStages");
     if (dpi && !dpi->isNull()) {
-        activeDpiStage_ = IntOf(TouchMember(dpi, "StageActive"));
+        activeDpiStage_ = JsonIntOf(TouchMember(dpi, "StageActive"));
         Json::Value* list = TouchMember(dpi, "StageDPIs");
         if (list && list->isArray()) {
             for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
@@ -191,7 +188,7 @@ void CKeyboardProfiledata::WriteSystemStages(const KeyboardSystemStages& stages)
 std::vector<LedColor> CKeyboardProfiledata::ReadKeyColors(int group, int count) {
     keyColors_.assign(static_cast<size_t>(count > 0 ? count : 0), LedColor{});
     // A group number from a file must not grow the document without bound.
-    if (!IndexInRange(group) || count <= 0) return keyColors_;
+    if (!IsProfileIndex(group) || count <= 0) return keyColors_;
 
     Json::Value& groups = ArrayMember(ObjectMember(Document(), "CustomLightMode"), "LightColorInfo");
     Json::Value& colors = ElementAt(groups, static_cast<Json::ArrayIndex>(group));
@@ -217,7 +214,7 @@ std::vector<LedColor> CKeyboardProfiledata::ReadKeyColors(int group, int count) 
 
 void CKeyboardProfiledata::WriteKeyColors(const std::vector<LedColor>& colors, int group) {
     keyColors_ = colors;
-    if (!IndexInRange(group)) return;
+    if (!IsProfileIndex(group)) return;
     Json::Value& groups = ArrayMember(ObjectMember(Document(), "CustomLightMode"), "LightColorInfo");
     Json::Value& row = ElementAt(groups, static_cast<Json::ArrayIndex>(group));
     for (size_t i = 0; i < colors.size(); ++i) {
@@ -230,8 +227,8 @@ void CKeyboardProfiledata::WriteKeyColors(const std::vector<LedColor>& colors, i
 }
 
 int CKeyboardProfiledata::ReadCustomLightGroup() {
-    const int group = IntOf(TouchMember(TouchMember(ReadableDocument(), "CustomLightMode"), "CustomLightModeGroupIndex"));
-    customLightGroup_ = IndexInRange(group) ? group : 0;
+    const int group = JsonIntOf(TouchMember(TouchMember(ReadableDocument(), "CustomLightMode"), "CustomLightModeGroupIndex"));
+    customLightGroup_ = IsProfileIndex(group) ? group : 0;
     return customLightGroup_;
 }
 
@@ -251,7 +248,7 @@ HeadsetSystemSetStages CHs6533Profiledata::ReadSystemSetStages() {
     systemSetStages_ = HeadsetSystemSetStages{};
     Json::Value* stages = TouchMember(ReadableDocument(), "SystemSetStages");
     if (stages && !stages->isNull()) {
-        for (const auto& k : kHeadsetKeys) systemSetStages_.*k.field = IntOf(TouchMember(stages, k.key));
+        for (const auto& k : kHeadsetKeys) systemSetStages_.*k.field = JsonIntOf(TouchMember(stages, k.key));
     }
     return systemSetStages_;
 }
@@ -296,10 +293,10 @@ void CHs6533Profiledata::WriteCustomEqNames(const std::vector<std::wstring>& nam
 
 std::vector<int32_t> CHs6533Profiledata::ReadCustomEqValues(int index) {
     // -1 means no custom preset is selected; indexes from files are bounded.
-    if (!IndexInRange(index)) return std::vector<int32_t>(EQ_BAND_COUNT, 0);
+    if (!IsProfileIndex(index)) return std::vector<int32_t>(EQ_BAND_COUNT, 0);
     return ReadBands(Document(), "CustomEQHzValueInfo", index);
 }
 
 void CHs6533Profiledata::WriteCustomEqValues(int index, const std::vector<int32_t>& values) {
-    if (IndexInRange(index)) WriteBands(Document(), "CustomEQHzValueInfo", index, values);
+    if (IsProfileIndex(index)) WriteBands(Document(), "CustomEQHzValueInfo", index, values);
 }

@@ -110,6 +110,8 @@ private:
     // One report of the command set: build, lock, exchange, judge the status.
     int Command(Kind kind, Lock lock, uint8_t command, uint8_t length, uint16_t address,
                 std::span<const uint8_t> data, uint8_t* reply);
+    // One report with no data (begin, end, light control), its status judged.
+    int CommandWithoutData(Kind kind, uint8_t command);
     // A transfer of total bytes in chunks of chunkSize from address base; reads fill the
     // destination only when every chunk succeeded.
     int Chunked(Kind kind, Lock lock, uint8_t command, uint32_t total, uint32_t base, uint32_t chunkSize,
