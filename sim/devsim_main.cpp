@@ -17,6 +17,7 @@
 #include "sim/command_firmware.h"
 #include "sim/device_file.h"
 #include "sim/devsim_server.h"
+#include "sim/mouse_firmware.h"
 #include "sim/sim_bus.h"
 
 namespace {
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
     ModelRegistry models;
     RegisterBuiltinModels(models);
     RegisterCommandSetModels(models);
+    RegisterMouseModels(models);
     Bus bus;
     if (!LoadDeviceFile(deviceFile, entries, error) || !AddDevices(bus, models, std::move(entries), error)) {
         std::fprintf(stderr, "tolv-devsim: %s\n", error.c_str());

@@ -1,0 +1,29 @@
+#pragma once
+// A simulated mouse of the command set: its identity block, factory and current key tables,
+// device id, and 128-byte settings blocks in the layout its product ids call for.
+#include <cstdint>
+#include <memory>
+
+#include "sim/command_firmware.h"
+
+namespace tolv::sim {
+
+struct SimMouseOptions {
+    bool layoutB = false;       // layout A keeps room for 8 DPI stages, layout B for 7
+    uint8_t keyCount = 11;
+    uint16_t sensorId = 0x3955;
+    uint8_t dpiStep = 50;
+    uint16_t maxDpi = 26000;
+    uint16_t minDpi = 50;
+    uint8_t activeProfile = 0;
+    std::array<uint8_t, 6> deviceId{0x12, 0x09, 0x7a, 0x01, 0x00, 0x00};
+};
+
+// The layout of such a mouse, ready for a CommandSetState.
+CommandSetLayout SimulatedMouseLayout(const SimMouseOptions& options);
+std::shared_ptr<CommandSetState> MakeSimulatedMouse(const SimMouseOptions& options);
+
+// "mouse-a" and "mouse-b": simulated mice of the two block layouts.
+void RegisterMouseModels(ModelRegistry& registry);
+
+}  // namespace tolv::sim

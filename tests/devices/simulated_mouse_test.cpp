@@ -1,0 +1,98 @@
+// The settings block codec against the simulated mouse, through the real command channel.
+#include <gtest/gtest.h>
+
+#include "core/usb_hid_comm.h"
+#include "devices/mouse/mouse_settings_block.h"
+#include "platform/hid/hid.h"
+#include "sim/mouse_firmware.h"
+#include "sim/sim_bus.h"
+#include "tests/platform_hid/hid_fixture.h"
+
+namespace {
+
+class SimulatedMouseTest : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        tolv::sim::SimMouseOptions options;
+        options.layoutB = GetParam();
+        options.activeProfile = 2;
+        state_ = tolv::sim::MakeSimulatedMouse(options);
+        tolv::sim::DeviceSpec spec;
+        spec.name = "mouse";
+        spec.vendorId = 0x1209;
+        spec.productId = 0x7a01;
+        spec.interfaces = {{1, tolv::hidtest::Fixture("vendor64_id4"), ""}};
+        std::vector<std::unique_ptr<tolv::sim::FirmwareModel>> models;
+        models.push_back(std::make_unique<tolv::sim::CommandSetFirmware>(state_));
+        std::string error;
+        device_ = bus_.Add(spec, std::move(models), true, error);
+        ASSERT_TRUE(device_) << error;
+        const std::wstring path(device_->Paths()[0].begin(), device_->Paths()[0].end());
+        ASSERT_EQ(comm_.WiredInterface().OpenPath(path.c_str(), true, true, true, false), 1);
+        comm_.SetOpened(true);
+        comm_.SetLinkMode(LINK_MODE_WIRED);
+    }
+
+    MouseBlockLayout Layout() const { return GetParam() ? MouseBlockLayout::B : MouseBlockLayout::A; }
+
+    tolv::sim::Bus bus_;
+    tolv::hid::ScopedBackend backend_{bus_};
+    std::shared_ptr<tolv::sim::CommandSetState> state_;
+    std::shared_ptr<tolv::sim::SimDevice> device_;
+    CUsbHidComm comm_;
+};
+
+TEST_P(SimulatedMouseTest, IdentityKeysAndSettingsReadAndWriteBack) {
+    uint8_t info[DEVICE_INFO_SIZE] = {};
+    ASSERT_EQ(comm_.ReadDeviceInfo(info), 1);
+    EXPECT_EQ(info[5], 11);
+    ASSERT_EQ(comm_.SetTableLength(info[5] * 3u), 1);
+    std::vector<uint8_t> keys(512);
+    ASSERT_EQ(comm_.ReadDefaultKeys(keys.data()), 1);
+    EXPECT_EQ(keys[0], 0x10);
+    EXPECT_EQ(keys[1], 0x01) << "the left button first";
+
+    uint8_t profile = 0xFF;
+    ASSERT_EQ(comm_.ReadBlock(&profile, 1, 0), 1);
+    EXPECT_EQ(profile, 2);
+    std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> block{};
+    ASSERT_EQ(comm_.ReadBlock(block.data(), 128, profile * 128u), 1);
+
+    const std::vector<int> codes = {0, 1, 2, 3};
+    std::vector<DpiStage> stages(6, DpiStage{});
+    MouseSystemStages system{};
+    const auto read = DecodeMouseSettingsBlock(Layout(), block, profile, codes, true, stages, system);
+    EXPECT_EQ(read.brightness, 4);
+    EXPECT_EQ(read.speed, 2);
+    EXPECT_EQ(read.activeStage, 1);
+    EXPECT_EQ(system.Sleep, 10);
+    EXPECT_EQ(system.ReportStageActive, 3);
+    EXPECT_EQ(+stages[1].dpiX, 16);
+    EXPECT_EQ(stages[1].green, 255);
+
+    // A changed DPI stage, polling rate and lift-off distance reach the device's block.
+    stages[1].dpiX = 40;
+    system.ReportStageActive = 1;
+    system.Lod = 2;
+    LightInfo light{};
+    light.brightness = read.brightness;
+    light.speed = read.speed;
+    const auto written = EncodeMouseSettingsBlock(Layout(), read.image, light, read.activeStage, stages,
+                                                  stages.size(), system, codes);
+    ASSERT_EQ(comm_.BeginSession(), 1);
+    ASSERT_EQ(comm_.WriteBlock(written.data(), 128, 0), 1);
+    ASSERT_EQ(comm_.EndSession(), 1);
+    const auto memory = state_->Memory(HID_CMD_WRITE_BLOCK);
+    EXPECT_EQ(std::vector<uint8_t>(memory.begin(), memory.begin() + 128),
+              std::vector<uint8_t>(written.begin(), written.end()));
+    EXPECT_EQ(memory[14 + 9 + 2], 40);
+    EXPECT_EQ(memory[11], 1);
+    EXPECT_EQ(memory[13], Layout() == MouseBlockLayout::A ? 2 : 1) << "layout B keeps its lift-off byte";
+    EXPECT_EQ(memory[0], 2) << "block 0 still names the active profile";
+    for (const auto& w : state_->Writes()) EXPECT_TRUE(w.insideSession);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SimulatedMouseTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "B" : "A"; });
+
+}  // namespace
