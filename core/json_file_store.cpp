@@ -155,6 +155,24 @@ bool JsonFileStore::WriteJsonFileChecked(std::wstring_view path, const Json::Val
     return true;
 }
 
+bool JsonFileStore::KeepDamagedCopy(std::wstring_view path) {
+    const std::filesystem::path source = tolv::ToFsPath(path);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(source, ec) || std::filesystem::file_size(source, ec) == 0 || ec) {
+        return false;
+    }
+    std::filesystem::path copy = source;
+    copy += ".damaged-";
+    copy += tolv::WideToUtf8(MakeTimeStamp());
+    std::filesystem::copy_file(source, copy, std::filesystem::copy_options::none, ec);
+    if (ec) {
+        WriteLog("cannot keep a copy of the damaged file " + source.string() + ": " + ec.message());
+        return false;
+    }
+    WriteLog("damaged file " + source.string() + " kept as " + copy.string());
+    return true;
+}
+
 std::wstring JsonFileStore::GetFileTitle(std::wstring_view path) {
     const std::wstring normal = tolv::NormaliseSeparators(path);
     const size_t slash = normal.rfind(L'/');

@@ -22,6 +22,10 @@ public:
     int WriteJsonFile(std::wstring_view path, const Json::Value& value);
     // The same write, telling whether the file now holds the value.
     bool WriteJsonFileChecked(std::wstring_view path, const Json::Value& value);
+    // Keeps a copy of a file that cannot be used as it is, beside it as
+    // "<name>.damaged-<time stamp>", before the file is rebuilt; logged. False when no copy
+    // could be made (or the file is empty or missing: nothing to keep).
+    bool KeepDamagedCopy(std::wstring_view path);
     // The file name without folder and extension.
     std::wstring GetFileTitle(std::wstring_view path);
 };

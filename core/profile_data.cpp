@@ -16,6 +16,11 @@ Json::Value DeviceElement(const Json::Value& file, int index) {
     return element.isObject() ? element : Json::Value();
 }
 
+// A profile file is an object whose "Device" (when present) is an array.
+bool IsProfileShape(const Json::Value& file) {
+    return file.isObject() && (!file.isMember("Device") || file["Device"].isArray());
+}
+
 // Sets "Device"[index], rebuilding a file of the wrong shape but keeping its other keys.
 void PutDeviceElement(Json::Value& file, int index, const Json::Value& value) {
     ElementAt(ArrayMember(file, "Device"), static_cast<Json::ArrayIndex>(index)) = value;
@@ -70,6 +75,8 @@ Json::Value CBasicProfiledata::LoadInto(Json::Value& target, const std::wstring&
     if (target.isNull()) {
         target = DeviceElement(store_.ReadJsonFile(defaultProfilePath_), deviceIndex_);
         if (IsProfileIndex(deviceIndex_)) {
+            // A file that is not a profile is rebuilt; what it held is kept aside first.
+            if (!IsProfileShape(file)) store_.KeepDamagedCopy(path);
             PutDeviceElement(file, deviceIndex_, target);
             store_.WriteJsonFile(path, file);
         }
@@ -84,6 +91,7 @@ Json::Value CBasicProfiledata::LoadOtherProfile(const std::wstring& path) { retu
 bool CBasicProfiledata::SaveProfileValue(const Json::Value& value, const std::wstring& path) {
     if (!IsProfileIndex(deviceIndex_)) return false;
     Json::Value file = store_.ReadJsonFile(path);
+    if (!IsProfileShape(file)) store_.KeepDamagedCopy(path);
     PutDeviceElement(file, deviceIndex_, value);
     return store_.WriteJsonFileChecked(path, file);
 }

@@ -72,6 +72,29 @@ TEST_F(ProfileTest, LoadCopiesTheDefaultOnlyWhenTheUserFileHasNoDeviceObject) {
     }
 }
 
+TEST_F(ProfileTest, DamagedFilesAreKeptBeforeTheyAreRebuilt) {
+    const auto damagedCopies = [&] {
+        std::vector<std::string> texts;
+        for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) {
+            if (e.path().filename().string().rfind("user.Json.damaged-", 0) == 0) {
+                texts.push_back(store_.ReadFileText(tolv::FromFsPath(e.path())));
+                std::filesystem::remove(e.path());
+            }
+        }
+        return texts;
+    };
+    for (const std::string text : {"{ broken", "[1,2,3]", R"({"Device":{"a":1}})"}) {
+        CBasicProfiledata doc;
+        Load(doc, text);
+        EXPECT_EQ(damagedCopies(), std::vector<std::string>{text}) << text;
+        ASSERT_TRUE(doc.SaveDeviceProfile());
+        EXPECT_TRUE(damagedCopies().empty()) << "the rebuilt file is a profile again";
+    }
+    CBasicProfiledata fine;
+    Load(fine, R"({"Device":[],"Other":1})");
+    EXPECT_TRUE(damagedCopies().empty()) << "an empty device list is not damage";
+}
+
 TEST_F(ProfileTest, MissingDefaultWritesANullElement) {
     CBasicProfiledata doc;
     doc.SetDefaultProfilePath(Path("nowhere.Json"));
