@@ -401,8 +401,7 @@ std::wstring_view KeyFunctionNameKey(const KeyFunction& fn, KeyPages pages,
         }
         // Type compared too: {0x20, 0xFF, 0} is all eight modifiers, not the down swing row.
         const auto key = NameOfRow(KeyboardKeyTable, KeyboardKeyNames, fn, KEY_MATCH_FUNCTION);
-        if (!key.empty()) return key;
-        return fn.param1 == 0 && fn.param2 == 0 ? KEY_NAME_NOTHING : std::wstring_view{};
+        return key;
     }
     case KEYFUNC_SPECIAL:
         if (pages == KeyPages::Keyboard) {

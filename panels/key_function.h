@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/device_records.h"
+#include "panels/key_tables.h"
 
 // Type codes. Codes not listed here are passed through unchanged.
 inline constexpr uint8_t KEYFUNC_NONE = 0x00;
@@ -37,7 +38,6 @@ inline constexpr uint8_t KEYFUNC_M_KEY = 0xD0;             // param1 0xA2, param
 // Parameter values.
 inline constexpr uint8_t SWING_REVERSE = 0x80;      // param2 bit 7: right, or down when vertical
 inline constexpr uint8_t SWING_COUNT_MASK = 0x7F;
-inline constexpr uint8_t OFFICE_KEY_MARK = 1;       // param3 of an OfficeKeyTable function
 inline constexpr int MACRO_TYPE_REPEAT = 4;         // "MacroType" of a macro played n times
 
 // Code form: code = id | type << 16 | param1 << 24, argument = param2 | param3 << 8.

@@ -40,7 +40,6 @@ constexpr Row Media(uint16_t usage, std::wstring_view name) {
 }
 
 constexpr uint8_t OFFICE_CTRL = 0x10;
-constexpr uint8_t OFFICE_MARK = 1;
 
 constexpr Row kMouseKeyRows[] = {
     {0x10, 0x01, 0, L"mouse_key_left"},
@@ -97,17 +96,17 @@ constexpr Row kMediaKeyRows[] = {
 
 // Ctrl with a letter or key; param3 marks the row as a shortcut.
 constexpr Row kOfficeKeyRows[] = {
-    {0x20, OFFICE_CTRL, 0x12, L"custem_open", OFFICE_MARK},
-    {0x20, OFFICE_CTRL, 0x11, L"custem_new", OFFICE_MARK},
-    {0x20, OFFICE_CTRL, 0x1D, L"custem_undo", OFFICE_MARK},
-    {0x20, OFFICE_CTRL, 0x16, L"custem_save", OFFICE_MARK},
-    {0x20, OFFICE_CTRL, 0x06, L"custem_copy", OFFICE_MARK},
-    {0x20, OFFICE_CTRL, 0x1B, L"custem_cut", OFFICE_MARK},
-    {0x20, OFFICE_CTRL, 0x19, L"custem_paste", OFFICE_MARK},
-    {0x20, OFFICE_CTRL, 0x09, L"custem_find", OFFICE_MARK},
-    {0x20, OFFICE_CTRL, 0x04, L"custem_select_all", OFFICE_MARK},
-    {0x20, OFFICE_CTRL, 0x2D, L"custem_narrow", OFFICE_MARK},
-    {0x20, OFFICE_CTRL, 0x2E, L"custem_magnify", OFFICE_MARK},
+    {0x20, OFFICE_CTRL, 0x12, L"custem_open", OFFICE_KEY_MARK},
+    {0x20, OFFICE_CTRL, 0x11, L"custem_new", OFFICE_KEY_MARK},
+    {0x20, OFFICE_CTRL, 0x1D, L"custem_undo", OFFICE_KEY_MARK},
+    {0x20, OFFICE_CTRL, 0x16, L"custem_save", OFFICE_KEY_MARK},
+    {0x20, OFFICE_CTRL, 0x06, L"custem_copy", OFFICE_KEY_MARK},
+    {0x20, OFFICE_CTRL, 0x1B, L"custem_cut", OFFICE_KEY_MARK},
+    {0x20, OFFICE_CTRL, 0x19, L"custem_paste", OFFICE_KEY_MARK},
+    {0x20, OFFICE_CTRL, 0x09, L"custem_find", OFFICE_KEY_MARK},
+    {0x20, OFFICE_CTRL, 0x04, L"custem_select_all", OFFICE_KEY_MARK},
+    {0x20, OFFICE_CTRL, 0x2D, L"custem_narrow", OFFICE_KEY_MARK},
+    {0x20, OFFICE_CTRL, 0x2E, L"custem_magnify", OFFICE_KEY_MARK},
 };
 
 constexpr Row kSpecialKeyRows[] = {

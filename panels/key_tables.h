@@ -47,6 +47,8 @@ extern const std::array<KeyFunction, 17> MouseFunctionTable;
 
 // Language keys. A table row and its name share one index.
 inline constexpr std::wstring_view KEY_NAME_NOTHING = L"com_key_nothing";
+// param3 of an OfficeKeyTable function: the shortcut page's mark.
+inline constexpr uint8_t OFFICE_KEY_MARK = 1;
 
 extern const std::array<std::wstring_view, 4> GunNames;
 extern const std::array<std::wstring_view, 11> OfficeKeyNames;

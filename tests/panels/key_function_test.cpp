@@ -486,7 +486,7 @@ TEST(KeyFunctionName, EveryType) {
         {Fn(0x20, 0x10, 0x12, 1), L"custem_open"},
         {Fn(0x20, 0x10, 0x12, 0), L""},  // a modifier with a key has no single name
         {Fn(0x20, 0xFF, 0), L""},        // all modifiers, not the down swing row
-        {Fn(0x20, 0, 0), L"com_key_nothing"},
+        {Fn(0x20, 0, 0), L""},           // keyboard keys are named by their rows only
         {Fn(0x22, 2), L"keyboard_key_Flip Down", KeyPages::Keyboard},
         {Fn(0x22, 0, 8), L"custem_select_all", KeyPages::Mouse},
         {Fn(0x22, 0, 9), L"", KeyPages::Mouse},
