@@ -1,0 +1,462 @@
+#include "platform/ui/container.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/ui_string.h"
+
+namespace tolv::ui {
+namespace {
+
+constexpr long long kMaxCoord = 1 << 30;
+
+int ClampCoord(long long v) { return static_cast<int>(std::clamp<long long>(v, -kMaxCoord, kMaxCoord)); }
+
+RECT ParseRect(const wchar_t* v) {
+    RECT rc;
+    int* out[4] = {&rc.left, &rc.top, &rc.right, &rc.bottom};
+    std::wstring_view s(v);
+    for (int k = 0; k < 4 && !s.empty(); ++k) {
+        *out[k] = ToInt(s);
+        const size_t comma = s.find(L',');
+        if (comma == std::wstring_view::npos) break;
+        s.remove_prefix(comma + 1);
+    }
+    return rc;
+}
+
+}  // namespace
+
+CContainerUI::CContainerUI() { m_bKeyboardEnabled = false; }
+
+CContainerUI::~CContainerUI() {
+    for (CControlUI* item : m_items) delete item;
+    m_items.clear();
+    delete m_pVerticalScrollBar;
+}
+
+CDuiString CContainerUI::GetClass() const { return L"Container"; }
+
+void* CContainerUI::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"Container") return this;
+    return CControlUI::GetInterface(pstrName);
+}
+
+CControlUI* CContainerUI::GetItemAt(int iIndex) const {
+    if (iIndex < 0 || iIndex >= GetCount()) return nullptr;
+    return m_items[iIndex];
+}
+
+int CContainerUI::GetItemIndex(CControlUI* pControl) const {
+    auto it = std::find(m_items.begin(), m_items.end(), pControl);
+    return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
+}
+
+bool CContainerUI::SetItemIndex(CControlUI* pControl, int iNewIndex) {
+    const int old = GetItemIndex(pControl);
+    if (old < 0 || iNewIndex < 0 || iNewIndex >= GetCount()) return false;
+    m_items.erase(m_items.begin() + old);
+    m_items.insert(m_items.begin() + iNewIndex, pControl);
+    NeedUpdate();
+    return true;
+}
+
+bool CContainerUI::Add(CControlUI* pControl) { return AddAt(pControl, GetCount()); }
+
+bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
+    if (!pControl || pControl == this || pControl->GetParent()) return false;
+    if (iIndex < 0 || iIndex > GetCount()) iIndex = GetCount();
+    m_items.insert(m_items.begin() + iIndex, pControl);
+    if (m_pManager) m_pManager->InitControls(pControl, this);
+    else pControl->SetManager(nullptr, this, false);
+    if (!IsVisible()) pControl->SetInternVisible(false);
+    NeedUpdate();
+    return true;
+}
+
+void CContainerUI::DetachChild(CControlUI* pControl, bool destroy) {
+    CPaintManagerUI* pm = m_pManager;
+    if (pm) pm->ReapTree(pControl);
+    pControl->SetManager(nullptr, nullptr, false);
+    if (!destroy) return;
+    if (pm) pm->AddDelayedCleanup(pControl);
+    else delete pControl;
+}
+
+bool CContainerUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
+    const int index = GetItemIndex(pControl);
+    if (index < 0) return false;
+    m_items.erase(m_items.begin() + index);
+    DetachChild(pControl, !bDoNotDestroy);
+    NeedUpdate();
+    return true;
+}
+
+bool CContainerUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
+    CControlUI* item = GetItemAt(iIndex);
+    return item && CContainerUI::Remove(item, bDoNotDestroy);
+}
+
+void CContainerUI::RemoveAll() {
+    std::vector<CControlUI*> items;
+    items.swap(m_items);
+    for (CControlUI* item : items) DetachChild(item, true);
+    if (m_pVerticalScrollBar) m_pVerticalScrollBar->SetScrollPos(0);
+    NeedUpdate();
+}
+
+RECT CContainerUI::GetInset() const {
+    return {Scale(m_rcInset.left), Scale(m_rcInset.top), Scale(m_rcInset.right), Scale(m_rcInset.bottom)};
+}
+
+void CContainerUI::SetInset(RECT rc) {
+    m_rcInset = {ClampDim(rc.left), ClampDim(rc.top), ClampDim(rc.right), ClampDim(rc.bottom)};
+    NeedUpdate();
+}
+
+int CContainerUI::GetChildPadding() const { return Scale(m_iChildPadding); }
+
+void CContainerUI::SetChildPadding(int padding) {
+    m_iChildPadding = std::clamp(padding, 0, kMaxSkinDimension);
+    NeedUpdate();
+}
+
+void CContainerUI::EnableScrollBar(bool bEnableVertical) {
+    if (bEnableVertical && !m_pVerticalScrollBar) {
+        m_pVerticalScrollBar = new CScrollBarUI;
+        m_pVerticalScrollBar->SetManager(m_pManager, this, m_pManager != nullptr);
+    } else if (!bEnableVertical && m_pVerticalScrollBar) {
+        if (m_pManager) m_pManager->ReapObjects(m_pVerticalScrollBar);
+        m_pVerticalScrollBar->SetManager(nullptr, nullptr, false);
+        delete m_pVerticalScrollBar;
+        m_pVerticalScrollBar = nullptr;
+    }
+    NeedUpdate();
+}
+
+SIZE CContainerUI::GetScrollPos() const {
+    return {0, m_pVerticalScrollBar ? m_pVerticalScrollBar->GetScrollPos() : 0};
+}
+
+SIZE CContainerUI::GetScrollRange() const {
+    return {0, m_pVerticalScrollBar ? m_pVerticalScrollBar->GetScrollRange() : 0};
+}
+
+void CContainerUI::SetScrollPos(SIZE szPos) {
+    if (!m_pVerticalScrollBar) return;
+    const int old = m_pVerticalScrollBar->GetScrollPos();
+    m_pVerticalScrollBar->SetScrollPos(szPos.cy);
+    if (old != m_pVerticalScrollBar->GetScrollPos()) SetPos(m_rcItem);
+}
+
+void CContainerUI::LineUp() {
+    if (m_pVerticalScrollBar) SetScrollPos({0, GetScrollPos().cy - Scale(m_pVerticalScrollBar->GetLineSize())});
+}
+
+void CContainerUI::LineDown() {
+    if (m_pVerticalScrollBar) SetScrollPos({0, GetScrollPos().cy + Scale(m_pVerticalScrollBar->GetLineSize())});
+}
+
+void CContainerUI::HomeUp() { SetScrollPos({0, 0}); }
+
+void CContainerUI::EndDown() { SetScrollPos({0, GetScrollRange().cy}); }
+
+void CContainerUI::EnsureVisible(int iIndex) {
+    CControlUI* item = GetItemAt(iIndex);
+    if (!item || !m_pVerticalScrollBar) return;
+    if (m_pManager) m_pManager->UpdateLayout();
+    const RECT content = ContentRect();
+    const RECT& rc = item->GetPos();
+    int pos = GetScrollPos().cy;
+    if (rc.top < content.top) pos -= content.top - rc.top;
+    else if (rc.bottom > content.bottom) pos += rc.bottom - content.bottom;
+    SetScrollPos({0, pos});
+}
+
+void CContainerUI::SetVisible(bool visible) {
+    if (m_bVisible == visible) return;
+    CControlUI::SetVisible(visible);
+    for (CControlUI* item : m_items) item->SetInternVisible(IsVisible());
+}
+
+void CContainerUI::SetInternVisible(bool visible) {
+    CControlUI::SetInternVisible(visible);
+    for (CControlUI* item : m_items) item->SetInternVisible(IsVisible());
+}
+
+void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
+    for (CControlUI* item : m_items) item->SetManager(pManager, this, bInit);
+    if (m_pVerticalScrollBar) m_pVerticalScrollBar->SetManager(pManager, this, bInit);
+    CControlUI::SetManager(pManager, pParent, bInit);
+}
+
+CControlUI* CContainerUI::FindControlAt(POINT pt) {
+    if (!IsVisible() || !m_rcItem.Contains(pt)) return nullptr;
+    if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) {
+        if (CControlUI* bar = m_pVerticalScrollBar->FindControlAt(pt)) return bar;
+    }
+    if (m_bMouseChildEnabled) {
+        for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+            if (CControlUI* hit = (*it)->FindControlAt(pt)) return hit;
+        }
+    }
+    return m_bMouseEnabled ? this : nullptr;
+}
+
+CControlUI* CContainerUI::FindControl(const std::function<bool(CControlUI*)>& visit) {
+    if (visit(this)) return this;
+    for (CControlUI* item : m_items) {
+        if (CControlUI* found = item->FindControl(visit)) return found;
+    }
+    return nullptr;
+}
+
+void CContainerUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    const std::wstring_view name(pstrName);
+    if (EqualsNoCase(name, L"inset")) SetInset(ParseRect(pstrValue));
+    else if (EqualsNoCase(name, L"childpadding")) SetChildPadding(ToInt(pstrValue));
+    else if (EqualsNoCase(name, L"mousechild")) SetMouseChildEnabled(ParseBool(pstrValue));
+    else if (EqualsNoCase(name, L"vscrollbar")) EnableScrollBar(ParseBool(pstrValue));
+    else if (EqualsNoCase(name, L"vscrollbarstyle")) {
+        if (m_pVerticalScrollBar) m_pVerticalScrollBar->ApplyAttributeList(pstrValue);
+    } else CControlUI::SetAttribute(pstrName, pstrValue);
+}
+
+RECT CContainerUI::ContentRect() const {
+    const RECT inset = GetInset();
+    RECT rc = {m_rcItem.left + inset.left, m_rcItem.top + inset.top, m_rcItem.right - inset.right,
+               m_rcItem.bottom - inset.bottom};
+    if (rc.right < rc.left) rc.right = rc.left;
+    if (rc.bottom < rc.top) rc.bottom = rc.top;
+    return rc;
+}
+
+void CContainerUI::SetFloatPos(CControlUI* child) {
+    const SIZE xy = child->GetFixedXY();
+    const SIZE sz = child->EstimateSize({m_rcItem.Width(), m_rcItem.Height()});
+    const long long left = static_cast<long long>(m_rcItem.left) + xy.cx;
+    const long long top = static_cast<long long>(m_rcItem.top) + xy.cy;
+    child->SetPos({ClampCoord(left), ClampCoord(top), ClampCoord(left + sz.cx), ClampCoord(top + sz.cy)});
+}
+
+void CContainerUI::LayoutScrollBar(int contentHeight) {
+    if (!m_pVerticalScrollBar) return;
+    const RECT content = ContentRect();
+    m_pVerticalScrollBar->SetScrollRange(std::max(0, contentHeight - content.Height()));
+    const int width = m_pVerticalScrollBar->GetFixedWidth() > 0 ? m_pVerticalScrollBar->GetFixedWidth() : Scale(8);
+    m_pVerticalScrollBar->SetInternVisible(IsVisible() && m_pVerticalScrollBar->GetScrollRange() > 0);
+    m_pVerticalScrollBar->SetPos({std::max(m_rcItem.left, m_rcItem.right - width), m_rcItem.top, m_rcItem.right,
+                                  m_rcItem.bottom});
+}
+
+void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
+    CControlUI::SetPos(rc, bNeedInvalidate);
+    const RECT content = ContentRect();
+    for (CControlUI* item : m_items) {
+        if (!item->IsVisible()) continue;
+        if (item->IsFloat()) {
+            SetFloatPos(item);
+            continue;
+        }
+        const RECT pad = item->GetPadding();
+        item->SetPos({content.left + pad.left, content.top + pad.top, content.right - pad.right,
+                      content.bottom - pad.bottom});
+    }
+    LayoutScrollBar(content.Height());
+}
+
+void CContainerUI::DoEvent(TEventUI& event) {
+    if (event.Type == UIEVENT_SCROLLWHEEL && m_pVerticalScrollBar && GetScrollRange().cy > 0) {
+        const auto delta = static_cast<int16_t>((event.wParam >> 16) & 0xFFFF);
+        if (delta > 0) LineUp();
+        else LineDown();
+        return;
+    }
+    CControlUI::DoEvent(event);
+}
+
+bool CContainerUI::DoPaint(IRenderEngine& render, const RECT& rcPaint) {
+    RECT rc;
+    if (!IntersectRect(rc, rcPaint, m_rcItem)) return true;
+    CControlUI::DoPaint(render, rcPaint);
+    for (CControlUI* item : m_items) {
+        RECT child;
+        if (item->IsVisible() && IntersectRect(child, rc, item->GetPos())) item->DoPaint(render, rc);
+    }
+    if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) m_pVerticalScrollBar->DoPaint(render, rc);
+    return true;
+}
+
+// ---- vertical and horizontal layouts ----
+
+CDuiString CVerticalLayoutUI::GetClass() const { return L"VerticalLayout"; }
+
+void* CVerticalLayoutUI::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"VerticalLayout") return this;
+    return CContainerUI::GetInterface(pstrName);
+}
+
+namespace {
+
+// One axis of a box layout: fixed children take their size, the others share what is
+// left; paddings and the child padding come off first.
+template <bool Vertical>
+long long LayoutBox(const std::vector<CControlUI*>& items, RECT content, int childPadding, int scroll,
+                    const std::function<void(CControlUI*)>& placeFloat) {
+    const int along = Vertical ? content.Height() : content.Width();
+    const int across = Vertical ? content.Width() : content.Height();
+    long long fixed = 0;
+    int stretch = 0;
+    int shown = 0;
+    for (CControlUI* item : items) {
+        if (!item->IsVisible() || item->IsFloat()) continue;
+        ++shown;
+        const SIZE sz = item->EstimateSize({content.Width(), content.Height()});
+        const RECT pad = item->GetPadding();
+        const int size = Vertical ? sz.cy : sz.cx;
+        if (size == 0) ++stretch;
+        fixed += size + (Vertical ? pad.top + pad.bottom : pad.left + pad.right);
+    }
+    if (shown > 1) fixed += static_cast<long long>(childPadding) * (shown - 1);
+    const long long remain = std::max<long long>(0, along - fixed);
+    const long long each = stretch ? remain / stretch : 0;
+    long long extra = stretch ? remain % stretch : 0;
+    const long long start = (Vertical ? content.top : content.left) - static_cast<long long>(scroll);
+    long long cursor = start;
+    bool first = true;
+    for (CControlUI* item : items) {
+        if (!item->IsVisible()) continue;
+        if (item->IsFloat()) {
+            placeFloat(item);
+            continue;
+        }
+        if (!first) cursor += childPadding;
+        first = false;
+        const SIZE sz = item->EstimateSize({content.Width(), content.Height()});
+        const RECT pad = item->GetPadding();
+        long long size = Vertical ? sz.cy : sz.cx;
+        if (size == 0) {
+            size = each;
+            if (--stretch == 0) size += extra, extra = 0;
+        }
+        const int fixedAcross = Vertical ? sz.cx : sz.cy;
+        const int padBefore = Vertical ? pad.top : pad.left;
+        const int padAfter = Vertical ? pad.bottom : pad.right;
+        const int crossBefore = Vertical ? pad.left : pad.top;
+        const int crossAfter = Vertical ? pad.right : pad.bottom;
+        const long long crossSize = fixedAcross > 0 ? fixedAcross : std::max(0, across - crossBefore - crossAfter);
+        cursor += padBefore;
+        const long long crossStart = (Vertical ? content.left : content.top) + static_cast<long long>(crossBefore);
+        if (Vertical) {
+            item->SetPos({ClampCoord(crossStart), ClampCoord(cursor), ClampCoord(crossStart + crossSize),
+                          ClampCoord(cursor + size)});
+        } else {
+            item->SetPos({ClampCoord(cursor), ClampCoord(crossStart), ClampCoord(cursor + size),
+                          ClampCoord(crossStart + crossSize)});
+        }
+        cursor += size + padAfter;
+    }
+    return cursor - start;
+}
+
+}  // namespace
+
+void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+    CControlUI::SetPos(rc, bNeedInvalidate);
+    const long long height = LayoutBox<true>(m_items, ContentRect(), GetChildPadding(), GetScrollPos().cy,
+                                             [this](CControlUI* c) { SetFloatPos(c); });
+    LayoutScrollBar(ClampCoord(height));
+}
+
+CDuiString CHorizontalLayoutUI::GetClass() const { return L"HorizontalLayout"; }
+
+void* CHorizontalLayoutUI::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"HorizontalLayout") return this;
+    return CContainerUI::GetInterface(pstrName);
+}
+
+void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+    CControlUI::SetPos(rc, bNeedInvalidate);
+    LayoutBox<false>(m_items, ContentRect(), GetChildPadding(), 0, [this](CControlUI* c) { SetFloatPos(c); });
+    LayoutScrollBar(ContentRect().Height());
+}
+
+// ---- tab layout ----
+
+CDuiString CTabLayoutUI::GetClass() const { return L"TabLayout"; }
+
+void* CTabLayoutUI::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"TabLayout") return this;
+    return CContainerUI::GetInterface(pstrName);
+}
+
+bool CTabLayoutUI::Add(CControlUI* pControl) { return AddAt(pControl, GetCount()); }
+
+bool CTabLayoutUI::AddAt(CControlUI* pControl, int iIndex) {
+    if (!CContainerUI::AddAt(pControl, iIndex)) return false;
+    if (m_iCurSel < 0) m_iCurSel = 0;
+    else if (GetItemIndex(pControl) <= m_iCurSel && GetCount() > 1) ++m_iCurSel;
+    ShowSelected();
+    return true;
+}
+
+bool CTabLayoutUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
+    const int index = GetItemIndex(pControl);
+    if (index < 0) return false;
+    if (!CContainerUI::Remove(pControl, bDoNotDestroy)) return false;
+    if (index < m_iCurSel || m_iCurSel >= GetCount()) --m_iCurSel;
+    if (m_iCurSel < 0 && GetCount() > 0) m_iCurSel = 0;
+    ShowSelected();
+    return true;
+}
+
+void CTabLayoutUI::RemoveAll() {
+    CContainerUI::RemoveAll();
+    m_iCurSel = -1;
+}
+
+bool CTabLayoutUI::SelectItem(int iIndex) {
+    if (iIndex < 0 || iIndex >= GetCount()) return false;
+    if (iIndex == m_iCurSel) return true;
+    m_iCurSel = iIndex;
+    ShowSelected();
+    NeedUpdate();
+    return true;
+}
+
+bool CTabLayoutUI::SelectItem(CControlUI* pControl) { return SelectItem(GetItemIndex(pControl)); }
+
+void CTabLayoutUI::ShowSelected() {
+    for (int i = 0; i < GetCount(); ++i) m_items[i]->SetVisible(i == m_iCurSel);
+}
+
+void CTabLayoutUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    if (EqualsNoCase(pstrName, L"selectedid")) SelectItem(ToInt(pstrValue));
+    else CContainerUI::SetAttribute(pstrName, pstrValue);
+}
+
+void CTabLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) { CContainerUI::SetPos(rc, bNeedInvalidate); }
+
+// ---- scroll bar ----
+
+CDuiString CScrollBarUI::GetClass() const { return L"ScrollBar"; }
+
+void* CScrollBarUI::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"ScrollBar") return this;
+    return CControlUI::GetInterface(pstrName);
+}
+
+void CScrollBarUI::SetScrollRange(int nRange) {
+    m_nRange = std::max(0, nRange);
+    m_nScrollPos = std::clamp(m_nScrollPos, 0, m_nRange);
+}
+
+void CScrollBarUI::SetScrollPos(int nPos) { m_nScrollPos = std::clamp(nPos, 0, m_nRange); }
+
+void CScrollBarUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    if (EqualsNoCase(pstrName, L"linesize")) SetLineSize(ToInt(pstrValue));
+    else CControlUI::SetAttribute(pstrName, pstrValue);
+}
+
+}  // namespace tolv::ui

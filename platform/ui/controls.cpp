@@ -1,0 +1,655 @@
+#include "platform/ui/controls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/ui_string.h"
+
+namespace tolv::ui {
+namespace {
+
+RECT ParseRect(const wchar_t* v) {
+    RECT rc;
+    int* out[4] = {&rc.left, &rc.top, &rc.right, &rc.bottom};
+    std::wstring_view s(v);
+    for (int k = 0; k < 4 && !s.empty(); ++k) {
+        *out[k] = ToInt(s);
+        const size_t comma = s.find(L',');
+        if (comma == std::wstring_view::npos) break;
+        s.remove_prefix(comma + 1);
+    }
+    return rc;
+}
+
+bool Is(const wchar_t* a, const wchar_t* b) { return EqualsNoCase(a, b); }
+
+}  // namespace
+
+// ---- label ----
+
+CDuiString CLabelUI::GetClass() const { return L"Label"; }
+
+void* CLabelUI::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"Label") return this;
+    return CControlUI::GetInterface(pstrName);
+}
+
+void CLabelUI::SetTextStyle(UINT style) {
+    m_uTextStyle = style;
+    Invalidate();
+}
+
+void CLabelUI::SetTextColor(DWORD color) {
+    m_dwTextColor = color;
+    Invalidate();
+}
+
+void CLabelUI::SetDisabledTextColor(DWORD color) {
+    m_dwDisabledTextColor = color;
+    Invalidate();
+}
+
+void CLabelUI::SetFont(int index) {
+    m_iFont = index;
+    Invalidate();
+}
+
+RECT CLabelUI::GetTextPadding() const {
+    return {Scale(m_rcTextPadding.left), Scale(m_rcTextPadding.top), Scale(m_rcTextPadding.right),
+            Scale(m_rcTextPadding.bottom)};
+}
+
+void CLabelUI::SetTextPadding(RECT rc) {
+    m_rcTextPadding = {ClampDim(rc.left), ClampDim(rc.top), ClampDim(rc.right), ClampDim(rc.bottom)};
+    Invalidate();
+}
+
+void CLabelUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    DWORD color = 0;
+    if (Is(pstrName, L"align")) {
+        m_uTextStyle &= ~(DT_CENTER | DT_RIGHT);
+        if (Is(pstrValue, L"center")) m_uTextStyle |= DT_CENTER;
+        else if (Is(pstrValue, L"right")) m_uTextStyle |= DT_RIGHT;
+    } else if (Is(pstrName, L"valign")) {
+        m_uTextStyle &= ~(DT_VCENTER | DT_BOTTOM);
+        if (Is(pstrValue, L"vcenter") || Is(pstrValue, L"center")) m_uTextStyle |= DT_VCENTER;
+        else if (Is(pstrValue, L"bottom")) m_uTextStyle |= DT_BOTTOM;
+    } else if (Is(pstrName, L"endellipsis")) {
+        if (ParseBool(pstrValue)) m_uTextStyle |= DT_END_ELLIPSIS;
+        else m_uTextStyle &= ~DT_END_ELLIPSIS;
+    } else if (Is(pstrName, L"wordbreak") || Is(pstrName, L"multiline")) {
+        if (ParseBool(pstrValue)) {
+            m_uTextStyle &= ~DT_SINGLELINE;
+            m_uTextStyle |= DT_WORDBREAK;
+        } else {
+            m_uTextStyle &= ~DT_WORDBREAK;
+            m_uTextStyle |= DT_SINGLELINE;
+        }
+    } else if (Is(pstrName, L"textcolor")) {
+        if (ParseColor(pstrValue, color)) SetTextColor(color);
+    } else if (Is(pstrName, L"disabledtextcolor")) {
+        if (ParseColor(pstrValue, color)) SetDisabledTextColor(color);
+    } else if (Is(pstrName, L"font")) {
+        SetFont(ToInt(pstrValue));
+    } else if (Is(pstrName, L"textpadding")) {
+        SetTextPadding(ParseRect(pstrValue));
+    } else {
+        CControlUI::SetAttribute(pstrName, pstrValue);
+    }
+}
+
+void CLabelUI::PaintText(IRenderEngine& render) {
+    const CDuiString text = GetPaintText();
+    if (text.empty()) return;
+    const RECT pad = GetTextPadding();
+    const RECT rc = {m_rcItem.left + pad.left, m_rcItem.top + pad.top, m_rcItem.right - pad.right,
+                     m_rcItem.bottom - pad.bottom};
+    const TFontInfo font = m_pManager ? m_pManager->GetFontInfo(m_iFont) : TFontInfo{};
+    render.DrawText(rc, text, IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor, font, m_uTextStyle);
+}
+
+CTextUI::CTextUI() { m_uTextStyle = DT_WORDBREAK; }
+
+CDuiString CTextUI::GetClass() const { return L"Text"; }
+
+void* CTextUI::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"Text") return this;
+    return CLabelUI::GetInterface(pstrName);
+}
+
+// ---- button ----
+
+CButtonUI::CButtonUI() { m_uTextStyle = DT_SINGLELINE | DT_VCENTER | DT_CENTER; }
+
+CDuiString CButtonUI::GetClass() const { return L"Button"; }
+
+void* CButtonUI::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"Button") return this;
+    return CLabelUI::GetInterface(pstrName);
+}
+
+bool CButtonUI::Activate() {
+    if (!CControlUI::Activate()) return false;
+    Notify(L"click");
+    return true;
+}
+
+void CButtonUI::SetEnabled(bool enable) {
+    CControlUI::SetEnabled(enable);
+    if (!enable) m_uButtonState = 0;
+}
+
+void CButtonUI::DoEvent(TEventUI& event) {
+    switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_DBLCLICK:
+        if (IsEnabled() && m_rcItem.Contains(event.ptMouse)) {
+            m_uButtonState |= UISTATE_PUSHED | UISTATE_CAPTURED;
+            Invalidate();
+        }
+        return;
+    case UIEVENT_MOUSEMOVE:
+        if (m_uButtonState & UISTATE_CAPTURED) {
+            if (m_rcItem.Contains(event.ptMouse)) m_uButtonState |= UISTATE_PUSHED;
+            else m_uButtonState &= ~UISTATE_PUSHED;
+            Invalidate();
+        }
+        return;
+    case UIEVENT_BUTTONUP:
+        if (m_uButtonState & UISTATE_CAPTURED) {
+            m_uButtonState &= ~(UISTATE_PUSHED | UISTATE_CAPTURED);
+            Invalidate();
+            if (m_rcItem.Contains(event.ptMouse)) Activate();
+        }
+        return;
+    case UIEVENT_MOUSEENTER:
+        if (IsEnabled()) {
+            m_uButtonState |= UISTATE_HOT;
+            Invalidate();
+        }
+        return;
+    case UIEVENT_MOUSELEAVE:
+        if (IsEnabled()) {
+            m_uButtonState &= ~UISTATE_HOT;
+            Invalidate();
+        }
+        return;
+    case UIEVENT_KEYDOWN:
+        if (IsEnabled() && (event.chKey == VK_RETURN || event.chKey == L' ')) {
+            Activate();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    CLabelUI::DoEvent(event);
+}
+
+void CButtonUI::SetNormalImage(const CDuiString& image) {
+    m_sNormalImage = image;
+    Invalidate();
+}
+void CButtonUI::SetHotImage(const CDuiString& image) {
+    m_sHotImage = image;
+    Invalidate();
+}
+void CButtonUI::SetPushedImage(const CDuiString& image) {
+    m_sPushedImage = image;
+    Invalidate();
+}
+void CButtonUI::SetFocusedImage(const CDuiString& image) {
+    m_sFocusedImage = image;
+    Invalidate();
+}
+void CButtonUI::SetDisabledImage(const CDuiString& image) {
+    m_sDisabledImage = image;
+    Invalidate();
+}
+
+void CButtonUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    DWORD color = 0;
+    if (Is(pstrName, L"normalimage")) SetNormalImage(pstrValue);
+    else if (Is(pstrName, L"hotimage")) SetHotImage(pstrValue);
+    else if (Is(pstrName, L"pushedimage")) SetPushedImage(pstrValue);
+    else if (Is(pstrName, L"focusedimage")) SetFocusedImage(pstrValue);
+    else if (Is(pstrName, L"disabledimage")) SetDisabledImage(pstrValue);
+    else if (Is(pstrName, L"hottextcolor")) {
+        if (ParseColor(pstrValue, color)) m_dwHotTextColor = color;
+    } else CLabelUI::SetAttribute(pstrName, pstrValue);
+}
+
+void CButtonUI::PaintStatusImage(IRenderEngine& render) {
+    if (!IsEnabled() && !m_sDisabledImage.empty() && DrawImage(render, m_sDisabledImage)) return;
+    if ((m_uButtonState & UISTATE_PUSHED) && !m_sPushedImage.empty() && DrawImage(render, m_sPushedImage)) return;
+    if ((m_uButtonState & UISTATE_HOT) && !m_sHotImage.empty() && DrawImage(render, m_sHotImage)) return;
+    if (IsFocused() && !m_sFocusedImage.empty() && DrawImage(render, m_sFocusedImage)) return;
+    if (!m_sNormalImage.empty()) DrawImage(render, m_sNormalImage);
+}
+
+// ---- option ----
+
+COptionUI::~COptionUI() = default;
+
+CDuiString COptionUI::GetClass() const { return L"Option"; }
+
+void* COptionUI::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"Option") return this;
+    return CButtonUI::GetInterface(pstrName);
+}
+
+void COptionUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
+    CButtonUI::SetManager(pManager, pParent, bInit);
+    if (pManager && !m_sGroupName.empty()) pManager->AddOptionGroup(m_sGroupName, this);
+}
+
+bool COptionUI::Activate() {
+    if (!CButtonUI::Activate()) return false;
+    if (!m_sGroupName.empty()) Selected(true);
+    else Selected(!m_bSelected);
+    return true;
+}
+
+void COptionUI::SetEnabled(bool enable) {
+    CButtonUI::SetEnabled(enable);
+    if (!enable) m_uButtonState = m_bSelected ? UISTATE_SELECTED : 0;
+}
+
+void COptionUI::SetGroup(const CDuiString& group) {
+    if (group == m_sGroupName) return;
+    if (m_pManager && !m_sGroupName.empty()) m_pManager->RemoveOptionGroup(m_sGroupName, this);
+    m_sGroupName = group;
+    if (m_pManager && !m_sGroupName.empty()) m_pManager->AddOptionGroup(m_sGroupName, this);
+}
+
+void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
+    if (m_bSelected == bSelected) return;
+    m_bSelected = bSelected;
+    if (m_bSelected) m_uButtonState |= UISTATE_SELECTED;
+    else m_uButtonState &= ~UISTATE_SELECTED;
+    Invalidate();
+    if (!m_pManager) return;
+    if (!m_sGroupName.empty()) {
+        if (!m_bSelected) return;  // leaving a group's selection is silent
+        if (const auto* group = m_pManager->GetOptionGroup(m_sGroupName)) {
+            // A copy: a handler may change the group while the others are deselected.
+            const std::vector<CControlUI*> members = *group;
+            for (CControlUI* member : members) {
+                if (member == this) continue;
+                if (auto* option = static_cast<COptionUI*>(member->GetInterface(L"Option"))) {
+                    option->Selected(false, bTriggerEvent);
+                }
+            }
+        }
+    }
+    if (bTriggerEvent) Notify(L"selectchanged");
+}
+
+void COptionUI::SetSelectedImage(const CDuiString& image) {
+    m_sSelectedImage = image;
+    Invalidate();
+}
+
+void COptionUI::SetSelectedBkColor(DWORD color) {
+    m_dwSelectedBkColor = color;
+    Invalidate();
+}
+
+void COptionUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    DWORD color = 0;
+    if (Is(pstrName, L"group")) SetGroup(pstrValue);
+    else if (Is(pstrName, L"selected")) Selected(ParseBool(pstrValue), false);
+    else if (Is(pstrName, L"selectedimage")) SetSelectedImage(pstrValue);
+    else if (Is(pstrName, L"selectedhotimage")) m_sSelectedHotImage = pstrValue;
+    else if (Is(pstrName, L"selectedbkcolor")) {
+        if (ParseColor(pstrValue, color)) SetSelectedBkColor(color);
+    } else CButtonUI::SetAttribute(pstrName, pstrValue);
+}
+
+void COptionUI::PaintBkColor(IRenderEngine& render) {
+    if (m_bSelected && m_dwSelectedBkColor != 0) render.DrawColor(m_rcItem, m_dwSelectedBkColor);
+    else CButtonUI::PaintBkColor(render);
+}
+
+void COptionUI::PaintStatusImage(IRenderEngine& render) {
+    if (m_bSelected) {
+        if ((m_uButtonState & UISTATE_HOT) && !m_sSelectedHotImage.empty() && DrawImage(render, m_sSelectedHotImage)) {
+            return;
+        }
+        if (!m_sSelectedImage.empty() && DrawImage(render, m_sSelectedImage)) return;
+    }
+    CButtonUI::PaintStatusImage(render);
+}
+
+CDuiString CCheckBoxUI::GetClass() const { return L"CheckBox"; }
+
+void* CCheckBoxUI::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"CheckBox") return this;
+    return COptionUI::GetInterface(pstrName);
+}
+
+// ---- edit ----
+
+CEditUI::CEditUI() {
+    m_uTextStyle = DT_SINGLELINE | DT_VCENTER;
+    SetBkColor(0xFFFFFFFF);
+}
+
+CDuiString CEditUI::GetClass() const { return L"Edit"; }
+
+void* CEditUI::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"Edit") return this;
+    return CLabelUI::GetInterface(pstrName);
+}
+
+void CEditUI::SetText(const CDuiString& text) { CLabelUI::SetText(text); }
+
+void CEditUI::SetMaxChar(UINT max) { m_uMaxChar = std::min<UINT>(max, 1u << 20); }
+
+void CEditUI::SetMaxNum(int max) {
+    m_iMaxNum = max;
+    m_bHasMaxNum = true;
+}
+
+void CEditUI::SetMinNum(int min) {
+    m_iMinNum = min;
+    m_bHasMinNum = true;
+}
+
+void CEditUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    DWORD color = 0;
+    if (Is(pstrName, L"readonly")) SetReadOnly(ParseBool(pstrValue));
+    else if (Is(pstrName, L"numberonly")) SetNumberOnly(ParseBool(pstrValue));
+    else if (Is(pstrName, L"password")) SetPasswordMode(ParseBool(pstrValue));
+    else if (Is(pstrName, L"passwordchar")) {
+        if (*pstrValue) SetPasswordChar(*pstrValue);
+    } else if (Is(pstrName, L"maxchar")) SetMaxChar(static_cast<UINT>(std::max(0, ToInt(pstrValue))));
+    else if (Is(pstrName, L"maxnum")) SetMaxNum(ToInt(pstrValue));
+    else if (Is(pstrName, L"minnum")) SetMinNum(ToInt(pstrValue));
+    else if (Is(pstrName, L"nativebkcolor")) {
+        if (ParseColor(pstrValue, color)) SetNativeEditBkColor(color);
+    } else if (Is(pstrName, L"nativetextcolor")) {
+        if (ParseColor(pstrValue, color)) SetNativeEditTextColor(color);
+    } else CLabelUI::SetAttribute(pstrName, pstrValue);
+}
+
+CDuiString CEditUI::GetPaintText() const {
+    if (!m_bPasswordMode) return GetText();
+    return CDuiString(m_sText.size(), m_cPasswordChar);
+}
+
+void CEditUI::UserEdit(CDuiString text) {
+    if (m_bNumberOnly && !text.empty() && (m_bHasMaxNum || m_bHasMinNum)) {
+        long long v = ToInt(text);
+        if (m_bHasMaxNum) v = std::min<long long>(v, m_iMaxNum);
+        if (m_bHasMinNum) v = std::max<long long>(v, m_iMinNum);
+        text = std::to_wstring(v);
+    }
+    m_sText = std::move(text);
+    Invalidate();
+    Notify(L"textchanged");
+}
+
+void CEditUI::DoEvent(TEventUI& event) {
+    switch (event.Type) {
+    case UIEVENT_CHAR: {
+        if (!IsEnabled() || m_bReadOnly) return;
+        const wchar_t ch = event.chKey;
+        if (ch == static_cast<wchar_t>(VK_BACK)) {
+            if (!m_sText.empty()) UserEdit(m_sText.substr(0, m_sText.size() - 1));
+            return;
+        }
+        if (ch < 0x20 || ch == 0x7F) return;
+        if (m_bNumberOnly && (ch < L'0' || ch > L'9')) return;
+        if (m_sText.size() >= m_uMaxChar) return;
+        UserEdit(m_sText + ch);
+        return;
+    }
+    case UIEVENT_KEYDOWN:
+        if (IsEnabled() && event.chKey == VK_RETURN) Notify(L"return");
+        return;
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_DBLCLICK:
+    case UIEVENT_BUTTONUP:
+        return;
+    default:
+        break;
+    }
+    CLabelUI::DoEvent(event);
+}
+
+// ---- progress and slider ----
+
+CDuiString CProgressUI::GetClass() const { return L"Progress"; }
+
+void* CProgressUI::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"Progress") return this;
+    return CLabelUI::GetInterface(pstrName);
+}
+
+void CProgressUI::SetMinValue(int min) {
+    m_nMin = min;
+    if (m_nMax < m_nMin) m_nMax = m_nMin;
+    SetValue(m_nValue);
+}
+
+void CProgressUI::SetMaxValue(int max) {
+    m_nMax = max;
+    if (m_nMin > m_nMax) m_nMin = m_nMax;
+    SetValue(m_nValue);
+}
+
+void CProgressUI::SetValue(int value) {
+    m_nValue = std::clamp(value, m_nMin, m_nMax);
+    Invalidate();
+}
+
+void CProgressUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    DWORD color = 0;
+    if (Is(pstrName, L"hor")) SetHorizontal(ParseBool(pstrValue));
+    else if (Is(pstrName, L"min")) SetMinValue(ToInt(pstrValue));
+    else if (Is(pstrName, L"max")) SetMaxValue(ToInt(pstrValue));
+    else if (Is(pstrName, L"value")) SetValue(ToInt(pstrValue));
+    else if (Is(pstrName, L"forecolor")) {
+        if (ParseColor(pstrValue, color)) SetForeColor(color);
+    } else CLabelUI::SetAttribute(pstrName, pstrValue);
+}
+
+RECT CProgressUI::FilledRect() const {
+    RECT rc = m_rcItem;
+    const long long range = static_cast<long long>(m_nMax) - m_nMin;
+    const long long part = range > 0 ? static_cast<long long>(m_nValue) - m_nMin : 0;
+    if (m_bHorizontal) rc.right = rc.left + static_cast<int>(range > 0 ? part * rc.Width() / range : 0);
+    else rc.top = rc.bottom - static_cast<int>(range > 0 ? part * rc.Height() / range : 0);
+    return rc;
+}
+
+void CProgressUI::PaintForeColor(IRenderEngine& render) {
+    if (m_dwForeColor == 0) return;
+    const RECT rc = FilledRect();
+    if (!rc.IsEmpty()) render.DrawColor(rc, m_dwForeColor);
+}
+
+CSliderUI::CSliderUI() { m_uTextStyle = DT_SINGLELINE | DT_CENTER; }
+
+CDuiString CSliderUI::GetClass() const { return L"Slider"; }
+
+void* CSliderUI::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"Slider") return this;
+    return CProgressUI::GetInterface(pstrName);
+}
+
+void CSliderUI::SetEnabled(bool enable) {
+    CProgressUI::SetEnabled(enable);
+    if (!enable) m_uButtonState = 0;
+}
+
+void CSliderUI::SetThumbSize(SIZE sz) {
+    m_szThumb = {std::clamp(sz.cx, 0, kMaxSkinDimension), std::clamp(sz.cy, 0, kMaxSkinDimension)};
+}
+
+RECT CSliderUI::GetThumbRect() const {
+    const RECT fill = FilledRect();
+    const int tw = Scale(m_szThumb.cx);
+    const int th = Scale(m_szThumb.cy);
+    if (m_bHorizontal) {
+        const int cx = fill.right;
+        const int cy = (m_rcItem.top + m_rcItem.bottom) / 2;
+        return {cx - tw / 2, cy - th / 2, cx - tw / 2 + tw, cy - th / 2 + th};
+    }
+    const int cy = fill.top;
+    const int cx = (m_rcItem.left + m_rcItem.right) / 2;
+    return {cx - tw / 2, cy - th / 2, cx - tw / 2 + tw, cy - th / 2 + th};
+}
+
+int CSliderUI::ValueAt(POINT pt) const {
+    const long long range = static_cast<long long>(m_nMax) - m_nMin;
+    const int length = m_bHorizontal ? m_rcItem.Width() : m_rcItem.Height();
+    if (range <= 0 || length <= 0) return m_nMin;
+    const long long offset = m_bHorizontal ? pt.x - m_rcItem.left : m_rcItem.bottom - pt.y;
+    const long long v = m_nMin + (offset * range + length / 2) / length;
+    return static_cast<int>(std::clamp<long long>(v, m_nMin, m_nMax));
+}
+
+void CSliderUI::DoEvent(TEventUI& event) {
+    switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_DBLCLICK:
+        if (IsEnabled()) {
+            m_uButtonState |= UISTATE_CAPTURED;
+            const int v = ValueAt(event.ptMouse);
+            if (v != m_nValue) {
+                SetValue(v);
+                Notify(L"movevaluechanged");
+            }
+        }
+        return;
+    case UIEVENT_MOUSEMOVE:
+        if (m_uButtonState & UISTATE_CAPTURED) {
+            const int v = ValueAt(event.ptMouse);
+            if (v != m_nValue) {
+                SetValue(v);
+                Notify(L"movevaluechanged");
+            }
+        }
+        return;
+    case UIEVENT_BUTTONUP:
+        if (m_uButtonState & UISTATE_CAPTURED) {
+            m_uButtonState &= ~UISTATE_CAPTURED;
+            SetValue(ValueAt(event.ptMouse));
+            Notify(L"valuechanged");
+        }
+        return;
+    case UIEVENT_SCROLLWHEEL:
+        if (IsEnabled()) {
+            const auto delta = static_cast<int16_t>((event.wParam >> 16) & 0xFFFF);
+            SetValue(m_nValue + (delta > 0 ? m_nStep : -m_nStep));
+            Notify(L"valuechanged");
+        }
+        return;
+    case UIEVENT_MOUSEENTER:
+    case UIEVENT_MOUSELEAVE:
+        Invalidate();
+        return;
+    default:
+        break;
+    }
+    CProgressUI::DoEvent(event);
+}
+
+void CSliderUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    if (Is(pstrName, L"step")) SetChangeStep(ToInt(pstrValue));
+    else if (Is(pstrName, L"thumbsize")) {
+        const RECT rc = ParseRect(pstrValue);
+        SetThumbSize({rc.left, rc.top});
+    } else if (Is(pstrName, L"thumbimage")) SetThumbImage(pstrValue);
+    else CProgressUI::SetAttribute(pstrName, pstrValue);
+}
+
+void CSliderUI::PaintStatusImage(IRenderEngine& render) {
+    CProgressUI::PaintStatusImage(render);
+    if (m_sThumbImage.empty() || !m_pManager) return;
+    const RECT thumb = GetThumbRect();
+    const CDuiString modify = StrFormat(L"dest='%d,%d,%d,%d'", thumb.left - m_rcItem.left, thumb.top - m_rcItem.top,
+                                        thumb.right - m_rcItem.left, thumb.bottom - m_rcItem.top);
+    DrawImage(render, m_sThumbImage, modify);
+}
+
+// ---- colour palette ----
+
+CDuiString CColorPaletteUI::GetClass() const { return L"ColorPalette"; }
+
+void* CColorPaletteUI::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"ColorPalette") return this;
+    return CControlUI::GetInterface(pstrName);
+}
+
+void CColorPaletteUI::SetSelectColor(DWORD color) {
+    m_dwSelectColor = color;
+    Invalidate();
+}
+
+DWORD CColorPaletteUI::ColorAt(POINT pt) const {
+    const int w = std::max(1, m_rcItem.Width());
+    const int h = std::max(1, m_rcItem.Height());
+    const double hue = std::clamp(static_cast<double>(pt.x - m_rcItem.left) / w, 0.0, 1.0) * 6.0;
+    const double value = 1.0 - std::clamp(static_cast<double>(pt.y - m_rcItem.top) / h, 0.0, 1.0);
+    const int sector = std::min(5, static_cast<int>(hue));
+    const double f = hue - sector;
+    const double p = 0.0, q = value * (1.0 - f), t = value * f;
+    double r = 0, g = 0, b = 0;
+    switch (sector) {
+    case 0: r = value, g = t, b = p; break;
+    case 1: r = q, g = value, b = p; break;
+    case 2: r = p, g = value, b = t; break;
+    case 3: r = p, g = q, b = value; break;
+    case 4: r = t, g = p, b = value; break;
+    default: r = value, g = p, b = q; break;
+    }
+    auto byte = [](double c) { return static_cast<DWORD>(std::lround(c * 255.0)) & 0xFF; };
+    return 0xFF000000 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+void CColorPaletteUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    DWORD color = 0;
+    if (Is(pstrName, L"selectcolor")) {
+        if (ParseColor(pstrValue, color)) SetSelectColor(color);
+    } else CControlUI::SetAttribute(pstrName, pstrValue);
+}
+
+void CColorPaletteUI::DoEvent(TEventUI& event) {
+    switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+        if (!IsEnabled()) return;
+        m_bCaptured = true;
+        SetSelectColor(ColorAt(event.ptMouse));
+        Notify(L"colorchanged");
+        return;
+    case UIEVENT_MOUSEMOVE:
+        if (m_bCaptured) {
+            const DWORD c = ColorAt(event.ptMouse);
+            if (c != m_dwSelectColor) {
+                SetSelectColor(c);
+                Notify(L"colorchanged");
+            }
+        }
+        return;
+    case UIEVENT_BUTTONUP:
+        m_bCaptured = false;
+        return;
+    default:
+        break;
+    }
+    CControlUI::DoEvent(event);
+}
+
+void CColorPaletteUI::PaintBkColor(IRenderEngine& render) {
+    CControlUI::PaintBkColor(render);
+    // The selected colour as a marker strip along the bottom edge.
+    RECT marker = m_rcItem;
+    marker.top = std::max(marker.top, marker.bottom - Scale(4));
+    render.DrawColor(marker, m_dwSelectColor);
+}
+
+}  // namespace tolv::ui

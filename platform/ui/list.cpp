@@ -1,0 +1,286 @@
+#include "platform/ui/list.h"
+
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/ui_string.h"
+
+namespace tolv::ui {
+namespace {
+
+IListItemUI* AsItem(CControlUI* c) { return c ? static_cast<IListItemUI*>(c->GetInterface(L"ListItem")) : nullptr; }
+
+}  // namespace
+
+// ---- label element ----
+
+CDuiString CListLabelElementUI::GetClass() const { return L"ListLabelElement"; }
+
+void* CListLabelElementUI::GetInterface(const wchar_t* pstrName) {
+    const std::wstring_view n(pstrName);
+    if (n == L"ListItem") return static_cast<IListItemUI*>(this);
+    if (n == L"ListLabelElement") return this;
+    return CLabelUI::GetInterface(pstrName);
+}
+
+bool CListLabelElementUI::Select(bool bSelect) {
+    m_bSelected = bSelect;
+    Invalidate();
+    return true;
+}
+
+bool CListLabelElementUI::Activate() {
+    if (!CControlUI::Activate()) return false;
+    Notify(L"itemactivate");
+    return true;
+}
+
+void CListLabelElementUI::DoEvent(TEventUI& event) {
+    switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_RBUTTONDOWN:
+        if (IsEnabled() && m_pOwner) m_pOwner->SelectItem(m_iIndex, true);
+        return;
+    case UIEVENT_BUTTONUP:
+        if (IsEnabled()) Notify(L"itemclick");
+        return;
+    case UIEVENT_DBLCLICK:
+        if (IsEnabled()) Activate();
+        return;
+    case UIEVENT_MOUSEENTER:
+        if (IsEnabled()) m_uButtonState |= UISTATE_HOT;
+        return;
+    case UIEVENT_MOUSELEAVE:
+        m_uButtonState &= ~UISTATE_HOT;
+        return;
+    default:
+        break;
+    }
+    CLabelUI::DoEvent(event);
+}
+
+// ---- container element ----
+
+CDuiString CListContainerElementUI::GetClass() const { return L"ListContainerElement"; }
+
+void* CListContainerElementUI::GetInterface(const wchar_t* pstrName) {
+    const std::wstring_view n(pstrName);
+    if (n == L"ListItem") return static_cast<IListItemUI*>(this);
+    if (n == L"ListContainerElement") return this;
+    return CHorizontalLayoutUI::GetInterface(pstrName);
+}
+
+bool CListContainerElementUI::Select(bool bSelect) {
+    m_bSelected = bSelect;
+    Invalidate();
+    return true;
+}
+
+bool CListContainerElementUI::Activate() {
+    if (!CControlUI::Activate()) return false;
+    Notify(L"itemactivate");
+    return true;
+}
+
+void CListContainerElementUI::DoEvent(TEventUI& event) {
+    switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_RBUTTONDOWN:
+        if (IsEnabled() && m_pOwner) m_pOwner->SelectItem(m_iIndex, true);
+        return;
+    case UIEVENT_BUTTONUP:
+        if (IsEnabled()) Notify(L"itemclick");
+        return;
+    case UIEVENT_DBLCLICK:
+        if (IsEnabled()) Activate();
+        return;
+    case UIEVENT_MOUSEENTER:
+        if (IsEnabled()) {
+            m_uButtonState |= UISTATE_HOT;
+            Invalidate();
+        }
+        return;
+    case UIEVENT_MOUSELEAVE:
+        m_uButtonState &= ~UISTATE_HOT;
+        Invalidate();
+        return;
+    case UIEVENT_CONTEXTMENU:
+    case UIEVENT_TIMER:
+        CControlUI::DoEvent(event);
+        return;
+    default:
+        break;
+    }
+    CHorizontalLayoutUI::DoEvent(event);
+}
+
+// ---- list ----
+
+CListUI::CListUI() { EnableScrollBar(true); }
+
+CDuiString CListUI::GetClass() const { return L"List"; }
+
+void* CListUI::GetInterface(const wchar_t* pstrName) {
+    const std::wstring_view n(pstrName);
+    if (n == L"IListOwner") return static_cast<IListOwnerUI*>(this);
+    if (n == L"List") return this;
+    return CVerticalLayoutUI::GetInterface(pstrName);
+}
+
+void CListUI::Reindex() {
+    for (int i = 0; i < GetCount(); ++i) {
+        if (IListItemUI* item = AsItem(m_items[i])) {
+            item->SetIndex(i);
+            item->SetOwner(this);
+        }
+    }
+}
+
+bool CListUI::AddAt(CControlUI* pControl, int iIndex) {
+    if (!CVerticalLayoutUI::AddAt(pControl, iIndex)) return false;
+    const int at = GetItemIndex(pControl);
+    if (m_iCurSel >= at && m_iCurSel >= 0 && GetCount() > 1) ++m_iCurSel;
+    Reindex();
+    return true;
+}
+
+bool CListUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
+    const int at = GetItemIndex(pControl);
+    if (at < 0) return false;
+    if (IListItemUI* item = AsItem(pControl)) item->SetOwner(nullptr);
+    if (!CVerticalLayoutUI::Remove(pControl, bDoNotDestroy)) return false;
+    if (at == m_iCurSel) m_iCurSel = -1;
+    else if (at < m_iCurSel) --m_iCurSel;
+    Reindex();
+    return true;
+}
+
+void CListUI::RemoveAll() {
+    m_iCurSel = -1;
+    CVerticalLayoutUI::RemoveAll();
+}
+
+bool CListUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
+    if (iIndex == m_iCurSel) return true;
+    if (iIndex >= GetCount()) return false;
+    const int old = m_iCurSel;
+    if (IListItemUI* prev = AsItem(GetItemAt(old))) prev->Select(false);
+    m_iCurSel = iIndex < 0 ? -1 : iIndex;
+    if (m_iCurSel >= 0) {
+        if (IListItemUI* item = AsItem(GetItemAt(m_iCurSel))) item->Select(true);
+        if (bTakeFocus && m_pManager) m_pManager->SetFocus(GetItemAt(m_iCurSel));
+        EnsureVisible(m_iCurSel);
+    }
+    if (bTriggerEvent) Notify(L"itemselect", static_cast<WParam>(m_iCurSel), old);
+    return true;
+}
+
+// ---- combo ----
+
+CComboUI::CComboUI() { m_bKeyboardEnabled = true; }
+
+CDuiString CComboUI::GetClass() const { return L"Combo"; }
+
+void* CComboUI::GetInterface(const wchar_t* pstrName) {
+    const std::wstring_view n(pstrName);
+    if (n == L"IListOwner") return static_cast<IListOwnerUI*>(this);
+    if (n == L"Combo") return this;
+    return CContainerUI::GetInterface(pstrName);
+}
+
+void CComboUI::Reindex() {
+    for (int i = 0; i < GetCount(); ++i) {
+        if (IListItemUI* item = AsItem(m_items[i])) {
+            item->SetIndex(i);
+            item->SetOwner(this);
+        }
+    }
+}
+
+bool CComboUI::AddAt(CControlUI* pControl, int iIndex) {
+    if (!CContainerUI::AddAt(pControl, iIndex)) return false;
+    const int at = GetItemIndex(pControl);
+    if (m_iCurSel >= at && m_iCurSel >= 0 && GetCount() > 1) ++m_iCurSel;
+    Reindex();
+    return true;
+}
+
+bool CComboUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
+    const int at = GetItemIndex(pControl);
+    if (at < 0) return false;
+    if (IListItemUI* item = AsItem(pControl)) item->SetOwner(nullptr);
+    if (!CContainerUI::Remove(pControl, bDoNotDestroy)) return false;
+    if (at == m_iCurSel) m_iCurSel = -1;
+    else if (at < m_iCurSel) --m_iCurSel;
+    Reindex();
+    return true;
+}
+
+void CComboUI::RemoveAll() {
+    m_iCurSel = -1;
+    CContainerUI::RemoveAll();
+}
+
+bool CComboUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
+    if (iIndex >= GetCount()) return false;
+    if (iIndex < -1) iIndex = -1;
+    if (iIndex == m_iCurSel) return true;
+    const int old = m_iCurSel;
+    if (IListItemUI* prev = AsItem(GetItemAt(old))) prev->Select(false);
+    m_iCurSel = iIndex;
+    if (IListItemUI* item = AsItem(GetItemAt(m_iCurSel))) item->Select(true);
+    if (bTakeFocus && m_pManager) m_pManager->SetFocus(this);
+    Invalidate();
+    if (bTriggerEvent) Notify(L"itemselect", static_cast<WParam>(m_iCurSel), old);
+    return true;
+}
+
+CDuiString CComboUI::GetText() const {
+    if (CControlUI* item = GetItemAt(m_iCurSel)) return item->GetText();
+    return CContainerUI::GetText();
+}
+
+void CComboUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    DWORD color = 0;
+    if (EqualsNoCase(pstrName, L"textcolor")) {
+        if (ParseColor(pstrValue, color)) m_dwTextColor = color;
+    } else if (EqualsNoCase(pstrName, L"font")) {
+        m_iFont = ToInt(pstrValue);
+    } else CContainerUI::SetAttribute(pstrName, pstrValue);
+}
+
+void CComboUI::SetPos(RECT rc, bool bNeedInvalidate) {
+    // The items live in the drop-down, not in the combo's rectangle.
+    CControlUI::SetPos(rc, bNeedInvalidate);
+}
+
+CControlUI* CComboUI::FindControlAt(POINT pt) {
+    if (!IsVisible() || !m_bMouseEnabled || !m_rcItem.Contains(pt)) return nullptr;
+    return this;
+}
+
+void CComboUI::DoEvent(TEventUI& event) {
+    if (event.Type == UIEVENT_SCROLLWHEEL && IsEnabled()) {
+        const auto delta = static_cast<int16_t>((event.wParam >> 16) & 0xFFFF);
+        const int next = m_iCurSel + (delta > 0 ? -1 : 1);
+        if (next >= 0 && next < GetCount()) SelectItem(next);
+        return;
+    }
+    if (event.Type == UIEVENT_BUTTONDOWN || event.Type == UIEVENT_BUTTONUP) {
+        if (event.Type == UIEVENT_BUTTONUP && IsEnabled() && m_rcItem.Contains(event.ptMouse)) Notify(L"click");
+        return;
+    }
+    CContainerUI::DoEvent(event);
+}
+
+bool CComboUI::DoPaint(IRenderEngine& render, const RECT& rcPaint) {
+    RECT rc;
+    if (!IntersectRect(rc, rcPaint, m_rcItem)) return true;
+    CControlUI::DoPaint(render, rcPaint);
+    const CDuiString text = GetText();
+    if (!text.empty()) {
+        const TFontInfo font = m_pManager ? m_pManager->GetFontInfo(m_iFont) : TFontInfo{};
+        render.DrawText(m_rcItem, text, m_dwTextColor, font, m_uTextStyle);
+    }
+    return true;
+}
+
+}  // namespace tolv::ui

@@ -1,0 +1,124 @@
+#pragma once
+// Lists, their elements and the combo box. An element belongs to an owner (a list or a
+// combo) that keeps the selection; selecting through the owner sends "itemselect"
+// (wParam the new index, lParam the old) unless told not to.
+#include "platform/ui/container.h"
+#include "platform/ui/controls.h"
+
+namespace tolv::ui {
+
+class IListOwnerUI {
+public:
+    virtual ~IListOwnerUI() = default;
+    virtual int GetCurSel() const = 0;
+    virtual bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) = 0;
+};
+
+// What every element of a list or combo answers (GetInterface(L"ListItem")).
+class IListItemUI {
+public:
+    virtual ~IListItemUI() = default;
+    virtual int GetIndex() const = 0;
+    virtual void SetIndex(int iIndex) = 0;
+    virtual IListOwnerUI* GetOwner() = 0;
+    virtual void SetOwner(IListOwnerUI* pOwner) = 0;
+    virtual bool IsSelected() const = 0;
+    // Only the element's state; the owner's selection is the owner's.
+    virtual bool Select(bool bSelect = true) = 0;
+};
+
+class CListLabelElementUI : public CLabelUI, public IListItemUI {
+public:
+    CDuiString GetClass() const override;
+    void* GetInterface(const wchar_t* pstrName) override;
+    int GetIndex() const override { return m_iIndex; }
+    void SetIndex(int iIndex) override { m_iIndex = iIndex; }
+    IListOwnerUI* GetOwner() override { return m_pOwner; }
+    void SetOwner(IListOwnerUI* pOwner) override { m_pOwner = pOwner; }
+    bool IsSelected() const override { return m_bSelected; }
+    bool Select(bool bSelect = true) override;
+    bool Activate() override;
+    void DoEvent(TEventUI& event) override;
+
+protected:
+    int m_iIndex = -1;
+    IListOwnerUI* m_pOwner = nullptr;
+    bool m_bSelected = false;
+    UINT m_uButtonState = 0;
+};
+
+// A list row that holds controls of its own. Button down selects it, button up sends
+// "itemclick", a double click activates it ("itemactivate"), a context menu sends "menu"
+// when its context menu is enabled.
+class CListContainerElementUI : public CHorizontalLayoutUI, public IListItemUI {
+public:
+    CDuiString GetClass() const override;
+    void* GetInterface(const wchar_t* pstrName) override;
+    int GetIndex() const override { return m_iIndex; }
+    void SetIndex(int iIndex) override { m_iIndex = iIndex; }
+    IListOwnerUI* GetOwner() override { return m_pOwner; }
+    void SetOwner(IListOwnerUI* pOwner) override { m_pOwner = pOwner; }
+    bool IsSelected() const override { return m_bSelected; }
+    bool Select(bool bSelect = true) override;
+    bool IsHot() const { return (m_uButtonState & UISTATE_HOT) != 0; }
+    bool Activate() override;
+    void DoEvent(TEventUI& event) override;
+
+protected:
+    int m_iIndex = -1;
+    IListOwnerUI* m_pOwner = nullptr;
+    bool m_bSelected = false;
+    UINT m_uButtonState = 0;
+};
+
+class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
+public:
+    CListUI();
+    CDuiString GetClass() const override;
+    void* GetInterface(const wchar_t* pstrName) override;
+    bool AddAt(CControlUI* pControl, int iIndex) override;
+    bool Add(CControlUI* pControl) override { return AddAt(pControl, GetCount()); }
+    bool Remove(CControlUI* pControl, bool bDoNotDestroy = false) override;
+    void RemoveAll() override;
+    int GetCurSel() const override { return m_iCurSel; }
+    bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) override;
+
+private:
+    void Reindex();
+    int m_iCurSel = -1;
+};
+
+// A combo box: its children are its items (list elements); they are not laid out in the
+// combo's rectangle, which shows the selected item's text.
+class CComboUI : public CContainerUI, public IListOwnerUI {
+public:
+    CComboUI();
+    CDuiString GetClass() const override;
+    void* GetInterface(const wchar_t* pstrName) override;
+    bool AddAt(CControlUI* pControl, int iIndex) override;
+    bool Add(CControlUI* pControl) override { return AddAt(pControl, GetCount()); }
+    bool Remove(CControlUI* pControl, bool bDoNotDestroy = false) override;
+    void RemoveAll() override;
+    int GetCurSel() const override { return m_iCurSel; }
+    // -1 clears the selection. An index beyond the items selects nothing and answers false.
+    bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) override;
+    // The selection as the panels make it: the same three arguments.
+    bool SelectItem1(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
+        return SelectItem(iIndex, bTakeFocus, bTriggerEvent);
+    }
+    CDuiString GetText() const override;
+    void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
+    void SetPos(RECT rc, bool bNeedInvalidate = true) override;
+    CControlUI* FindControlAt(POINT pt) override;
+    void DoEvent(TEventUI& event) override;
+    bool DoPaint(IRenderEngine& render, const RECT& rcPaint) override;
+
+private:
+    void Reindex();
+    int m_iCurSel = -1;
+    UINT m_uTextStyle = DT_VCENTER | DT_SINGLELINE;
+    DWORD m_dwTextColor = 0xFF000000;
+    int m_iFont = -1;
+};
+
+}  // namespace tolv::ui

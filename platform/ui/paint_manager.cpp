@@ -1,0 +1,566 @@
+#include "platform/ui/paint_manager.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/base/clock.h"
+#include "platform/base/paths.h"
+#include "platform/ui/skin_file.h"
+#include "platform/ui/ui_string.h"
+#include "platform/winmsg/message_loop.h"
+
+namespace tolv::ui {
+namespace {
+
+struct KitSettings {
+    CDuiString resourcePath;
+    int resourceType = 1;
+    SIZE screen = {1920, 1080};
+    std::vector<CPaintManagerUI*> managers;
+    std::map<CDuiString, CDuiString> sharedDefaults;
+    std::map<CDuiString, CDuiString> sharedStyles;
+};
+
+KitSettings& Kit() {
+    static KitSettings kit;
+    return kit;
+}
+
+CDuiString WithSlash(CDuiString path) {
+    path = NormaliseSeparators(path);
+    if (!path.empty() && path.back() != L'/') path += L'/';
+    return path;
+}
+
+// Width and height from a PNG file's header; none for anything else.
+std::optional<TImageInfo> ReadPngSize(const CDuiString& path) {
+    std::ifstream in(ToFsPath(path), std::ios::binary);
+    unsigned char h[24] = {};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return std::nullopt;
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!std::equal(sig, sig + 8, h) || h[12] != 'I' || h[13] != 'H' || h[14] != 'D' || h[15] != 'R') return std::nullopt;
+    auto be32 = [&](int at) {
+        return static_cast<uint32_t>(h[at]) << 24 | static_cast<uint32_t>(h[at + 1]) << 16 |
+               static_cast<uint32_t>(h[at + 2]) << 8 | h[at + 3];
+    };
+    const uint32_t w = be32(16), hgt = be32(20);
+    if (w == 0 || hgt == 0 || w > (1u << 24) || hgt > (1u << 24)) return std::nullopt;
+    return TImageInfo{static_cast<int>(w), static_cast<int>(hgt), path};
+}
+
+}  // namespace
+
+// ---- DPI ----
+
+void CDPI::SetScale(int dpi) { m_nDPI = std::clamp(dpi, 24, 960); }
+int CDPI::Scale(int v) const { return m_nDPI == 96 ? v : static_cast<int>(static_cast<long long>(v) * m_nDPI / 96); }
+int CDPI::ScaleBack(int v) const {
+    return m_nDPI == 96 ? v : static_cast<int>(static_cast<long long>(v) * 96 / m_nDPI);
+}
+void CDPI::Scale(RECT* rc) const {
+    rc->left = Scale(rc->left), rc->top = Scale(rc->top), rc->right = Scale(rc->right), rc->bottom = Scale(rc->bottom);
+}
+void CDPI::Scale(SIZE* sz) const { sz->cx = Scale(sz->cx), sz->cy = Scale(sz->cy); }
+void CDPI::Scale(POINT* pt) const { pt->x = Scale(pt->x), pt->y = Scale(pt->y); }
+void CDPI::ScaleBack(RECT* rc) const {
+    rc->left = ScaleBack(rc->left), rc->top = ScaleBack(rc->top), rc->right = ScaleBack(rc->right),
+    rc->bottom = ScaleBack(rc->bottom);
+}
+
+// ---- process-wide ----
+
+CPaintManagerUI::CPaintManagerUI() { Kit().managers.push_back(this); }
+
+CPaintManagerUI::~CPaintManagerUI() {
+    if (m_hWnd != kNullHwnd) {
+        for (const auto& [owner, control] : m_timerControls) KillOwnerTimers(m_hWnd, owner);
+    }
+    m_timerControls.clear();
+    CControlUI* root = m_pRoot;
+    m_pRoot = nullptr;
+    delete root;
+    for (CControlUI* c : m_delayedCleanup) delete c;
+    m_delayedCleanup.clear();
+    std::erase(Kit().managers, this);
+}
+
+void CPaintManagerUI::SetInstance(void*) {}
+
+CDuiString CPaintManagerUI::GetInstancePath() { return WithSlash(FromFsPath(ProgramFolder())); }
+
+void CPaintManagerUI::SetResourcePath(const CDuiString& path) { Kit().resourcePath = WithSlash(path); }
+
+CDuiString CPaintManagerUI::GetResourcePath() { return Kit().resourcePath; }
+
+void CPaintManagerUI::SetResourceType(int type) { Kit().resourceType = type; }
+
+int CPaintManagerUI::GetResourceType() { return Kit().resourceType; }
+
+int CPaintManagerUI::MessageLoop() { return RunMessageLoop(); }
+
+void CPaintManagerUI::SetAllDPI(int dpi) {
+    for (CPaintManagerUI* pm : Kit().managers) pm->SetDPI(dpi);
+}
+
+void CPaintManagerUI::SetScreenSize(SIZE size) { Kit().screen = size; }
+
+SIZE CPaintManagerUI::GetScreenSize() { return Kit().screen; }
+
+// ---- window and tree ----
+
+void CPaintManagerUI::Init(Hwnd hwnd, const wchar_t* name) {
+    m_hWnd = hwnd;
+    if (name) m_sName = name;
+}
+
+void CPaintManagerUI::SetClientSize(SIZE size) {
+    m_szClient = {std::clamp(size.cx, 0, kMaxSkinDimension), std::clamp(size.cy, 0, kMaxSkinDimension)};
+    m_bUpdateNeeded = true;
+}
+
+void CPaintManagerUI::SetInitSize(int cx, int cy) {
+    m_szInit = {std::clamp(cx, 0, kMaxSkinDimension), std::clamp(cy, 0, kMaxSkinDimension)};
+    if (m_szClient.cx == 0 && m_szClient.cy == 0) SetClientSize(m_szInit);
+}
+
+bool CPaintManagerUI::AttachDialog(CControlUI* root) {
+    if (!root) return false;
+    delete m_pRoot;
+    m_pRoot = root;
+    m_pFocus = m_pEventHover = m_pEventClick = nullptr;
+    InitControls(root, nullptr);
+    m_bUpdateNeeded = true;
+    return true;
+}
+
+void CPaintManagerUI::InitControls(CControlUI* control, CControlUI* parent) {
+    if (!control) return;
+    control->SetManager(this, parent, true);
+    m_bNamesDirty = true;
+    m_bUpdateNeeded = true;
+}
+
+void CPaintManagerUI::ReapObjects(CControlUI* control) {
+    if (!control) return;
+    if (m_pFocus == control) m_pFocus = nullptr;
+    if (m_pEventHover == control) m_pEventHover = nullptr;
+    if (m_pEventClick == control) m_pEventClick = nullptr;
+    for (auto it = m_optionGroups.begin(); it != m_optionGroups.end();) {
+        std::erase(it->second, control);
+        it = it->second.empty() ? m_optionGroups.erase(it) : std::next(it);
+    }
+    KillTimer(control);
+    m_bNamesDirty = true;
+}
+
+void CPaintManagerUI::ReapTree(CControlUI* control) {
+    control->FindControl([this](CControlUI* c) {
+        ReapObjects(c);
+        return false;
+    });
+}
+
+void CPaintManagerUI::AddDelayedCleanup(CControlUI* control) {
+    if (m_nEventDepth > 0) m_delayedCleanup.push_back(control);
+    else delete control;
+}
+
+void CPaintManagerUI::RebuildNames() {
+    m_names.clear();
+    if (m_pRoot) {
+        m_pRoot->FindControl([this](CControlUI* c) {
+            if (!c->GetName().empty()) m_names.emplace(c->GetName(), c);
+            return false;
+        });
+    }
+    m_bNamesDirty = false;
+}
+
+CControlUI* CPaintManagerUI::FindControl(const CDuiString& name) {
+    if (m_bNamesDirty) RebuildNames();
+    auto it = m_names.find(name);
+    return it == m_names.end() ? nullptr : it->second;
+}
+
+CControlUI* CPaintManagerUI::FindControl(POINT pt) {
+    UpdateLayout();
+    return m_pRoot ? m_pRoot->FindControlAt(pt) : nullptr;
+}
+
+CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* parent, const CDuiString& name) {
+    if (!parent) return nullptr;
+    return parent->FindControl([&](CControlUI* c) { return c->GetName() == name; });
+}
+
+CControlUI* CPaintManagerUI::FindSubControlByClass(CControlUI* parent, const CDuiString& className, int index) {
+    if (!parent) return nullptr;
+    int seen = 0;
+    return parent->FindControl([&](CControlUI* c) { return c->GetClass() == className && seen++ == index; });
+}
+
+// ---- notifications ----
+
+bool CPaintManagerUI::AddNotifier(INotifyUI* notifier) {
+    if (!notifier || std::find(m_notifiers.begin(), m_notifiers.end(), notifier) != m_notifiers.end()) return false;
+    m_notifiers.push_back(notifier);
+    return true;
+}
+
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* notifier) {
+    const auto before = m_notifiers.size();
+    std::erase(m_notifiers, notifier);
+    return m_notifiers.size() != before;
+}
+
+void CPaintManagerUI::SendNotify(TNotifyUI& msg) {
+    msg.ptMouse = m_ptLastMouse;
+    msg.dwTimestamp = GetTickCount();
+    if (msg.sVirtualWnd.empty() && msg.pSender) msg.sVirtualWnd = msg.pSender->GetVirtualWnd();
+    ++m_nEventDepth;
+    // A copy: a notifier may add or remove notifiers.
+    const std::vector<INotifyUI*> notifiers = m_notifiers;
+    for (INotifyUI* n : notifiers) {
+        if (std::find(m_notifiers.begin(), m_notifiers.end(), n) != m_notifiers.end()) n->Notify(msg);
+    }
+    --m_nEventDepth;
+}
+
+void CPaintManagerUI::SendNotify(CControlUI* control, const wchar_t* type, WParam wParam, LParam lParam) {
+    TNotifyUI msg;
+    msg.sType = type;
+    msg.pSender = control;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    SendNotify(msg);
+}
+
+bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* filter) {
+    if (!filter || std::find(m_filters.begin(), m_filters.end(), filter) != m_filters.end()) return false;
+    m_filters.push_back(filter);
+    return true;
+}
+
+bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* filter) {
+    const auto before = m_filters.size();
+    std::erase(m_filters, filter);
+    return m_filters.size() != before;
+}
+
+// ---- option groups ----
+
+bool CPaintManagerUI::AddOptionGroup(const CDuiString& group, CControlUI* control) {
+    if (group.empty() || !control) return false;
+    auto& members = m_optionGroups[group];
+    if (std::find(members.begin(), members.end(), control) != members.end()) return false;
+    members.push_back(control);
+    return true;
+}
+
+const std::vector<CControlUI*>* CPaintManagerUI::GetOptionGroup(const CDuiString& group) const {
+    auto it = m_optionGroups.find(group);
+    return it == m_optionGroups.end() ? nullptr : &it->second;
+}
+
+void CPaintManagerUI::RemoveOptionGroup(const CDuiString& group, CControlUI* control) {
+    auto it = m_optionGroups.find(group);
+    if (it == m_optionGroups.end()) return;
+    std::erase(it->second, control);
+    if (it->second.empty()) m_optionGroups.erase(it);
+}
+
+void CPaintManagerUI::RemoveAllOptionGroups() { m_optionGroups.clear(); }
+
+// ---- timers ----
+
+bool CPaintManagerUI::SetTimer(CControlUI* control, UINT id, UINT elapseMs) {
+    if (!control || m_hWnd == kNullHwnd || control->GetManager() != this) return false;
+    const TimerOwner owner = control->GetTimerOwner();
+    if (!SetOwnerTimer(m_hWnd, owner, id, elapseMs)) return false;
+    m_timerControls[owner] = control;
+    return true;
+}
+
+bool CPaintManagerUI::KillTimer(CControlUI* control, UINT id) {
+    if (!control || m_hWnd == kNullHwnd || control->PeekTimerOwner() == 0) return false;
+    return KillOwnerTimer(m_hWnd, control->PeekTimerOwner(), id);
+}
+
+void CPaintManagerUI::KillTimer(CControlUI* control) {
+    if (!control || control->PeekTimerOwner() == 0) return;
+    if (m_hWnd != kNullHwnd) KillOwnerTimers(m_hWnd, control->PeekTimerOwner());
+    m_timerControls.erase(control->PeekTimerOwner());
+}
+
+CControlUI* CPaintManagerUI::TimerTarget(TimerOwner owner) const {
+    auto it = m_timerControls.find(owner);
+    return it == m_timerControls.end() ? nullptr : it->second;
+}
+
+// ---- focus ----
+
+void CPaintManagerUI::SetFocus(CControlUI* control) {
+    if (control == m_pFocus) return;
+    if (control && (control->GetManager() != this || !control->IsVisible() || !control->IsEnabled())) return;
+    ++m_nEventDepth;
+    if (CControlUI* old = m_pFocus) {
+        m_pFocus = nullptr;
+        SendEvent(old, UIEVENT_KILLFOCUS, m_ptLastMouse);
+        if (old->GetManager() == this) SendNotify(old, L"killfocus");
+    }
+    if (control && control->GetManager() == this) {
+        m_pFocus = control;
+        SendEvent(control, UIEVENT_SETFOCUS, m_ptLastMouse);
+        if (m_pFocus == control) SendNotify(control, L"setfocus");
+    }
+    --m_nEventDepth;
+}
+
+// ---- DPI, images, fonts ----
+
+void CPaintManagerUI::SetDPI(int dpi) {
+    m_dpi.SetScale(dpi);
+    m_bUpdateNeeded = true;
+}
+
+void CPaintManagerUI::ResetDPIAssets() {
+    m_drawInfos.clear();
+    m_bUpdateNeeded = true;
+    m_bInvalid = true;
+}
+
+CDuiString CPaintManagerUI::ResolveFile(const CDuiString& name) const {
+    return ResolveSkinPath(GetResourcePath(), name);
+}
+
+const TImageInfo* CPaintManagerUI::GetImage(const CDuiString& name) {
+    if (name.empty()) return nullptr;
+    auto it = m_images.find(name);
+    if (it == m_images.end()) {
+        if (m_images.size() > 4096) m_images.clear();
+        it = m_images.emplace(name, ReadPngSize(ResolveFile(name))).first;
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+const TDrawInfo& CPaintManagerUI::GetDrawInfo(const CDuiString& description, const CDuiString& modify) {
+    const CDuiString key = description + L'\x1F' + modify;
+    auto it = m_drawInfos.find(key);
+    if (it != m_drawInfos.end()) return it->second;
+    if (m_drawInfos.size() > 4096) m_drawInfos.clear();
+    TDrawInfo info = ParseDrawInfo(description);
+    if (!modify.empty()) {
+        const TDrawInfo over = ParseDrawInfo(modify);
+        const RECT zero{};
+        if (!(over.rcDest == zero)) info.rcDest = over.rcDest;
+        if (!(over.rcSource == zero)) info.rcSource = over.rcSource;
+        if (over.uFade != 255) info.uFade = over.uFade;
+        if (over.bHasMask) info.bHasMask = true, info.dwMask = over.dwMask;
+    }
+    if (!info.sImageName.empty()) info.sFilePath = ResolveFile(info.sImageName);
+    return m_drawInfos.emplace(key, std::move(info)).first->second;
+}
+
+void CPaintManagerUI::AddFont(int id, const CDuiString& name, int size, bool bold, bool underline, bool italic,
+                              bool isDefault) {
+    TFontInfo font{name, std::clamp(size, 1, 1000), bold, underline, italic};
+    m_fonts[id] = font;
+    if (isDefault) m_defaultFont = font;
+}
+
+TFontInfo CPaintManagerUI::GetFontInfo(int id) const {
+    auto it = m_fonts.find(id);
+    TFontInfo font = it != m_fonts.end() ? it->second : m_defaultFont.value_or(TFontInfo{});
+    font.iSize = m_dpi.Scale(font.iSize);
+    return font;
+}
+
+void CPaintManagerUI::AddDefaultAttributeList(const CDuiString& controlClass, const CDuiString& list, bool shared) {
+    (shared ? Kit().sharedDefaults : m_defaults)[ToLower(controlClass)] = list;
+}
+
+CDuiString CPaintManagerUI::GetDefaultAttributeList(const CDuiString& controlClass) const {
+    const CDuiString key = ToLower(controlClass);
+    if (auto it = m_defaults.find(key); it != m_defaults.end()) return it->second;
+    if (auto it = Kit().sharedDefaults.find(key); it != Kit().sharedDefaults.end()) return it->second;
+    return CDuiString();
+}
+
+void CPaintManagerUI::AddStyle(const CDuiString& name, const CDuiString& list, bool shared) {
+    (shared ? Kit().sharedStyles : m_styles)[name] = list;
+}
+
+CDuiString CPaintManagerUI::GetStyle(const CDuiString& name) const {
+    if (auto it = m_styles.find(name); it != m_styles.end()) return it->second;
+    if (auto it = Kit().sharedStyles.find(name); it != Kit().sharedStyles.end()) return it->second;
+    return CDuiString();
+}
+
+CDuiString CPaintManagerUI::FindStyle(const CDuiString& name) {
+    for (CPaintManagerUI* pm : Kit().managers) {
+        if (auto it = pm->m_styles.find(name); it != pm->m_styles.end()) return it->second;
+    }
+    if (auto it = Kit().sharedStyles.find(name); it != Kit().sharedStyles.end()) return it->second;
+    return CDuiString();
+}
+
+// ---- layout and paint ----
+
+void CPaintManagerUI::UpdateLayout() {
+    if (!m_pRoot) return;
+    if (!m_bUpdateNeeded) return;
+    m_bUpdateNeeded = false;
+    m_pRoot->SetPos({0, 0, m_szClient.cx, m_szClient.cy});
+}
+
+void CPaintManagerUI::Paint(IRenderEngine& render) {
+    UpdateLayout();
+    if (m_pRoot) m_pRoot->DoPaint(render, {0, 0, m_szClient.cx, m_szClient.cy});
+    m_bInvalid = false;
+}
+
+// ---- events ----
+
+void CPaintManagerUI::SendEvent(CControlUI* control, int type, POINT pt, WParam wParam, LParam lParam, wchar_t ch) {
+    if (!control || control->GetManager() != this) return;
+    TEventUI event;
+    event.Type = type;
+    event.pSender = control;
+    event.dwTimestamp = GetTickCount();
+    event.ptMouse = pt;
+    event.chKey = ch;
+    event.wParam = wParam;
+    event.lParam = lParam;
+    event.wKeyState = static_cast<uint32_t>(wParam & 0xFFFF);
+    control->Event(event);
+}
+
+bool CPaintManagerUI::MessageHandler(UINT uMsg, WParam wParam, LParam lParam, LResult& lRes) {
+    lRes = 0;
+    for (IMessageFilterUI* filter : std::vector<IMessageFilterUI*>(m_filters)) {
+        bool handled = false;
+        const LResult r = filter->MessageHandler(uMsg, wParam, lParam, handled);
+        if (handled) {
+            lRes = r;
+            return true;
+        }
+    }
+    ++m_nEventDepth;
+    bool used = true;
+    switch (uMsg) {
+    case WM_SIZE: {
+        const POINT sz = PointFromLParam(lParam);
+        SetClientSize({sz.x, sz.y});
+        used = false;
+        break;
+    }
+    case WM_MOUSEMOVE: {
+        const POINT pt = PointFromLParam(lParam);
+        m_ptLastMouse = pt;
+        if (m_pEventClick) {
+            SendEvent(m_pEventClick, UIEVENT_MOUSEMOVE, pt, wParam, lParam);
+            break;
+        }
+        CControlUI* hit = FindControl(pt);
+        if (hit != m_pEventHover) {
+            if (CControlUI* old = m_pEventHover) {
+                m_pEventHover = nullptr;
+                SendEvent(old, UIEVENT_MOUSELEAVE, pt, wParam, lParam);
+            }
+            if (hit && hit->GetManager() == this) {
+                m_pEventHover = hit;
+                SendEvent(hit, UIEVENT_MOUSEENTER, pt, wParam, lParam);
+            }
+        }
+        if (m_pEventHover) SendEvent(m_pEventHover, UIEVENT_MOUSEMOVE, pt, wParam, lParam);
+        break;
+    }
+    case WM_MOUSELEAVE:
+        if (CControlUI* old = m_pEventHover) {
+            m_pEventHover = nullptr;
+            SendEvent(old, UIEVENT_MOUSELEAVE, m_ptLastMouse, wParam, lParam);
+        }
+        used = false;
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: {
+        const POINT pt = PointFromLParam(lParam);
+        m_ptLastMouse = pt;
+        CControlUI* hit = FindControl(pt);
+        if (!hit) {
+            SetFocus(nullptr);
+            used = false;
+            break;
+        }
+        SetFocus(hit->IsKeyboardEnabled() ? hit : nullptr);
+        if (uMsg == WM_RBUTTONDOWN) {
+            SendEvent(hit, UIEVENT_RBUTTONDOWN, pt, wParam, lParam);
+        } else {
+            m_pEventClick = hit;
+            SendEvent(hit, uMsg == WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : UIEVENT_DBLCLICK, pt, wParam, lParam);
+        }
+        break;
+    }
+    case WM_LBUTTONUP: {
+        const POINT pt = PointFromLParam(lParam);
+        m_ptLastMouse = pt;
+        CControlUI* target = m_pEventClick;
+        m_pEventClick = nullptr;
+        if (!target) {
+            used = false;
+            break;
+        }
+        SendEvent(target, UIEVENT_BUTTONUP, pt, wParam, lParam);
+        break;
+    }
+    case WM_RBUTTONUP: {
+        const POINT pt = PointFromLParam(lParam);
+        m_ptLastMouse = pt;
+        if (CControlUI* hit = FindControl(pt)) SendEvent(hit, UIEVENT_RBUTTONUP, pt, wParam, lParam);
+        else used = false;
+        break;
+    }
+    case WM_CONTEXTMENU: {
+        const POINT pt = PointFromLParam(lParam);
+        if (CControlUI* hit = FindControl(pt)) SendEvent(hit, UIEVENT_CONTEXTMENU, pt, wParam, lParam);
+        else used = false;
+        break;
+    }
+    case WM_MOUSEWHEEL: {
+        const POINT pt = PointFromLParam(lParam);
+        if (CControlUI* hit = FindControl(pt)) SendEvent(hit, UIEVENT_SCROLLWHEEL, pt, wParam, lParam);
+        else used = false;
+        break;
+    }
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+        if (!m_pFocus) {
+            used = false;
+            break;
+        }
+        SendEvent(m_pFocus, uMsg == WM_KEYDOWN ? UIEVENT_KEYDOWN : uMsg == WM_KEYUP ? UIEVENT_KEYUP : UIEVENT_CHAR,
+                  m_ptLastMouse, wParam, lParam, static_cast<wchar_t>(wParam));
+        break;
+    case WM_TIMER:
+        if (lParam == 0) {
+            used = false;
+            break;
+        }
+        if (CControlUI* target = TimerTarget(static_cast<TimerOwner>(lParam))) {
+            SendEvent(target, UIEVENT_TIMER, m_ptLastMouse, wParam, lParam);
+        }
+        break;
+    default:
+        used = false;
+        break;
+    }
+    if (--m_nEventDepth == 0 && !m_delayedCleanup.empty()) {
+        std::vector<CControlUI*> doomed;
+        doomed.swap(m_delayedCleanup);
+        for (CControlUI* c : doomed) delete c;
+    }
+    return used;
+}
+
+}  // namespace tolv::ui

@@ -1,0 +1,186 @@
+#pragma once
+// The paint manager of one window: its control tree, name lookup, notifiers, option
+// groups, control timers, focus, hot and captured controls, the DPI object, image cache,
+// fonts, Default and Style attribute lists, and the translation of window messages into
+// control events. UI thread only.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui/control.h"
+#include "platform/ui/render.h"
+#include "platform/ui/ui_types.h"
+
+namespace tolv::ui {
+
+// Scale between the skin's 96-DPI pixels and the window's.
+class CDPI {
+public:
+    int GetDPI() const { return m_nDPI; }
+    int GetScale() const { return m_nDPI * 100 / 96; }  // percent
+    void SetScale(int dpi);
+    int Scale(int v) const;
+    void Scale(RECT* rc) const;
+    void Scale(SIZE* sz) const;
+    void Scale(POINT* pt) const;
+    int ScaleBack(int v) const;
+    void ScaleBack(RECT* rc) const;
+
+private:
+    int m_nDPI = 96;
+};
+
+struct TImageInfo {
+    int nX = 0;  // width
+    int nY = 0;  // height
+    CDuiString sPath;
+};
+
+class CPaintManagerUI {
+public:
+    CPaintManagerUI();
+    ~CPaintManagerUI();
+    CPaintManagerUI(const CPaintManagerUI&) = delete;
+    CPaintManagerUI& operator=(const CPaintManagerUI&) = delete;
+
+    // Process-wide settings of the kit.
+    static void SetInstance(void* instance);
+    static CDuiString GetInstancePath();  // the program folder, ending in "/"
+    static void SetResourcePath(const CDuiString& path);
+    static CDuiString GetResourcePath();  // ends in "/"
+    // 1: the skin comes from plain files (the only kind here).
+    static void SetResourceType(int type);
+    static int GetResourceType();
+    // Runs the message loop of the calling thread until WM_QUIT; answers its code.
+    static int MessageLoop();
+    // Applies one DPI to every paint manager of the program.
+    static void SetAllDPI(int dpi);
+    // The screen the windows are placed on (centring); 1920 x 1080 unless set.
+    static void SetScreenSize(SIZE size);
+    static SIZE GetScreenSize();
+
+    void Init(Hwnd hwnd, const wchar_t* name = nullptr);
+    Hwnd GetPaintWindow() const { return m_hWnd; }
+    const CDuiString& GetName() const { return m_sName; }
+    SIZE GetClientSize() const { return m_szClient; }
+    void SetClientSize(SIZE size);
+    SIZE GetInitSize() const { return m_szInit; }
+    void SetInitSize(int cx, int cy);
+
+    // Takes ownership of the tree and initialises it; the old tree is destroyed.
+    bool AttachDialog(CControlUI* root);
+    CControlUI* GetRoot() const { return m_pRoot; }
+    // Gives a control added to the tree its manager and joins its names and groups.
+    void InitControls(CControlUI* control, CControlUI* parent = nullptr);
+    // Forgets everything the manager holds about a control that leaves it: names, option
+    // groups, timers, focus, hot and captured state.
+    void ReapObjects(CControlUI* control);
+    // Deletes a removed control now, or after the event being handled when it may still be
+    // on the call stack.
+    void AddDelayedCleanup(CControlUI* control);
+    // ReapObjects for a control and all its descendants.
+    void ReapTree(CControlUI* control);
+
+    CControlUI* FindControl(const CDuiString& name);
+    CControlUI* FindControl(POINT pt);
+    CControlUI* FindSubControlByName(CControlUI* parent, const CDuiString& name);
+    CControlUI* FindSubControlByClass(CControlUI* parent, const CDuiString& className, int index = 0);
+
+    bool AddNotifier(INotifyUI* notifier);
+    bool RemoveNotifier(INotifyUI* notifier);
+    void SendNotify(TNotifyUI& msg);
+    void SendNotify(CControlUI* control, const wchar_t* type, WParam wParam = 0, LParam lParam = 0);
+    bool AddMessageFilter(IMessageFilterUI* filter);
+    bool RemoveMessageFilter(IMessageFilterUI* filter);
+
+    bool AddOptionGroup(const CDuiString& group, CControlUI* control);
+    const std::vector<CControlUI*>* GetOptionGroup(const CDuiString& group) const;
+    void RemoveOptionGroup(const CDuiString& group, CControlUI* control);
+    void RemoveAllOptionGroups();
+
+    // Control timers on the platform clock; they reach the control as UIEVENT_TIMER with
+    // wParam = id. False without a window.
+    bool SetTimer(CControlUI* control, UINT id, UINT elapseMs);
+    bool KillTimer(CControlUI* control, UINT id);
+    void KillTimer(CControlUI* control);
+
+    CControlUI* GetFocus() const { return m_pFocus; }
+    void SetFocus(CControlUI* control);
+    CControlUI* GetHot() const { return m_pEventHover; }
+    POINT GetMousePos() const { return m_ptLastMouse; }
+
+    CDPI* GetDPIObj() { return &m_dpi; }
+    const CDPI* GetDPIObj() const { return &m_dpi; }
+    void SetDPI(int dpi);
+    // Fonts and sizes follow the new DPI; the tree is laid out again.
+    void ResetDPIAssets();
+
+    // Image cache: the size of a PNG file named relative to the resource path (or absolute);
+    // null when it cannot be read.
+    const TImageInfo* GetImage(const CDuiString& name);
+    // An image description parsed, with its file resolved; modify is a further description
+    // whose items override (for example a destination).
+    const TDrawInfo& GetDrawInfo(const CDuiString& description, const CDuiString& modify = CDuiString());
+    CDuiString ResolveFile(const CDuiString& name) const;
+
+    void AddFont(int id, const CDuiString& name, int size, bool bold, bool underline, bool italic, bool isDefault = false);
+    // The font of an id, or the default font; its size is scaled for the DPI.
+    TFontInfo GetFontInfo(int id) const;
+
+    void AddDefaultAttributeList(const CDuiString& controlClass, const CDuiString& list, bool shared = false);
+    CDuiString GetDefaultAttributeList(const CDuiString& controlClass) const;
+    void AddStyle(const CDuiString& name, const CDuiString& list, bool shared = false);
+    CDuiString GetStyle(const CDuiString& name) const;
+    // A style of any paint manager (for controls not yet in a tree), shared ones last.
+    static CDuiString FindStyle(const CDuiString& name);
+
+    // Lays the tree out now when something changed.
+    void UpdateLayout();
+    void NeedUpdate() { m_bUpdateNeeded = true; }
+    bool IsUpdateNeeded() const { return m_bUpdateNeeded; }
+    void Invalidate() { m_bInvalid = true; }
+    bool IsInvalid() const { return m_bInvalid; }
+    // Paints the whole tree into the engine.
+    void Paint(IRenderEngine& render);
+
+    // Turns a window message into control events; true when it was used.
+    bool MessageHandler(UINT uMsg, WParam wParam, LParam lParam, LResult& lRes);
+
+private:
+    friend class CControlUI;
+    void SendEvent(CControlUI* control, int type, POINT pt, WParam wParam = 0, LParam lParam = 0, wchar_t ch = 0);
+    void RebuildNames();
+    CControlUI* TimerTarget(TimerOwner owner) const;
+
+    Hwnd m_hWnd = kNullHwnd;
+    CDuiString m_sName;
+    SIZE m_szClient;
+    SIZE m_szInit;
+    CControlUI* m_pRoot = nullptr;
+    CControlUI* m_pFocus = nullptr;
+    CControlUI* m_pEventHover = nullptr;
+    CControlUI* m_pEventClick = nullptr;
+    POINT m_ptLastMouse;
+    bool m_bUpdateNeeded = true;
+    bool m_bInvalid = true;
+    bool m_bNamesDirty = true;
+    int m_nEventDepth = 0;
+    std::unordered_map<CDuiString, CControlUI*> m_names;
+    std::vector<INotifyUI*> m_notifiers;
+    std::vector<IMessageFilterUI*> m_filters;
+    std::map<CDuiString, std::vector<CControlUI*>> m_optionGroups;
+    std::unordered_map<TimerOwner, CControlUI*> m_timerControls;
+    std::vector<CControlUI*> m_delayedCleanup;
+    CDPI m_dpi;
+    std::unordered_map<CDuiString, std::optional<TImageInfo>> m_images;
+    std::unordered_map<CDuiString, TDrawInfo> m_drawInfos;
+    std::map<int, TFontInfo> m_fonts;
+    std::optional<TFontInfo> m_defaultFont;
+    std::map<CDuiString, CDuiString> m_defaults;
+    std::map<CDuiString, CDuiString> m_styles;
+};
+
+}  // namespace tolv::ui

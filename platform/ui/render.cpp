@@ -1,0 +1,103 @@
+#include "platform/ui/render.h"
+
+#include <algorithm>
+
+#include "platform/ui/ui_string.h"
+
+namespace tolv::ui {
+namespace {
+
+// "l,t,r,b" with one separator character between the numbers.
+bool ParseRect(std::wstring_view v, RECT& out) {
+    int vals[4] = {};
+    size_t i = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (i >= v.size()) return false;
+        vals[k] = ToInt(v.substr(i));
+        if (i < v.size() && (v[i] == L'-' || v[i] == L'+')) ++i;
+        while (i < v.size() && v[i] >= L'0' && v[i] <= L'9') ++i;
+        if (k < 3) ++i;  // the separator
+    }
+    out = {vals[0], vals[1], vals[2], vals[3]};
+    return true;
+}
+
+}  // namespace
+
+TDrawInfo ParseDrawInfo(const CDuiString& description) {
+    TDrawInfo info;
+    info.sDrawString = description;
+    if (description.find(L'\'') == CDuiString::npos) {
+        info.sImageName = description;
+        return info;
+    }
+    size_t i = 0;
+    const size_t n = description.size();
+    while (i < n) {
+        while (i < n && description[i] == L' ') ++i;
+        const size_t eq = description.find(L'=', i);
+        if (eq == CDuiString::npos) break;
+        const CDuiString key = ToLower(std::wstring_view(description).substr(i, eq - i));
+        if (eq + 1 >= n || description[eq + 1] != L'\'') break;
+        const size_t end = description.find(L'\'', eq + 2);
+        if (end == CDuiString::npos) break;
+        const std::wstring_view value = std::wstring_view(description).substr(eq + 2, end - eq - 2);
+        if (key == L"file" || key == L"res") info.sImageName = value;
+        else if (key == L"restype") info.sResType = value;
+        else if (key == L"dest") ParseRect(value, info.rcDest);
+        else if (key == L"source") ParseRect(value, info.rcSource);
+        else if (key == L"corner") ParseRect(value, info.rcCorner);
+        else if (key == L"mask") info.bHasMask = ParseColor(value, info.dwMask);
+        else if (key == L"fade") info.uFade = std::clamp(ToInt(value), 0, 255);
+        else if (key == L"hole") info.bHole = ParseBool(value);
+        else if (key == L"xtiled") info.bTiledX = ParseBool(value);
+        else if (key == L"ytiled") info.bTiledY = ParseBool(value);
+        else if (key == L"hsl") info.bHSL = ParseBool(value);
+        i = end + 1;
+    }
+    return info;
+}
+
+void CRecordingRenderEngine::DrawColor(const RECT& rc, DWORD argb) {
+    Call c;
+    c.kind = Kind::Color;
+    c.rc = rc;
+    c.color = argb;
+    calls_.push_back(std::move(c));
+}
+
+void CRecordingRenderEngine::DrawRect(const RECT& rc, int lineSize, DWORD argb) {
+    Call c;
+    c.kind = Kind::Rect;
+    c.rc = rc;
+    c.lineSize = lineSize;
+    c.color = argb;
+    calls_.push_back(std::move(c));
+}
+
+void CRecordingRenderEngine::DrawText(const RECT& rc, const CDuiString& text, DWORD argb, const TFontInfo& font,
+                                      UINT style) {
+    Call c;
+    c.kind = Kind::Text;
+    c.rc = rc;
+    c.text = text;
+    c.color = argb;
+    c.font = font;
+    c.style = style;
+    calls_.push_back(std::move(c));
+}
+
+bool CRecordingRenderEngine::DrawImage(const RECT& rcItem, const RECT& rcPaint, const TDrawInfo& image,
+                                       const TImageTint& tint) {
+    Call c;
+    c.kind = Kind::Image;
+    c.rc = rcItem;
+    c.rcPaint = rcPaint;
+    c.text = image.sDrawString;
+    c.image = image;
+    c.tint = tint;
+    calls_.push_back(std::move(c));
+    return true;
+}
+
+}  // namespace tolv::ui
