@@ -397,6 +397,10 @@ bool CTabLayoutUI::AddAt(CControlUI* pControl, int iIndex) {
     if (!CContainerUI::AddAt(pControl, iIndex)) return false;
     if (m_iCurSel < 0) m_iCurSel = 0;
     else if (GetItemIndex(pControl) <= m_iCurSel && GetCount() > 1) ++m_iCurSel;
+    if (m_iInitSel >= 0 && m_iInitSel < GetCount()) {
+        m_iCurSel = m_iInitSel;
+        m_iInitSel = -1;
+    }
     ShowSelected();
     return true;
 }
@@ -432,7 +436,10 @@ void CTabLayoutUI::ShowSelected() {
 }
 
 void CTabLayoutUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
-    if (EqualsNoCase(pstrName, L"selectedid")) SelectItem(ToInt(pstrValue));
+    if (EqualsNoCase(pstrName, L"selectedid")) {
+        // Read before the pages exist: taken when that page is added.
+        if (!SelectItem(ToInt(pstrValue))) m_iInitSel = ToInt(pstrValue);
+    }
     else CContainerUI::SetAttribute(pstrName, pstrValue);
 }
 

@@ -108,6 +108,7 @@ public:
 protected:
     void ShowSelected();
     int m_iCurSel = -1;
+    int m_iInitSel = -1;
 };
 
 // The model of a scroll bar: range, position and line size; laid out by its container at

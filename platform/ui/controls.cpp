@@ -506,9 +506,10 @@ RECT CSliderUI::GetThumbRect() const {
 int CSliderUI::ValueAt(POINT pt) const {
     const long long range = static_cast<long long>(m_nMax) - m_nMin;
     const int length = m_bHorizontal ? m_rcItem.Width() : m_rcItem.Height();
-    if (range <= 0 || length <= 0) return m_nMin;
-    const long long offset = m_bHorizontal ? pt.x - m_rcItem.left : m_rcItem.bottom - pt.y;
-    const long long v = m_nMin + (offset * range + length / 2) / length;
+    // The first pixel is the minimum, the last the maximum.
+    if (range <= 0 || length <= 1) return m_nMin;
+    const long long offset = m_bHorizontal ? pt.x - m_rcItem.left : m_rcItem.bottom - 1 - pt.y;
+    const long long v = m_nMin + (offset * range + (length - 1) / 2) / (length - 1);
     return static_cast<int>(std::clamp<long long>(v, m_nMin, m_nMax));
 }
 

@@ -134,10 +134,10 @@ void UiTestDriver::Wheel(const CDuiString& name, int delta) {
 void UiTestDriver::StepTimers(ManualClock& clock, UINT ms) { AdvanceTimers(clock, ms); }
 
 bool UiTestWindow::Open(int cx, int cy, Hwnd owner) {
-    if (Create(owner, L"test", WS_POPUP | WS_VISIBLE, 0, 0, 0, cx, cy) == kNullHwnd) return false;
-    m_driver = std::make_unique<UiTestDriver>(m_pm);
-    return true;
+    return Create(owner, L"test", WS_POPUP | WS_VISIBLE, 0, 0, 0, cx, cy) != kNullHwnd;
 }
+
+void UiTestWindow::InitWindow() { m_driver = std::make_unique<UiTestDriver>(m_pm); }
 
 CControlUI* UiTestWindow::CreateControl(const wchar_t* pstrClass) {
     return onCreateControl ? onCreateControl(pstrClass) : nullptr;

@@ -77,6 +77,8 @@ protected:
     const wchar_t* GetWindowClassName() const override { return L"UiTestWnd"; }
     CDuiString GetSkinFile() override { return m_skin; }
     CControlUI* CreateControl(const wchar_t* pstrClass) override;
+    // The driver exists before "windowinit" is sent, so it sees it.
+    void InitWindow() override;
     LResult HandleCustomMessage(UINT uMsg, WParam wParam, LParam lParam, bool& bHandled) override;
     void OnFinalMessage(Hwnd hWnd) override;
 

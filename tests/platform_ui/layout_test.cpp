@@ -1,0 +1,129 @@
+// Layout positions of nested layouts, hit testing on them, and scrolling.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/ui/container.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/paint_manager.h"
+
+namespace tolv::ui {
+namespace {
+
+struct LayoutCase {
+    const char* name;
+    const wchar_t* xml;
+    SIZE client;
+    const wchar_t* control;
+    RECT expected;
+};
+
+const LayoutCase kCases[] = {
+    {"vertical fixed and stretched", L"<VerticalLayout><Control name='a' height='30'/><Control name='b'/></VerticalLayout>",
+     {100, 100}, L"b", {0, 30, 100, 100}},
+    {"two stretched share, the last takes the remainder",
+     L"<VerticalLayout><Control name='a'/><Control name='b'/></VerticalLayout>", {10, 101}, L"b", {0, 50, 10, 101}},
+    {"insets and child padding", L"<VerticalLayout inset='5,6,7,8' childpadding='4'><Control name='a' height='10'/>"
+                                 L"<Control name='b' height='10'/></VerticalLayout>",
+     {100, 100}, L"b", {5, 20, 93, 30}},
+    {"child padding and fixed width", L"<HorizontalLayout><Control name='a' width='20' padding='3,4,5,6'/>"
+                                      L"<Control name='b'/></HorizontalLayout>",
+     {100, 50}, L"a", {3, 4, 23, 44}},
+    {"horizontal stretch after padded child", L"<HorizontalLayout><Control name='a' width='20' padding='3,4,5,6'/>"
+                                              L"<Control name='b'/></HorizontalLayout>",
+     {100, 50}, L"b", {28, 0, 100, 50}},
+    {"hidden child takes no room", L"<VerticalLayout><Control name='a' height='30' visible='false'/>"
+                                   L"<Control name='b' height='10'/></VerticalLayout>",
+     {100, 100}, L"b", {0, 0, 100, 10}},
+    {"float at its position, outside the flow", L"<VerticalLayout inset='10,10,10,10'><Control name='f' float='true' "
+                                                L"pos='5,6,25,16'/><Control name='b' height='10'/></VerticalLayout>",
+     {100, 100}, L"f", {5, 6, 25, 16}},
+    {"float does not move the flow", L"<VerticalLayout inset='10,10,10,10'><Control name='f' float='true' "
+                                     L"pos='5,6,25,16'/><Control name='b' height='10'/></VerticalLayout>",
+     {100, 100}, L"b", {10, 10, 90, 20}},
+    {"nested", L"<VerticalLayout><Control height='20'/><HorizontalLayout inset='2,2,2,2'><Control width='10'/>"
+               L"<VerticalLayout><Control name='deep' height='5'/></VerticalLayout></HorizontalLayout></VerticalLayout>",
+     {100, 100}, L"deep", {12, 22, 98, 27}},
+    {"fixed sizes larger than the room overflow, not wrap",
+     L"<HorizontalLayout><Control width='80'/><Control name='b' width='80'/></HorizontalLayout>", {100, 10}, L"b",
+     {80, 0, 160, 10}},
+    {"tab layout shows only the selected page", L"<TabLayout selectedid='1'><Control name='p0'/><Control name='p1'/>"
+                                                L"</TabLayout>",
+     {50, 40}, L"p1", {0, 0, 50, 40}},
+};
+
+class LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutTable, Position) {
+    const LayoutCase& c = GetParam();
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(c.xml, nullptr, nullptr, &pm);
+    ASSERT_NE(root, nullptr) << builder.GetError();
+    pm.AttachDialog(root);
+    pm.SetClientSize(c.client);
+    pm.UpdateLayout();
+    CControlUI* control = pm.FindControl(c.control);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetPos(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutTable, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
+
+TEST(Layout, DpiScalesFixedSizes) {
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    pm.AttachDialog(builder.Create(L"<VerticalLayout inset='10,0,0,0'><Control name='a' height='20'/></VerticalLayout>",
+                                   nullptr, nullptr, &pm));
+    pm.SetClientSize({300, 300});
+    pm.SetDPI(144);
+    pm.UpdateLayout();
+    EXPECT_EQ(pm.FindControl(L"a")->GetPos(), (RECT{15, 0, 300, 30}));
+    RECT back = pm.FindControl(L"a")->GetPos();
+    pm.GetDPIObj()->ScaleBack(&back);
+    EXPECT_EQ(back, (RECT{10, 0, 200, 20}));
+}
+
+TEST(Layout, HitTestFindsTopMostVisibleControl) {
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    pm.AttachDialog(builder.Create(
+        L"<VerticalLayout name='root'><HorizontalLayout name='row' height='50'><Button name='b' width='40'/>"
+        L"<Label name='l' width='40' mouse='false'/></HorizontalLayout>"
+        L"<Control name='hidden' height='50' visible='false'/><Control name='f' float='true' pos='0,0,10,10'/>"
+        L"</VerticalLayout>",
+        nullptr, nullptr, &pm));
+    pm.SetClientSize({200, 200});
+    EXPECT_EQ(pm.FindControl(POINT{5, 5})->GetName(), L"f");  // the float lies over the button
+    EXPECT_EQ(pm.FindControl(POINT{20, 20})->GetName(), L"b");
+    EXPECT_EQ(pm.FindControl(POINT{60, 20})->GetName(), L"row");  // a label without mouse is passed over
+    EXPECT_EQ(pm.FindControl(POINT{20, 70})->GetName(), L"root");
+    EXPECT_EQ(pm.FindControl(POINT{500, 500}), nullptr);
+}
+
+TEST(Layout, ScrollingBringsAnItemIntoView) {
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    std::wstring xml = L"<VerticalLayout name='list' vscrollbar='true'>";
+    for (int i = 0; i < 10; ++i) xml += L"<Control name='i" + std::to_wstring(i) + L"' height='20'/>";
+    xml += L"</VerticalLayout>";
+    pm.AttachDialog(builder.Create(xml, nullptr, nullptr, &pm));
+    pm.SetClientSize({100, 50});
+    pm.UpdateLayout();
+    auto* list = static_cast<CContainerUI*>(pm.FindControl(L"list"));
+    EXPECT_EQ(list->GetScrollRange().cy, 150);
+    list->EnsureVisible(7);
+    EXPECT_EQ(list->GetScrollPos().cy, 110);
+    EXPECT_EQ(pm.FindControl(L"i7")->GetPos().bottom, 50);
+    list->HomeUp();
+    EXPECT_EQ(pm.FindControl(L"i0")->GetPos().top, 0);
+    list->EndDown();
+    EXPECT_EQ(pm.FindControl(L"i9")->GetPos().bottom, 50);
+}
+
+}  // namespace
+}  // namespace tolv::ui

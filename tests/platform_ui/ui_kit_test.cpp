@@ -1,0 +1,347 @@
+// The kit driven through windows built from the fixture skins: notifications, option
+// groups, combos, edits, sliders, modal windows, menus, timers, languages, removal.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "platform/base/clock.h"
+#include "platform/base/text.h"
+#include "platform/ui/container.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/list.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/resource_manager.h"
+#include "platform/ui/test_driver.h"
+#include "platform/ui/tray_icon.h"
+#include "platform/ui/ui_string.h"
+#include "platform/winmsg/message_loop.h"
+#include "platform/winmsg/window.h"
+
+namespace tolv::ui {
+namespace {
+
+class UiKitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/tests/fixtures/ui/");
+        ASSERT_TRUE(CResourceManager::GetInstance().LoadResource(L"res.xml"));
+        ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(L"lan_en.xml"));
+        window_ = std::make_unique<UiTestWindow>(L"XML_MAIN");
+        window_->onCreateControl = [](const wchar_t*) -> CControlUI* { return nullptr; };
+        ASSERT_TRUE(window_->Open());
+    }
+    void TearDown() override {
+        window_.reset();
+        CResourceManager::GetInstance().Release();
+    }
+    UiTestDriver& D() { return window_->Driver(); }
+    CPaintManagerUI& Pm() { return window_->GetPaintManager(); }
+    template <class T>
+    T* Get(const wchar_t* name) {
+        return dynamic_cast<T*>(Pm().FindControl(name));
+    }
+
+    ManualClock clock_;
+    ScopedClock scoped_{clock_};
+    std::unique_ptr<UiTestWindow> window_;
+};
+
+TEST_F(UiKitTest, BuildsEveryKindFromTheSkin) {
+    const std::pair<const wchar_t*, const wchar_t*> kinds[] = {
+        {L"root", L"VerticalLayout"}, {L"title", L"Label"},     {L"bar", L"HorizontalLayout"},
+        {L"okbtn", L"Button"},        {L"op_0", L"Option"},     {L"check", L"CheckBox"},
+        {L"num_edit", L"Edit"},       {L"slider", L"Slider"},   {L"progress", L"Progress"},
+        {L"combo", L"Combo"},         {L"c1", L"ListLabelElement"}, {L"tabs", L"TabLayout"},
+        {L"page0", L"Text"},          {L"palette", L"ColorPalette"}, {L"list", L"List"},
+        {L"float_box", L"Control"},
+    };
+    for (const auto& [name, cls] : kinds) {
+        CControlUI* c = Pm().FindControl(name);
+        ASSERT_NE(c, nullptr) << WideToUtf8(name);
+        EXPECT_EQ(c->GetClass(), cls);
+        EXPECT_NE(c->GetInterface(cls), nullptr);
+    }
+    // Unknown tags are skipped with their children; includes are repeated.
+    EXPECT_EQ(Pm().FindControl(L"unknown"), nullptr);
+    EXPECT_EQ(Pm().FindControl(L"lost"), nullptr);
+    auto* list = Get<CListUI>(L"list");
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(Pm().FindSubControlByName(list->GetItemAt(2), L"row_label"), list->GetItemAt(2)->FindControl(
+        [](CControlUI* c) { return c->GetName() == L"row_label"; }));
+    EXPECT_EQ(Pm().FindSubControlByClass(list, L"ListContainerElement", 1), list->GetItemAt(1));
+    // Default and Style elements.
+    EXPECT_EQ(Get<CButtonUI>(L"okbtn")->GetTextColor(), 0xFF112233u);
+    EXPECT_EQ(Get<CButtonUI>(L"okbtn")->GetFixedHeight(), 20);
+    EXPECT_EQ(Get<CButtonUI>(L"wide")->GetFixedWidth(), 120);
+    EXPECT_EQ(Get<CButtonUI>(L"wide")->GetTextStyle() & (DT_CENTER | DT_RIGHT), 0u);
+    // The window took the skin's size and announced itself once.
+    EXPECT_EQ(window_->GetWindowRect().Width(), 400);
+    EXPECT_EQ(D().Count(L"windowinit", L"root"), 1);
+}
+
+TEST_F(UiKitTest, ButtonClickAndDisabledButton) {
+    D().Clear();
+    ASSERT_TRUE(D().Click(L"okbtn"));
+    EXPECT_EQ(D().Count(L"click", L"okbtn"), 1);
+    Get<CButtonUI>(L"okbtn")->SetEnabled(false);
+    D().Click(L"okbtn");
+    EXPECT_EQ(D().Count(L"click", L"okbtn"), 1);
+    // Pressing on the button and releasing elsewhere is no click.
+    Get<CButtonUI>(L"okbtn")->SetEnabled(true);
+    D().Drag(L"okbtn", D().PointIn(L"title"));
+    EXPECT_EQ(D().Count(L"click", L"okbtn"), 1);
+}
+
+TEST_F(UiKitTest, OptionGroupNotifiesOnlyTheNewlySelected) {
+    D().Clear();
+    ASSERT_TRUE(D().Click(L"op_1"));
+    EXPECT_EQ(D().Count(L"selectchanged"), 1);
+    EXPECT_EQ(D().Count(L"selectchanged", L"op_1"), 1);
+    EXPECT_FALSE(Get<COptionUI>(L"op_0")->IsSelected());
+    EXPECT_TRUE(Get<COptionUI>(L"op_1")->IsSelected());
+    D().Click(L"op_1");  // already selected: no change
+    EXPECT_EQ(D().Count(L"selectchanged"), 1);
+    Get<COptionUI>(L"op_2")->Selected(true, false);
+    EXPECT_EQ(D().Count(L"selectchanged"), 1);
+    EXPECT_FALSE(Get<COptionUI>(L"op_1")->IsSelected());
+    // A check box without group toggles.
+    D().Click(L"check");
+    D().Click(L"check");
+    EXPECT_EQ(D().Count(L"selectchanged", L"check"), 2);
+    EXPECT_FALSE(Get<CCheckBoxUI>(L"check")->GetCheck());
+}
+
+TEST_F(UiKitTest, ComboSelectsWithAndWithoutNotification) {
+    auto* combo = Get<CComboUI>(L"combo");
+    D().Clear();
+    EXPECT_TRUE(combo->SelectItem1(1, false, false));
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_EQ(combo->GetText(), L"one");
+    EXPECT_TRUE(combo->SelectItem1(-1, false, false));
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    EXPECT_FALSE(combo->SelectItem1(5, false, false));
+    EXPECT_EQ(D().Notifications().size(), 0u);
+    ASSERT_TRUE(D().Select(L"combo", 0));
+    ASSERT_EQ(D().Count(L"itemselect", L"combo"), 1);
+    EXPECT_EQ(D().Notifications().back().wParam, 0u);
+    EXPECT_EQ(D().Notifications().back().lParam, -1);
+}
+
+TEST_F(UiKitTest, NumbersOnlyEditSendsTextChangedAndReturn) {
+    D().Clear();
+    ASSERT_TRUE(D().Type(L"num_edit", L"12a3"));
+    auto* edit = Get<CEditUI>(L"num_edit");
+    EXPECT_EQ(edit->GetText(), L"123");
+    EXPECT_EQ(D().Count(L"textchanged", L"num_edit"), 3);
+    D().Type(L"num_edit", L"45");  // max 4 characters
+    EXPECT_EQ(edit->GetText(), L"1234");
+    ASSERT_TRUE(D().KeyDown(L"num_edit", VK_RETURN));
+    EXPECT_EQ(D().Count(L"return", L"num_edit"), 1);
+    D().Click(L"okbtn");
+    EXPECT_EQ(D().Count(L"killfocus", L"num_edit"), 1);
+    // Limits clamp what is typed; the change is still reported.
+    edit->SetText(L"");
+    edit->SetMaxNum(100);
+    D().Clear();
+    D().Type(L"num_edit", L"250");
+    EXPECT_EQ(edit->GetText(), L"100");
+    EXPECT_EQ(D().Count(L"textchanged", L"num_edit"), 3);
+    // Password mode keeps the text and paints masks.
+    D().Type(L"pwd_edit", L"ab");
+    EXPECT_EQ(Get<CEditUI>(L"pwd_edit")->GetText(), L"ab");
+}
+
+TEST_F(UiKitTest, SliderDragReportsMovesThenTheValue) {
+    D().Clear();
+    auto* slider = Get<CSliderUI>(L"slider");
+    const RECT rc = slider->GetPos();
+    ASSERT_TRUE(D().Drag(L"slider", {rc.left + 75, (rc.top + rc.bottom) / 2}));
+    EXPECT_EQ(slider->GetValue(), 75);
+    EXPECT_GE(D().Count(L"movevaluechanged", L"slider"), 1);
+    ASSERT_EQ(D().Count(L"valuechanged", L"slider"), 1);
+    EXPECT_EQ(D().Notifications().back().type, L"valuechanged");
+    D().Wheel(L"slider", 120);
+    EXPECT_EQ(slider->GetValue(), 76);
+}
+
+TEST_F(UiKitTest, ModalWindowClosedWithAResult) {
+    constexpr UINT kPress = WM_USER + 50;
+    UiTestWindow dialog(L"XML_MSG");
+    dialog.BindNotify(L"click", L"confirm_btn", [&](TNotifyUI&) { dialog.Close(7); });
+    dialog.onCustomMessage = [&](UINT msg, WParam, LParam, bool& handled) -> LResult {
+        if (msg == kPress) {
+            handled = true;
+            dialog.Driver().Click(L"confirm_btn");
+        }
+        return 0;
+    };
+    ASSERT_TRUE(dialog.Open(0, 0, window_->GetHWND()));
+    dialog.CenterWindow();
+    EXPECT_EQ(dialog.GetWindowRect(), (RECT{100, 100, 300, 200}));
+    bool finalSeen = false;
+    dialog.onFinalMessage = [&] { finalSeen = true; };
+    dialog.PostMessage(kPress);
+    EXPECT_EQ(dialog.ShowModal(), 7);
+    EXPECT_TRUE(finalSeen);
+    EXPECT_EQ(dialog.GetHWND(), kNullHwnd);
+}
+
+TEST_F(UiKitTest, MenuClickDeliversTheItemNameByValue) {
+    std::optional<MenuCmd> got;
+    window_->onCustomMessage = [&](UINT msg, WParam w, LParam, bool& handled) -> LResult {
+        if (msg == WM_MENUCLICK) {
+            handled = true;
+            got = TakeMenuCommand(w);
+            EXPECT_FALSE(TakeMenuCommand(w).has_value());  // a ticket is good once
+        }
+        return 0;
+    };
+    auto menu = std::make_unique<CMenuWnd>();
+    std::map<CDuiString, bool> checks = {{L"about_menu", true}};
+    menu->Init(nullptr, L"menu.xml", {300, 200}, &Pm(), &checks, eMenuAlignment_Right | eMenuAlignment_Bottom);
+    ASSERT_NE(menu->GetHWND(), kNullHwnd);
+    EXPECT_EQ(menu->GetWindowRect(), (RECT{200, 140, 300, 200}));
+    const Hwnd menuHwnd = menu->GetHWND();
+    {
+        UiTestDriver md(menu->GetPaintManager());
+        ASSERT_TRUE(md.Click(L"about_menu"));
+    }
+    PumpMessages();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->szName, L"about_menu");
+    EXPECT_FALSE(got->bChecked);  // the click toggled the given check state
+    EXPECT_FALSE(checks[L"about_menu"]);
+    EXPECT_FALSE(IsWindow(menuHwnd));
+    menu.reset();  // the owner deletes its closed menu
+    EXPECT_FALSE(TakeMenuCommand(12345).has_value());
+}
+
+TEST_F(UiKitTest, ControlTimerFiresOnTheManualClockAndDiesWithItsControl) {
+    CControlUI* title = Pm().FindControl(L"title");
+    ASSERT_TRUE(Pm().SetTimer(title, 7, 100));
+    D().Clear();
+    D().StepTimers(clock_, 99);
+    EXPECT_EQ(D().Count(L"timer"), 0);
+    D().StepTimers(clock_, 1);
+    ASSERT_EQ(D().Count(L"timer", L"title"), 1);
+    EXPECT_EQ(D().Notifications().back().wParam, 7u);
+    D().StepTimers(clock_, 200);
+    EXPECT_EQ(D().Count(L"timer", L"title"), 3);
+    ASSERT_TRUE(Get<CContainerUI>(L"root")->Remove(title));
+    D().StepTimers(clock_, 500);
+    EXPECT_EQ(D().Count(L"timer"), 3);
+}
+
+TEST_F(UiKitTest, LanguageSwitchChangesEveryKeyedText) {
+    auto* textTest = Get<CLabelUI>(L"text_test");
+    auto lookup = [&](const wchar_t* key) {
+        textTest->SetText(key);
+        return textTest->GetText();
+    };
+    EXPECT_EQ(Pm().FindControl(L"title")->GetText(), L"Settings");
+    EXPECT_EQ(lookup(L"ok_text"), L"OK");
+    ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(L"lan_cn.xml"));
+    EXPECT_EQ(Pm().FindControl(L"title")->GetText(), L"设置");
+    EXPECT_EQ(Pm().FindControl(L"okbtn")->GetText(), L"确定");
+    EXPECT_EQ(lookup(L"ok_text"), L"确定");
+    EXPECT_EQ(lookup(L"no_such_key"), L"no_such_key");
+    // A language text is a template, never a format.
+    EXPECT_EQ(FormatTemplate(lookup(L"version_text"), {1LL, 5LL}), L"版本 1.05");
+    EXPECT_EQ(FormatTemplate(L"%s%s%n%d", {CDuiString(L"a")}), L"a%s%n%d");
+    // A file that cannot be read leaves the texts as they were.
+    EXPECT_FALSE(CResourceManager::GetInstance().LoadLanguage(L"missing.xml"));
+    EXPECT_EQ(lookup(L"ok_text"), L"确定");
+}
+
+TEST_F(UiKitTest, RemovingAGroupedOptionLeavesNoDanglingEntry) {
+    auto* bar = Get<CContainerUI>(L"bar");
+    // The option removes itself from inside its own click: it must outlive the event.
+    window_->BindNotify(L"click", L"op_1", [bar](TNotifyUI& msg) { bar->Remove(msg.pSender); });
+    D().Click(L"op_1");
+    EXPECT_EQ(Pm().FindControl(L"op_1"), nullptr);
+    const auto* group = Pm().GetOptionGroup(L"grp");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->size(), 2u);
+    D().Clear();
+    D().Click(L"op_2");
+    EXPECT_EQ(D().Count(L"selectchanged", L"op_2"), 1);
+    EXPECT_FALSE(Get<COptionUI>(L"op_0")->IsSelected());
+    bar->RemoveAll();
+    EXPECT_EQ(Pm().GetOptionGroup(L"grp"), nullptr);
+    EXPECT_EQ(Pm().FindControl(L"okbtn"), nullptr);
+}
+
+TEST_F(UiKitTest, TrayIconReportsMouseMessagesToItsWindow) {
+    std::vector<std::pair<WParam, LParam>> seen;
+    window_->onCustomMessage = [&](UINT msg, WParam w, LParam l, bool& handled) -> LResult {
+        if (msg == UIMSG_TRAYICON) seen.emplace_back(w, l), handled = true;
+        return 0;
+    };
+    CTrayIcon tray;
+    EXPECT_FALSE(tray.DeliverMouseMessage(WM_LBUTTONUP));
+    tray.CreateTrayIcon(window_->GetHWND(), 107, L"Tolv");
+    EXPECT_EQ(tray.GetTooltipText(), L"Tolv");
+    EXPECT_TRUE(tray.DeliverMouseMessage(WM_RBUTTONUP));
+    tray.DeleteTrayIcon();
+    EXPECT_FALSE(tray.DeliverMouseMessage(WM_LBUTTONUP));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], (std::pair<WParam, LParam>{107, WM_RBUTTONUP}));
+}
+
+TEST_F(UiKitTest, ListRowsSelectClickActivateAndMenu) {
+    auto* list = Get<CListUI>(L"list");
+    list->GetItemAt(1)->SetName(L"row1");
+    D().Clear();
+    ASSERT_TRUE(D().Click(L"row1"));
+    EXPECT_EQ(list->GetCurSel(), 1);
+    EXPECT_EQ(D().Count(L"itemselect", L"list"), 1);
+    EXPECT_EQ(D().Count(L"itemclick", L"row1"), 1);
+    D().DoubleClick(L"row1");
+    EXPECT_EQ(D().Count(L"itemactivate", L"row1"), 1);
+    D().RightClick(L"row1");
+    EXPECT_EQ(D().Count(L"menu", L"row1"), 1);
+}
+
+TEST_F(UiKitTest, HoverEntersAndLeaves) {
+    auto* ok = Get<CButtonUI>(L"okbtn");
+    D().Hover(L"okbtn");
+    EXPECT_TRUE(ok->GetButtonState() & UISTATE_HOT);
+    D().Hover(L"title");
+    EXPECT_FALSE(ok->GetButtonState() & UISTATE_HOT);
+    EXPECT_EQ(Pm().GetHot(), Pm().FindControl(L"title"));
+    D().Leave();
+    EXPECT_EQ(Pm().GetHot(), nullptr);
+}
+
+TEST_F(UiKitTest, PaletteClickSelectsAColour) {
+    ASSERT_TRUE(D().Select(L"tabs", 1));
+    D().Clear();
+    ASSERT_TRUE(D().Click(L"palette"));
+    EXPECT_EQ(D().Count(L"colorchanged", L"palette"), 1);
+    EXPECT_EQ(Get<CColorPaletteUI>(L"palette")->GetSelectColor() >> 24, 0xFFu);
+}
+
+TEST_F(UiKitTest, PaintingReachesTheRenderEngine) {
+    CRecordingRenderEngine render;
+    Get<CButtonUI>(L"okbtn")->SetNormalImage(L"file='btn.png' dest='0,0,10,10'");
+    Pm().Paint(render);
+    bool text = false, image = false, fill = false;
+    for (const auto& call : render.Calls()) {
+        text |= call.kind == CRecordingRenderEngine::Kind::Text && call.text == L"OK";
+        fill |= call.kind == CRecordingRenderEngine::Kind::Color && call.color == 0xFF202020;
+        if (call.kind == CRecordingRenderEngine::Kind::Image) {
+            image = true;
+            const RECT ok = Pm().FindControl(L"okbtn")->GetPos();
+            EXPECT_EQ(call.image.rcDest, (RECT{ok.left, ok.top, ok.left + 10, ok.top + 10}));
+            EXPECT_EQ(call.image.sImageName, L"btn.png");
+        }
+    }
+    EXPECT_TRUE(text);
+    EXPECT_TRUE(image);
+    EXPECT_TRUE(fill);
+}
+
+}  // namespace
+}  // namespace tolv::ui
