@@ -1,7 +1,11 @@
 // Layout positions of nested layouts, hit testing on them, and scrolling.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+
+#include "platform/base/paths.h"
 
 #include "platform/ui/container.h"
 #include "platform/ui/dialog_builder.h"
@@ -123,6 +127,65 @@ TEST(Layout, ScrollingBringsAnItemIntoView) {
     EXPECT_EQ(pm.FindControl(L"i0")->GetPos().top, 0);
     list->EndDown();
     EXPECT_EQ(pm.FindControl(L"i9")->GetPos().bottom, 50);
+}
+
+}  // namespace
+}  // namespace tolv::ui
+
+namespace tolv::ui {
+namespace {
+
+// Hostile skins give an error or are cut; none may crash or leave the manager holding
+// pointers into a discarded tree.
+TEST(HostileSkin, IsRefusedOrCut) {
+    std::wstring deep;
+    for (int i = 0; i < 400; ++i) deep += L"<VerticalLayout>";
+    for (int i = 0; i < 400; ++i) deep += L"</VerticalLayout>";
+    const std::pair<const char*, std::wstring> refused[] = {
+        {"not XML", L"<VerticalLayout><Button"},
+        {"no control", L"<Window size='10,10'><Font id='1'/></Window>"},
+        {"nested too deeply", deep},
+        {"include of a missing file", L"<VerticalLayout><Include source='missing.xml'/></VerticalLayout>"},
+    };
+    for (const auto& [why, xml] : refused) {
+        CPaintManagerUI pm;
+        CDialogBuilder builder;
+        EXPECT_EQ(builder.Create(xml, nullptr, nullptr, &pm), nullptr) << why;
+        EXPECT_FALSE(builder.GetError().empty()) << why;
+        EXPECT_EQ(pm.GetOptionGroup(L"g"), nullptr) << why;
+    }
+    // Bad values are ignored, huge ones cut.
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(
+        L"<HorizontalLayout inset='x,y'><Option name='o' group='g' width='99999999' height='-5' bkcolor='#zz' "
+        L"selected='maybe' style='nosuchstyle'/><Control name='c' width='99999999'/>"
+        L"<Control name='p' pos='a,b' padding='1'/>"
+        L"</HorizontalLayout>",
+        nullptr, nullptr, &pm);
+    ASSERT_NE(root, nullptr) << builder.GetError();
+    pm.AttachDialog(root);
+    pm.SetClientSize({100, 100});
+    pm.UpdateLayout();
+    EXPECT_EQ(pm.FindControl(L"o")->GetFixedWidth(), kMaxSkinDimension);
+    EXPECT_EQ(pm.FindControl(L"o")->GetFixedHeight(), 0);
+    EXPECT_EQ(pm.FindControl(L"o")->GetBkColor(), 0u);
+    EXPECT_EQ(pm.FindControl(L"c")->GetPos().left, kMaxSkinDimension);
+    EXPECT_EQ(pm.GetOptionGroup(L"g")->size(), 1u);
+}
+
+TEST(HostileSkin, SelfIncludeStopsAtTheIncludeDepth) {
+    const auto dir = std::filesystem::temp_directory_path() / "tolv_ui_self_include";
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir / "self.xml") << "<VerticalLayout><Include source='self.xml' count='3'/></VerticalLayout>";
+    }
+    CPaintManagerUI::SetResourcePath(FromFsPath(dir));
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    EXPECT_EQ(builder.Create(L"self.xml", nullptr, nullptr, &pm), nullptr);
+    EXPECT_NE(builder.GetError().find(L"include"), std::wstring::npos);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
