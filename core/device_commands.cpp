@@ -14,6 +14,12 @@ namespace {
 constexpr uint32_t kAddressSpace = 0x10000;  // addresses travel as 16 bits
 constexpr uint32_t kShootChunk = HID_PAYLOAD_WIRED;
 
+// A group's start address; one that does not fit the address space stays out of it.
+uint32_t GroupAddress(uint32_t group, uint32_t stride) {
+    const uint64_t address = uint64_t{group} * stride;
+    return address > kAddressSpace ? kAddressSpace + 1 : static_cast<uint32_t>(address);
+}
+
 int JudgeStatus(const uint8_t* reply) {
     switch (reply[CommandFrame::kStatus]) {
         case HID_STATUS_ERROR_FF:
@@ -51,7 +57,9 @@ int CUsbHidComm::Command(Kind kind, Lock lock, uint8_t command, uint8_t length, 
 int CUsbHidComm::Chunked(Kind kind, Lock lock, uint8_t command, uint32_t total, uint32_t base,
                          uint32_t chunkSize, const uint8_t* source, uint8_t* destination) {
     // An address beyond 16 bits would wrap onto some other part of the device's memory.
-    if (base + total > kAddressSpace || chunkSize == 0 || chunkSize > HID_PAYLOAD_MAX) return HID_NOT_SENT;
+    if (total > kAddressSpace || base > kAddressSpace - total || chunkSize == 0 || chunkSize > HID_PAYLOAD_MAX) {
+        return HID_NOT_SENT;
+    }
     std::vector<uint8_t> staged(destination ? total : 0);
     std::array<uint8_t, HID_REPORT_SIZE> reply{};
     for (uint32_t offset = 0; offset < total; offset += chunkSize) {
@@ -146,12 +154,12 @@ int CUsbHidComm::WriteShootBytes(const uint8_t* source, uint32_t length) {
 }
 
 int CUsbHidComm::ReadKeyColors(uint8_t* destination, uint32_t length, uint32_t group, uint32_t stride) {
-    return Chunked(Kind::Gated, Lock::Command, HID_CMD_READ_KEY_COLOURS, length, group * stride, payloadSize_,
+    return Chunked(Kind::Gated, Lock::Command, HID_CMD_READ_KEY_COLOURS, length, GroupAddress(group, stride), payloadSize_,
                    nullptr, destination);
 }
 
 int CUsbHidComm::WriteKeyColors(const uint8_t* source, uint32_t length, uint32_t group, uint32_t stride) {
-    return Chunked(Kind::Gated, Lock::Light, HID_CMD_WRITE_KEY_COLOURS, length, group * stride, payloadSize_,
+    return Chunked(Kind::Gated, Lock::Light, HID_CMD_WRITE_KEY_COLOURS, length, GroupAddress(group, stride), payloadSize_,
                    source, nullptr);
 }
 

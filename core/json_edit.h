@@ -8,6 +8,8 @@
 Json::Value* TouchMember(Json::Value* object, const char* key);
 // The lenient integer of a looked-up value; 0 when there is none.
 int JsonIntOf(const Json::Value* v);
+// Its low 8 bits, as the packed records keep them.
+inline uint8_t JsonByteOf(const Json::Value* v) { return static_cast<uint8_t>(JsonIntOf(v)); }
 
 // An existing element of an array; null when v is not an array or i is out of range.
 Json::Value* ExistingElement(Json::Value* array, Json::ArrayIndex i);

@@ -158,9 +158,13 @@ bool JsonFileStore::WriteJsonFileChecked(std::wstring_view path, const Json::Val
 bool JsonFileStore::KeepDamagedCopy(std::wstring_view path) {
     const std::filesystem::path source = tolv::ToFsPath(path);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(source, ec) || std::filesystem::file_size(source, ec) == 0 || ec) {
+    if (!std::filesystem::exists(source, ec) && !ec) return true;
+    const auto size = std::filesystem::is_regular_file(source, ec) ? std::filesystem::file_size(source, ec) : 0;
+    if (ec) {
+        WriteLog("cannot look at the damaged file " + source.string() + ": " + ec.message());
         return false;
     }
+    if (size == 0) return true;
     std::filesystem::path copy = source;
     copy += ".damaged-";
     copy += tolv::WideToUtf8(MakeTimeStamp());

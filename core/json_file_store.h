@@ -22,16 +22,19 @@ public:
     int WriteJsonFile(std::wstring_view path, const Json::Value& value);
     // The same write, telling whether the file now holds the value.
     bool WriteJsonFileChecked(std::wstring_view path, const Json::Value& value);
-    // Keeps a copy of a file that cannot be used as it is, beside it as
-    // "<name>.damaged-<time stamp>", before the file is rebuilt; logged. False when no copy
-    // could be made (or the file is empty or missing: nothing to keep).
+    // Before a file that cannot be used as it is gets rebuilt: keeps a copy beside it as
+    // "<name>.damaged-<time stamp>" (logged). True when the file may now be replaced: a copy
+    // was kept, or there was nothing to keep (missing or empty). False when a file with
+    // content could not be copied; it must then be left alone.
     bool KeepDamagedCopy(std::wstring_view path);
     // The file name without folder and extension.
     std::wstring GetFileTitle(std::wstring_view path);
 };
 
-// Files larger than this are not read: no file of the program comes near it.
-inline constexpr size_t kMaxJsonFileBytes = 64u << 20;
+// Files larger than this are not read. The program's own files stay far below it (a profile
+// is about 10 KB, a long macro a few hundred); a parsed document takes many times its text
+// in memory, so a bigger file would be an attack on memory, not data.
+inline constexpr size_t kMaxJsonFileBytes = 2u << 20;
 
 // The exact bytes WriteJsonFile stores for a value.
 std::string FormatJsonFileText(const Json::Value& value);

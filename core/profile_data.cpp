@@ -6,7 +6,6 @@
 
 namespace {
 
-uint8_t ByteOf(const Json::Value* v) { return static_cast<uint8_t>(JsonIntOf(v)); }
 uint8_t FlagOf(const Json::Value* v) { return v && JsonBool(*v) ? 1 : 0; }
 
 // "Device"[index] of a profile file when it is a device object; null for any other shape.
@@ -58,7 +57,9 @@ KeyFunction DecodeAssignment(int value, uint16_t id) {
 }
 
 bool IsSafeSequenceName(const std::string& name) {
-    return name.find_first_of("/\\:") == std::string::npos && name.find("..") == std::string::npos;
+    // A zero byte would cut the name short and open some other file.
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string::npos &&
+           name.find("..") == std::string::npos;
 }
 
 void CBasicProfiledata::SetProfilePath(const std::wstring& path) {
@@ -75,10 +76,11 @@ Json::Value CBasicProfiledata::LoadInto(Json::Value& target, const std::wstring&
     if (target.isNull()) {
         target = DeviceElement(store_.ReadJsonFile(defaultProfilePath_), deviceIndex_);
         if (IsProfileIndex(deviceIndex_)) {
-            // A file that is not a profile is rebuilt; what it held is kept aside first.
-            if (!IsProfileShape(file)) store_.KeepDamagedCopy(path);
-            PutDeviceElement(file, deviceIndex_, target);
-            store_.WriteJsonFile(path, file);
+            // A file that is not a profile is rebuilt, but only once what it held is kept aside.
+            if (IsProfileShape(file) || store_.KeepDamagedCopy(path)) {
+                PutDeviceElement(file, deviceIndex_, target);
+                store_.WriteJsonFile(path, file);
+            }
         }
     }
     return target;
@@ -91,7 +93,7 @@ Json::Value CBasicProfiledata::LoadOtherProfile(const std::wstring& path) { retu
 bool CBasicProfiledata::SaveProfileValue(const Json::Value& value, const std::wstring& path) {
     if (!IsProfileIndex(deviceIndex_)) return false;
     Json::Value file = store_.ReadJsonFile(path);
-    if (!IsProfileShape(file)) store_.KeepDamagedCopy(path);
+    if (!IsProfileShape(file) && !store_.KeepDamagedCopy(path)) return false;
     PutDeviceElement(file, deviceIndex_, value);
     return store_.WriteJsonFileChecked(path, file);
 }
@@ -108,17 +110,17 @@ LightInfo CBasicProfiledata::ReadLightInfo() {
     lightInfo_ = LightInfo{};
     Json::Value* light = TouchMember(ReadableDocument(), "LightInfo");
     if (light && !light->isNull()) {
-        lightInfo_.mode = ByteOf(TouchMember(light, "SelectItem"));
-        lightInfo_.brightness = ByteOf(TouchMember(light, "Light"));
-        lightInfo_.speed = ByteOf(TouchMember(light, "Speed"));
-        lightInfo_.direction = ByteOf(TouchMember(light, "Fx"));
+        lightInfo_.mode = JsonByteOf(TouchMember(light, "SelectItem"));
+        lightInfo_.brightness = JsonByteOf(TouchMember(light, "Light"));
+        lightInfo_.speed = JsonByteOf(TouchMember(light, "Speed"));
+        lightInfo_.direction = JsonByteOf(TouchMember(light, "Fx"));
         lightInfo_.multiColor = FlagOf(TouchMember(light, "MultiColor"));
-        lightInfo_.red = ByteOf(TouchMember(light, "Red"));
-        lightInfo_.green = ByteOf(TouchMember(light, "Green"));
-        lightInfo_.blue = ByteOf(TouchMember(light, "Blue"));
-        lightInfo_.qrlxMode = ByteOf(TouchMember(light, "QRLXLedMode"));
-        lightInfo_.customGroup = ByteOf(TouchMember(light, "CustomGroup"));
-        lightInfo_.oldMode = ByteOf(TouchMember(light, "OldLedmode"));
+        lightInfo_.red = JsonByteOf(TouchMember(light, "Red"));
+        lightInfo_.green = JsonByteOf(TouchMember(light, "Green"));
+        lightInfo_.blue = JsonByteOf(TouchMember(light, "Blue"));
+        lightInfo_.qrlxMode = JsonByteOf(TouchMember(light, "QRLXLedMode"));
+        lightInfo_.customGroup = JsonByteOf(TouchMember(light, "CustomGroup"));
+        lightInfo_.oldMode = JsonByteOf(TouchMember(light, "OldLedmode"));
     }
     return lightInfo_;
 }
@@ -144,13 +146,13 @@ AudioLightInfo CBasicProfiledata::ReadAudioLightInfo() {
     audioLightInfo_ = AudioLightInfo{};
     Json::Value* audio = TouchMember(ReadableDocument(), "AudioLightInfo");
     if (audio && !audio->isNull()) {
-        audioLightInfo_.audioMode = ByteOf(TouchMember(audio, "AudioMode"));
-        audioLightInfo_.bkRed = ByteOf(TouchMember(audio, "BkColorR"));
-        audioLightInfo_.bkGreen = ByteOf(TouchMember(audio, "BkColorG"));
-        audioLightInfo_.bkBlue = ByteOf(TouchMember(audio, "BkColorB"));
-        audioLightInfo_.fgRed = ByteOf(TouchMember(audio, "FgColorR"));
-        audioLightInfo_.fgGreen = ByteOf(TouchMember(audio, "FgColorG"));
-        audioLightInfo_.fgBlue = ByteOf(TouchMember(audio, "FgColorB"));
+        audioLightInfo_.audioMode = JsonByteOf(TouchMember(audio, "AudioMode"));
+        audioLightInfo_.bkRed = JsonByteOf(TouchMember(audio, "BkColorR"));
+        audioLightInfo_.bkGreen = JsonByteOf(TouchMember(audio, "BkColorG"));
+        audioLightInfo_.bkBlue = JsonByteOf(TouchMember(audio, "BkColorB"));
+        audioLightInfo_.fgRed = JsonByteOf(TouchMember(audio, "FgColorR"));
+        audioLightInfo_.fgGreen = JsonByteOf(TouchMember(audio, "FgColorG"));
+        audioLightInfo_.fgBlue = JsonByteOf(TouchMember(audio, "FgColorB"));
         audioLightInfo_.sevenColor = FlagOf(TouchMember(audio, "7ColorFlags"));
         audioLightInfo_.colorType = FlagOf(TouchMember(audio, "ColorTypeFlags"));
     }

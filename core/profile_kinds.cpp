@@ -9,7 +9,6 @@
 namespace {
 
 uint16_t U16Of(const Json::Value* v) { return static_cast<uint16_t>(JsonIntOf(v)); }
-uint8_t ByteOf(const Json::Value* v) { return static_cast<uint8_t>(JsonIntOf(v)); }
 
 // Keys of the mouse's "SystemStages", in record order; the sixth value lives elsewhere.
 struct MouseStageKey {
@@ -115,10 +114,10 @@ std::vector<DpiStage> CMouseProfiledata::ReadDpiStages() {
         if (list && list->isArray()) {
             for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
                 Json::Value* e = &(*list)[i];
-                const DpiStage stage{ByteOf(TouchMember(e, "StageActive")), ByteOf(TouchMember(e, "StageXY")),
+                const DpiStage stage{JsonByteOf(TouchMember(e, "StageActive")), JsonByteOf(TouchMember(e, "StageXY")),
                                      U16Of(TouchMember(e, "StageDPIX")),    U16Of(TouchMember(e, "StageDPIY")),
-                                     ByteOf(TouchMember(e, "StageColorR")), ByteOf(TouchMember(e, "StageColorG")),
-                                     ByteOf(TouchMember(e, "StageColorB"))};
+                                     JsonByteOf(TouchMember(e, "StageColorR")), JsonByteOf(TouchMember(e, "StageColorG")),
+                                     JsonByteOf(TouchMember(e, "StageColorB"))};
                 if (i < dpiStages_.size()) {
                     dpiStages_[i] = stage;
                 } else {

@@ -68,9 +68,8 @@ int CUsbHidComm::TransferQuick(const uint8_t* request, uint32_t requestLength, u
     return Exchange(Kind::Quick, request, requestLength, reply, replyLength, replyCount);
 }
 
-int CUsbHidComm::ReadReply(Kind kind, HidInterface& hid, uint8_t command, uint32_t timeoutMs, uint8_t* reply,
-                           uint32_t* replyCount, int& misses) {
-    const bool receiver = receiverMode_;
+int CUsbHidComm::ReadReply(Kind kind, HidInterface& hid, bool receiver, uint8_t command, uint32_t timeoutMs,
+                           uint8_t* reply, uint32_t* replyCount, int& misses) {
     for (;;) {
         uint32_t got = 0;
         int result = hid.ReadReport(reply, HID_REPORT_SIZE, &got, timeoutMs) ? HID_OK : HID_NOT_SENT;
@@ -79,7 +78,10 @@ int CUsbHidComm::ReadReply(Kind kind, HidInterface& hid, uint8_t command, uint32
         if (answered != command) {
             if (receiver && answered == HID_RECEIVER_NO_LINK) return HID_ERR_NO_LINK;
             // A device that rejects an identification answers 0xFF in place of the command.
-            if (kind == Kind::Direct && answered == HID_STATUS_ERROR_FF && result == HID_OK) return result;
+            if (kind == Kind::Direct && command == HID_CMD_READ_DEVICE_ID && answered == HID_STATUS_ERROR_FF &&
+                result == HID_OK) {
+                return result;
+            }
             // Stale: a reply to some other command. It is never handed on as data.
             if (++misses < kMaxMisses) continue;
             return HID_NOT_SENT;
@@ -140,7 +142,7 @@ int CUsbHidComm::Exchange(Kind kind, const uint8_t* request, uint32_t requestLen
         }
         {
             std::lock_guard io(ioLock_);
-            result = ReadReply(kind, hid, frame.Command(), t.read, in.data(), replyCount, misses);
+            result = ReadReply(kind, hid, receiver, frame.Command(), t.read, in.data(), replyCount, misses);
         }
         if (trace) Trace(L"返回", in.data());
         if (result != HID_NOT_SENT) break;

@@ -238,21 +238,46 @@ TEST_F(ProfileTest, KeyLists) {
     EXPECT_EQ(doc.ReadKeyList().size(), 3u);
 }
 
+// The current folder for the lifetime of the object.
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const std::filesystem::path& folder) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedCurrentFolder() { std::filesystem::current_path(old_); }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    std::filesystem::path old_;
+};
+
 TEST_F(ProfileTest, CustomLightStepsComeFromTheSequenceOfTheLightMode) {
-    // Sequences are named without a folder, so they are found in the current folder.
-    const auto oldCwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.Path());
-    WriteFile("light.config", R"({"LightInfo":[[{"Guid":"a"},{"Guid":"b"},{"Guid":"../x"},{"Guid":"/etc/y"},{"Guid":"c:d"}]]})");
-    WriteFile("a.light", R"({"LEDEffectList":[{"LEDREGMode":1}]})");
-    WriteFile("b.light", R"({"LEDEffectList":[{"LEDREGMode":3,"LEDDirection":2,"red":511,"Time":1500,"Cyle":-2},{"Time":10}]})");
+    // Sequences are named without a folder, so they are found in the current folder. Every
+    // name that would reach a file elsewhere names one that exists, so only the refusal
+    // keeps it out.
     std::filesystem::create_directory(dir_.Path() / "sub");
-    WriteFile("x.light", R"({"LEDEffectList":[{"LEDREGMode":9}]})");
+    ScopedCurrentFolder inSub(dir_.Path() / "sub");
+    const std::string absolute = (dir_.Path() / "abs").string();
+    Json::Value config;
+    for (const std::string& guid : std::vector<std::string>{"a", "b", "../x", absolute, "c:d", std::string("b\0tail", 6), "..\\x"}) {
+        Json::Value mode;
+        mode["Guid"] = guid;
+        config["LightInfo"][0].append(mode);
+    }
+    store_.WriteJsonFile(Path("sub/light.config"), config);
+    const std::string step = R"({"LEDEffectList":[{"LEDREGMode":9}]})";
+    WriteFile("sub/a.light", R"({"LEDEffectList":[{"LEDREGMode":1}]})");
+    WriteFile("sub/b.light", R"({"LEDEffectList":[{"LEDREGMode":3,"LEDDirection":2,"red":511,"Time":1500,"Cyle":-2},{"Time":10}]})");
+    WriteFile("x.light", step);
+    WriteFile("abs.light", step);
+    WriteFile("sub/c:d.light", step);
 
     CBasicProfiledata doc;
     Load(doc, R"({"Device":[{"LightInfo":{"SelectItem":1}}]})");
     doc.ReadLightInfo();
     EXPECT_TRUE(doc.ReadCustomLightSteps().empty()) << "no light configuration loaded yet";
-    doc.SetLightConfigPath(Path("light.config"));
+    doc.SetLightConfigPath(Path("sub/light.config"));
     doc.LoadLightConfig(doc.GetLightConfigPath());
     const auto steps = doc.ReadCustomLightSteps();
     ASSERT_EQ(steps.size(), 2u);
@@ -263,11 +288,10 @@ TEST_F(ProfileTest, CustomLightStepsComeFromTheSequenceOfTheLightMode) {
     EXPECT_EQ(steps[0].cycle, -2);
     EXPECT_EQ(steps[1].time, 10);
 
-    for (uint32_t mode : {2u, 3u, 4u, 5u, 200u}) {
+    for (uint32_t mode : {2u, 3u, 4u, 5u, 6u, 200u}) {
         doc.WriteLightInfo(mode, 0, 0, 0);
         EXPECT_TRUE(doc.ReadCustomLightSteps().empty()) << "mode " << mode << ": refused or absent";
     }
-    std::filesystem::current_path(oldCwd);
 }
 
 TEST_F(ProfileTest, MouseDpiStagesMergeAndSystemStages) {

@@ -234,20 +234,25 @@ TEST_F(CommandChannelTest, DisabledIoLeavesBusySetAndDropsLightFrames) {
     EXPECT_EQ(comm_.BeginSession(), 0);
     EXPECT_TRUE(comm_.IsBusy());
     EXPECT_EQ(comm_.SendLightFrame(frame, sizeof frame), 1) << "dropped chunks count as sent";
+    EXPECT_EQ(comm_.SendLightFrame(frame, sizeof frame), 1);
     EXPECT_TRUE(trace.Contains(L"放弃灯光数据"));
+    // Switching I/O back on does not clear busy: only the next gated exchange does.
+    comm_.SetIoEnabled(true);
+    EXPECT_TRUE(comm_.IsBusy());
+    EXPECT_EQ(comm_.SendLightFrame(frame, sizeof frame), 1);
     EXPECT_TRUE(Sent(*device_).empty());
+    ASSERT_EQ(comm_.BeginSession(), 1);
+    EXPECT_FALSE(comm_.IsBusy());
+    EXPECT_EQ(comm_.SendLightFrame(frame, sizeof frame), 1);
+    EXPECT_EQ(state_->LightFrames(), 1u);
 
     // The quick exchange is not gated by the I/O switch.
+    comm_.SetIoEnabled(false);
+    device_->ClearRecords();
     const CommandFrame quick = CommandFrame::Build(HID_CMD_LIGHT_FRAME, 3, 0, frame);
     uint8_t reply[64] = {};
     EXPECT_EQ(comm_.TransferQuick(quick.Bytes().data(), 64, reply, 64, nullptr), 1);
     EXPECT_EQ(Sent(*device_).size(), 1u);
-
-    comm_.SetIoEnabled(true);
-    ASSERT_EQ(comm_.BeginSession(), 1);
-    EXPECT_FALSE(comm_.IsBusy());
-    EXPECT_EQ(comm_.SendLightFrame(frame, sizeof frame), 1);
-    EXPECT_EQ(state_->LightFrames(), 2u);
 }
 
 TEST_F(CommandChannelTest, ClosedChannelSendsOnlyDirectExchanges) {
@@ -271,8 +276,10 @@ TEST_F(CommandChannelTest, SilentWiredDeviceGetsFourWritesAndNoResult) {
     EXPECT_EQ(comm_.BeginSession(), 0);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(Sent(*device_).size(), 4u);
-    // Two reads on the first attempt and one on each later one, 1000 ms each.
+    // Two reads on the first attempt and one on each later one, 1000 ms each: five in all,
+    // since the misses count for the whole call (eight reads would take eight seconds).
     EXPECT_GE(elapsed, std::chrono::milliseconds(4900));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(7500));
 }
 
 TEST_F(CommandChannelTest, UnreachableDeviceBehindReceiver) {
@@ -304,9 +311,39 @@ TEST_F(CommandChannelTest, StaleRepliesAreNeverTakenAsData) {
 
     // A device that only ever sends replies to other commands gives no result at all.
     state_->SetFault(HID_CMD_READ_BLOCK, CommandFault{.staleReplies = 2, .withholdReply = true});
+    device_->ClearRecords();
     std::vector<uint8_t> untouched(4, 0xEE);
     EXPECT_EQ(comm_.ReadBlock(untouched.data(), 4, 0), 0);
     EXPECT_EQ(untouched, std::vector<uint8_t>(4, 0xEE));
+    EXPECT_EQ(Sent(*device_).size(), 4u) << "each failed attempt writes the frame again";
+}
+
+TEST_F(CommandChannelTest, FailedWriteEndsAtOnce) {
+    OpenWired();
+    tolv::sim::Faults faults;
+    faults.failWrites = true;
+    device_->SetFaults(faults);
+    EXPECT_EQ(comm_.BeginSession(), HID_ERR_WRITE);
+    EXPECT_TRUE(state_->Commands().empty());
+    EXPECT_FALSE(comm_.IsBusy());
+    uint8_t info[DEVICE_INFO_SIZE];
+    std::memset(info, 0xEE, sizeof info);
+    EXPECT_EQ(comm_.ReadDeviceInfo(info), HID_ERR_WRITE);
+    EXPECT_EQ(info[5], 0xEE) << "a failed read leaves the destination as it was";
+}
+
+TEST_F(CommandChannelTest, ShootDataAndReachabilityThroughTheReceiver) {
+    OpenReceiver();
+    std::vector<uint8_t> shoot(120, 0x33);
+    ASSERT_EQ(comm_.WriteShootBytes(shoot.data(), 120), 1);
+    std::vector<uint8_t> lengths;
+    for (const auto& f : Sent(*dongle_)) lengths.push_back(f.Length());
+    EXPECT_EQ(lengths, (std::vector<uint8_t>{56, 56, 8})) << "shoot data keeps 56-byte chunks on the receiver";
+
+    state_->SetFault(HID_CMD_REACHABILITY, CommandFault{.status = 0xFE});
+    EXPECT_FALSE(comm_.IsDeviceReachable()) << "an error status is no answer";
+    state_->ClearFaults();
+    EXPECT_TRUE(comm_.IsDeviceReachable());
 }
 
 TEST_F(CommandChannelTest, TraceOfOneExchange) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "core/profile_kinds.h"
@@ -13,11 +14,29 @@ namespace {
 
 const std::string& ScratchDir() {
     static const std::string dir = [] {
-        char templ[] = "/tmp/fuzz_profile.XXXXXX";
-        const char* made = mkdtemp(templ);
-        return std::string(made ? made : "/tmp");
+        // Memory-backed when possible: every input is written and saved several times.
+        char templ[] = "/dev/shm/fuzz_profile.XXXXXX";
+        if (const char* made = mkdtemp(templ)) return std::string(made);
+        char fallback[] = "/tmp/fuzz_profile.XXXXXX";
+        if (const char* made = mkdtemp(fallback)) return std::string(made);
+        return std::string("/tmp");
     }();
+    // The scratch folder goes when the fuzzer exits.
+    static const struct Cleanup {
+        ~Cleanup() {
+            std::error_code ec;
+            if (dir != "/tmp") std::filesystem::remove_all(dir, ec);
+        }
+    } cleanup;
     return dir;
+}
+
+// Damaged files are kept aside before they are rebuilt; drop those copies between inputs.
+void RemoveDamagedCopies() {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(ScratchDir(), ec)) {
+        if (e.path().filename().string().find(".damaged-") != std::string::npos) std::filesystem::remove(e.path(), ec);
+    }
 }
 
 std::wstring Scratch(const char* name) { return tolv::Utf8ToWide(ScratchDir() + "/" + name); }
@@ -81,5 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         headset.SaveOtherProfile(Scratch("other.Json"));
         headset.SaveDeviceProfile();
     }
+    RemoveDamagedCopies();
     return 0;
 }
