@@ -1,8 +1,8 @@
 #include "core/hid_interface.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cwctype>
+#include <map>
 #include <span>
 #include <string_view>
 
@@ -33,16 +33,17 @@ uint32_t NumberAfter(std::wstring_view path, std::wstring_view marker) {
     return value;
 }
 
-void FillReportSet(HidReportSet& set, HidReportType type, const HidPreparsedData& pp) {
+// False, leaving the set empty, when the collection would need more than the caps allow: a
+// descriptor comes from the device and must not make opening allocate without bound.
+bool FillReportSet(HidReportSet& set, HidReportType type, const HidPreparsedData& pp) {
+    const hid::CapabilitySizes sizes = pp.Sizes(type);
+    if (sizes.dataEntries > hid::kMaxDataEntries || sizes.usageListEntries > hid::kMaxUsageListEntries) return false;
     set.reportBuffer.assign(pp.ReportByteLength(type), 0);
     set.buttonCaps = hid::GetSpecificButtonCaps(type, 0, 0, 0, pp);
     set.valueCaps = hid::GetSpecificValueCaps(type, 0, 0, 0, pp);
-    size_t count = set.buttonCaps.size();
-    for (const HIDP_VALUE_CAPS& v : set.valueCaps) {
-        count += v.IsRange ? static_cast<size_t>(v.Range.UsageMax - v.Range.UsageMin) + 1 : 1;
-    }
-    set.data.assign(count, HidData{});
+    set.data.assign(static_cast<size_t>(sizes.dataEntries), HidData{});
     size_t n = 0;
+    std::map<uint16_t, uint32_t> listOfPage;  // the list length is the page's, asked once per page
     for (const HIDP_BUTTON_CAPS& b : set.buttonCaps) {
         HidData& d = set.data[n++];
         d.isButtonData = 1;
@@ -50,7 +51,9 @@ void FillReportSet(HidReportSet& set, HidReportType type, const HidPreparsedData
         d.usagePage = b.UsagePage;
         d.buttonData.usageMin = b.IsRange ? b.Range.UsageMin : b.NotRange.Usage;
         d.buttonData.usageMax = b.IsRange ? b.Range.UsageMax : b.NotRange.Usage;
-        d.buttonData.maxUsageLength = hid::MaxUsageListLength(type, b.UsagePage, pp);
+        auto [length, added] = listOfPage.try_emplace(b.UsagePage, 0);
+        if (added) length->second = hid::MaxUsageListLength(type, b.UsagePage, pp);
+        d.buttonData.maxUsageLength = length->second;
         d.buttonData.usages.assign(d.buttonData.maxUsageLength, 0);
         d.reportId = b.ReportID;
     }
@@ -66,6 +69,7 @@ void FillReportSet(HidReportSet& set, HidReportType type, const HidPreparsedData
             d.reportId = v.ReportID;
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -139,7 +143,9 @@ int HidInterface::ReopenPath() {
 }
 
 int HidInterface::LoadCapabilities() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    // The buffers are replaced: a transfer inside must have left them first.
+    AbortAndWait(lock);
     return LoadCapabilitiesLocked();
 }
 
@@ -149,9 +155,12 @@ int HidInterface::LoadCapabilitiesLocked() {
     preparsed_ = handle_->Preparsed();
     attributes_ = handle_->Attributes();
     if (hid::GetCaps(preparsed_.get(), caps_) != hid::HIDP_STATUS_SUCCESS) return 0;
-    FillReportSet(input_, HidReportType::Input, *preparsed_);
-    FillReportSet(output_, HidReportType::Output, *preparsed_);
-    FillReportSet(feature_, HidReportType::Feature, *preparsed_);
+    if (!FillReportSet(input_, HidReportType::Input, *preparsed_) ||
+        !FillReportSet(output_, HidReportType::Output, *preparsed_) ||
+        !FillReportSet(feature_, HidReportType::Feature, *preparsed_)) {
+        FreeCapabilitiesLocked();
+        return 0;
+    }
     interfaceNumber_ = NumberAfter(path_, L"&mi_");
     collectionNumber_ = NumberAfter(path_, L"&col");
     return 1;
@@ -183,72 +192,110 @@ void HidInterface::CloseLocked(std::unique_lock<std::mutex>& lock) {
 }
 
 void HidInterface::AbortAndWait(std::unique_lock<std::mutex>& lock) {
-    if (transfersInside_ == 0) return;
-    // A read and a write may both be inside; one auto-reset signal wakes only one of them,
-    // so the signal is repeated until both have left.
+    // No transfer may enter from now on: a reader that loops would otherwise be back inside
+    // before this thread saw the last one leave.
+    ++closing_;
+    // The abort event is auto-reset, so one signal ends one transfer; the next signal is given
+    // once a transfer has left.
     while (transfersInside_ > 0) {
+        const int inside = transfersInside_;
         abortEvent_.Set();
-        transferLeft_.wait_for(lock, std::chrono::milliseconds(20), [this] { return transfersInside_ == 0; });
+        transferLeft_.wait(lock, [&] { return transfersInside_ < inside; });
     }
-    // What is left of the signal was meant for transfers that have gone.
+    // What is left of a signal was meant for a transfer that left on its own.
     abortEvent_.Reset();
+    --closing_;
 }
 
-hid::Device* HidInterface::EnterTransfer(std::atomic<bool>& flag) {
+hid::Device* HidInterface::EnterTransfer(std::atomic<bool>* flag) {
     std::lock_guard lock(mutex_);
-    if (!handle_) return nullptr;
+    if (!handle_ || closing_ > 0) return nullptr;
     ++transfersInside_;
-    flag = true;
+    if (flag) *flag = true;
     return handle_.get();
 }
 
-void HidInterface::LeaveTransfer(std::atomic<bool>& flag) {
+void HidInterface::LeaveTransfer(std::atomic<bool>* flag) {
     std::lock_guard lock(mutex_);
-    flag = false;
+    if (flag) *flag = false;
     --transfersInside_;
     transferLeft_.notify_all();
+}
+
+template <typename Io>
+bool HidInterface::InTransfer(std::atomic<bool>* flag, Io&& io) {
+    hid::Device* device = EnterTransfer(flag);
+    if (!device) return false;
+    // Inside, the handle and the report buffers stay: closing waits until this has left.
+    const bool ok = io(*device);
+    LeaveTransfer(flag);
+    return ok;
 }
 
 bool HidInterface::ReadReport(uint8_t* buffer, uint32_t length, uint32_t* bytesRead, uint32_t timeoutMs) {
     if (bytesRead) *bytesRead = 0;
     if (!buffer || length == 0) return false;
-    hid::Device* device = EnterTransfer(readInProgress_);
-    if (!device) return false;
-    const hid::IoResult r = device->ReadReport(std::span(buffer, length), timeoutMs, &abortEvent_);
-    LeaveTransfer(readInProgress_);
-    if (r.ok() && bytesRead) *bytesRead = static_cast<uint32_t>(r.bytes);
-    return r.ok();
+    size_t got = 0;
+    const bool ok = InTransfer(&readInProgress_, [&](hid::Device& device) {
+        const hid::IoResult r = device.ReadReport(std::span(buffer, length), timeoutMs, &abortEvent_);
+        got = r.bytes;
+        return r.ok();
+    });
+    if (ok && bytesRead) *bytesRead = static_cast<uint32_t>(got);
+    return ok;
+}
+
+bool HidInterface::ReadReport(uint32_t* bytesRead, uint32_t timeoutMs) {
+    if (bytesRead) *bytesRead = 0;
+    size_t got = 0;
+    const bool ok = InTransfer(&readInProgress_, [&](hid::Device& device) {
+        // The record's own buffer is taken inside the transfer, where it cannot be replaced.
+        const hid::IoResult r = device.ReadReport(input_.reportBuffer, timeoutMs, &abortEvent_);
+        got = r.bytes;
+        return r.ok();
+    });
+    if (ok && bytesRead) *bytesRead = static_cast<uint32_t>(got);
+    return ok;
 }
 
 bool HidInterface::WriteReport(const uint8_t* buffer, uint32_t length, uint32_t* bytesWritten, uint32_t timeoutMs) {
     if (bytesWritten) *bytesWritten = 0;
     if (!buffer || length == 0) return false;
-    hid::Device* device = EnterTransfer(writeInProgress_);
-    if (!device) return false;
-    const hid::IoResult r = device->WriteReport(std::span(buffer, length), timeoutMs, &abortEvent_);
-    LeaveTransfer(writeInProgress_);
-    if (r.ok() && bytesWritten) *bytesWritten = static_cast<uint32_t>(r.bytes);
-    return r.ok();
+    size_t done = 0;
+    const bool ok = InTransfer(&writeInProgress_, [&](hid::Device& device) {
+        const hid::IoResult r = device.WriteReport(std::span(buffer, length), timeoutMs, &abortEvent_);
+        done = r.bytes;
+        return r.ok();
+    });
+    if (ok && bytesWritten) *bytesWritten = static_cast<uint32_t>(done);
+    return ok;
 }
 
+// The class requests are transfers too: they run outside the lock, with a finite time-out and
+// the abort event, so that a device that does not answer cannot hold up closing.
 bool HidInterface::FlushQueue() {
-    std::lock_guard lock(mutex_);
-    return handle_ && handle_->FlushQueue().ok();
+    return InTransfer(nullptr, [](hid::Device& device) { return device.FlushQueue().ok(); });
 }
 
 bool HidInterface::SetOutputReport(const uint8_t* report, uint32_t length) {
-    std::lock_guard lock(mutex_);
-    return handle_ && report && handle_->SetOutputReport(std::span(report, length)).ok();
+    if (!report) return false;
+    return InTransfer(nullptr, [&](hid::Device& device) {
+        return device.SetOutputReport(std::span(report, length), HID_CONTROL_TIMEOUT_MS, &abortEvent_).ok();
+    });
 }
 
 bool HidInterface::SetFeature(const uint8_t* report, uint32_t length) {
-    std::lock_guard lock(mutex_);
-    return handle_ && report && handle_->SetFeature(std::span(report, length)).ok();
+    if (!report) return false;
+    return InTransfer(nullptr, [&](hid::Device& device) {
+        return device.SetFeature(std::span(report, length), HID_CONTROL_TIMEOUT_MS, &abortEvent_).ok();
+    });
 }
 
 bool HidInterface::GetFeature(uint8_t* report, uint32_t length) {
-    std::lock_guard lock(mutex_);
-    return handle_ && report && handle_->GetFeature(std::span(report, length)).ok();
+    if (!report) return false;
+    return InTransfer(nullptr, [&](hid::Device& device) {
+        return device.GetFeature(std::span(report, length), HID_CONTROL_TIMEOUT_MS, &abortEvent_).ok();
+    });
 }
 
 bool HidInterface::IsOpen() const {
@@ -286,8 +333,14 @@ bool DecodeInputReport(const uint8_t* report, uint32_t reportLength, HidReportTy
     return true;
 }
 
+bool HidInterface::DecodeInput(const uint8_t* report, uint32_t reportLength) {
+    // Under the lock, so that closing cannot free the entries or the preparsed data meanwhile.
+    std::lock_guard lock(mutex_);
+    if (!handle_) return false;
+    return DecodeInputReport(report, reportLength, HidReportType::Input, input_.data.data(),
+                             static_cast<uint32_t>(input_.data.size()), preparsed_.get());
+}
+
 bool DecodeInputReport(HidInterface& reader, const uint8_t* report, uint32_t reportLength) {
-    HidReportSet& in = reader.Input();
-    return DecodeInputReport(report, reportLength, HidReportType::Input, in.data.data(),
-                             static_cast<uint32_t>(in.data.size()), reader.PreparsedData());
+    return reader.DecodeInput(report, reportLength);
 }

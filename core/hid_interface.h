@@ -23,6 +23,9 @@ using HidPreparsedData = tolv::hid::PreparsedData;
 
 // Room for a stored path: 259 characters and the terminator. Longer paths are refused.
 inline constexpr size_t HID_PATH_CAPACITY = 260;
+// The class requests (flush, output report by control transfer, feature reports) wait at most
+// this long; the abort event ends them sooner.
+inline constexpr uint32_t HID_CONTROL_TIMEOUT_MS = tolv::hid::kControlTimeoutMs;
 
 // One decoded item: a button cap's usage list or one value usage.
 struct HidData {
@@ -76,6 +79,7 @@ public:
     // path or one longer than 259 characters is refused.
     int OpenPath(const wchar_t* path, bool read, bool write, bool overlapped, bool exclusive);
     int ReopenPath();
+    // Reloads caps and buffers of the open handle, after a transfer inside has left.
     int LoadCapabilities();
     void FreeCapabilities();
     void ClosePath();
@@ -83,6 +87,10 @@ public:
     // One report each way; false on failure, time-out (kInfinite waits without limit) or abort.
     // The byte count goes to the out-parameter when one is given (0 unless successful).
     bool ReadReport(uint8_t* buffer, uint32_t length, uint32_t* bytesRead, uint32_t timeoutMs);
+    // The same into the record's own input report buffer (Input().reportBuffer), which closing
+    // or reopening from another thread cannot free while the read is inside. Pass the record's
+    // buffer this way, never through the overload above.
+    bool ReadReport(uint32_t* bytesRead, uint32_t timeoutMs);
     bool WriteReport(const uint8_t* buffer, uint32_t length, uint32_t* bytesWritten, uint32_t timeoutMs);
 
     // The HID class requests on the open handle; false when closed or when the device refuses.
@@ -110,14 +118,21 @@ public:
     // Signalled to cut a waiting read or write short.
     tolv::Event& AbortEvent() { return abortEvent_; }
 
+    // DecodeInputReport into the input data entries, under the lock; false when closed.
+    bool DecodeInput(const uint8_t* report, uint32_t reportLength);
+
 private:
     // The caller holds mutex_ (lock).
     void AbortAndWait(std::unique_lock<std::mutex>& lock);
     void FreeCapabilitiesLocked();
     int LoadCapabilitiesLocked();
     void CloseLocked(std::unique_lock<std::mutex>& lock);
-    tolv::hid::Device* EnterTransfer(std::atomic<bool>& flag);
-    void LeaveTransfer(std::atomic<bool>& flag);
+    // A transfer (read, write or class request) runs outside the lock, counted; null when
+    // closed or while closing. The flag (may be null) is the direction's in-progress flag.
+    tolv::hid::Device* EnterTransfer(std::atomic<bool>* flag);
+    void LeaveTransfer(std::atomic<bool>* flag);
+    template <typename Io>
+    bool InTransfer(std::atomic<bool>* flag, Io&& io);
 
     std::vector<std::wstring> pathList_;
     bool pathListHeld_ = false;
@@ -145,11 +160,14 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable transferLeft_;
     int transfersInside_ = 0;
+    int closing_ = 0;  // threads closing or reopening; no transfer enters meanwhile
 };
 
 // Updates the entries whose report id is byte 0 of the report. False for a null or empty
 // report, missing preparsed data, or at the first value that cannot be read.
 bool DecodeInputReport(const uint8_t* report, uint32_t reportLength, HidReportType reportType, HidData* data,
                        uint32_t dataCount, const HidPreparsedData* preparsed);
-// The same into the reader's own input data entries.
+// The same into the reader's own input data entries, under its lock; false when it is closed.
+// A report in the reader's own buffer is read by the thread that read it, before the reader
+// can be reopened.
 bool DecodeInputReport(HidInterface& reader, const uint8_t* report, uint32_t reportLength);

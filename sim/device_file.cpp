@@ -3,28 +3,45 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace tolv::sim {
 namespace {
 
-// A number as an integer or a "0x" text, within [0, max].
+// A number as an integer or a text, "0x" and hexadecimal digits or plain decimal digits,
+// within [0, max]. A leading 0 does not mean octal: "0100" is one hundred.
 bool ReadNumber(const Json::Value& v, uint32_t max, uint32_t& out) {
     if (v.isUInt()) {
         out = v.asUInt();
         return out <= max;
     }
     if (!v.isString()) return false;
-    const std::string text = v.asString();
-    size_t used = 0;
-    unsigned long value = 0;
-    try {
-        value = std::stoul(text, &used, 0);
-    } catch (...) {
-        return false;
+    const std::string whole = v.asString();
+    std::string_view text = whole;
+    unsigned base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
     }
-    if (used != text.size() || value > max) return false;
+    if (text.empty()) return false;
+    uint64_t value = 0;
+    for (const char c : text) {
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return false;  // signs, spaces and other letters are not numbers here
+        }
+        value = value * base + digit;
+        if (value > max) return false;
+    }
     out = static_cast<uint32_t>(value);
     return true;
 }

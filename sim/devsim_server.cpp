@@ -28,38 +28,12 @@ struct DevsimServer::Session {
     std::thread thread;
     std::atomic<bool> done{false};
     std::mutex sendMutex;
+    Event stop{EventReset::Manual};  // ends a request that waits on its device
 };
 
 namespace {
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-bool FillAddress(const std::string& path, sockaddr_un& addr, std::string& error) {
-    addr = {};
-    addr.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof addr.sun_path) {
-        error = "socket path empty or too long: " + path;
-        return false;
-    }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-int ConnectTo(const std::string& path, std::string& error) {
-    sockaddr_un addr;
-    if (!FillAddress(path, addr, error)) return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        error = Errno("socket");
-        return -1;
-    }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        error = Errno("connect to " + path);
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 Frame Reply(const Frame& request, IoStatus status, std::vector<uint8_t> body) {
     Frame reply;
@@ -87,7 +61,7 @@ bool DevsimServer::Start(const std::string& socketPath, std::string& error) {
         return false;
     }
     sockaddr_un addr;
-    if (!FillAddress(socketPath, addr, error)) return false;
+    if (!hid::wire::FillUnixAddress(socketPath, addr, error)) return false;
     const std::filesystem::path folder = std::filesystem::path(socketPath).parent_path();
     if (!folder.empty() && !std::filesystem::exists(folder)) {
         std::error_code ec;
@@ -99,7 +73,7 @@ bool DevsimServer::Start(const std::string& socketPath, std::string& error) {
         ::chmod(folder.c_str(), 0700);
     }
     std::string probeError;
-    if (const int probe = ConnectTo(socketPath, probeError); probe >= 0) {
+    if (const int probe = hid::wire::ConnectUnix(socketPath, probeError); probe >= 0) {
         ::close(probe);
         error = "another tolv-devsim already listens on " + socketPath;
         return false;
@@ -129,7 +103,10 @@ void DevsimServer::Stop() {
     acceptThread_.join();
     {
         std::lock_guard lock(mutex_);
-        for (auto& s : sessions_) ::shutdown(s->fd, SHUT_RDWR);
+        for (auto& s : sessions_) {
+            s->stop.Set();
+            ::shutdown(s->fd, SHUT_RDWR);
+        }
     }
     for (auto& s : sessions_) {
         s->thread.join();
@@ -257,7 +234,10 @@ void DevsimServer::Serve(Session& s) {
                 } else if (!connection) {
                     reply = ErrorReply(request, IoStatus::Failed, "sim: no device open");
                 } else {
-                    const IoResult r = connection->Write(static_cast<hid::WriteKind>(kind), report, kInfinite, nullptr);
+                    // A device that does not answer is given up on as a host would give up a
+                    // transfer; stopping the server ends the wait too.
+                    const IoResult r =
+                        connection->Write(static_cast<hid::WriteKind>(kind), report, hid::kControlTimeoutMs, &s.stop);
                     reply = ErrorReply(request, r.status, r.error);
                 }
                 break;
@@ -269,7 +249,7 @@ void DevsimServer::Serve(Session& s) {
                 } else if (!connection) {
                     reply = ErrorReply(request, IoStatus::Failed, "sim: no device open");
                 } else {
-                    const IoResult r = connection->GetFeature(buffer);
+                    const IoResult r = connection->GetFeature(buffer, hid::kControlTimeoutMs, &s.stop);
                     reply = r.ok() ? Reply(request, IoStatus::Ok, FrameWriter().Bytes(buffer).Take())
                                    : ErrorReply(request, r.status, r.error);
                 }
@@ -296,7 +276,7 @@ void DevsimServer::Serve(Session& s) {
 }
 
 bool SendDevsimCommand(const std::string& socketPath, const std::string& command, std::string& answer) {
-    const int fd = ConnectTo(socketPath, answer);
+    const int fd = hid::wire::ConnectUnix(socketPath, answer);
     if (fd < 0) return false;
     Frame request;
     request.type = static_cast<uint8_t>(MsgType::Control);

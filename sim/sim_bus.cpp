@@ -4,6 +4,16 @@
 #include <cctype>
 
 namespace tolv::sim {
+namespace {
+
+// Device paths are compared without regard to case, as the programs expect.
+bool SamePath(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+}  // namespace
 
 Bus::~Bus() {
     // Connections may outlive the bus; they must see their devices gone.
@@ -12,14 +22,25 @@ Bus::~Bus() {
 
 std::shared_ptr<SimDevice> Bus::Add(DeviceSpec spec, std::vector<std::unique_ptr<FirmwareModel>> models, bool plugged,
                                     std::string& error) {
-    if (Find(spec.name)) {
-        error = "sim: a device named \"" + spec.name + "\" is already on the bus";
-        return nullptr;
-    }
     std::shared_ptr<SimDevice> device = SimDevice::Create(std::move(spec), std::move(models), error);
     if (!device) return nullptr;
     device->SetPlugged(plugged);
+    // Checked and added under one lock, so that two adds of the same name cannot both pass.
     std::lock_guard lock(mutex_);
+    for (const auto& d : devices_) {
+        if (d->Name() == device->Name()) {
+            error = "sim: a device named \"" + device->Name() + "\" is already on the bus";
+            return nullptr;
+        }
+        // Opening goes by path, so a path that two devices share would reach only the first.
+        for (const std::string& mine : device->Paths()) {
+            if (std::any_of(d->Paths().begin(), d->Paths().end(), [&](const std::string& theirs) { return SamePath(mine, theirs); })) {
+                error = "sim: device \"" + device->Name() + "\" has the path " + mine + " of device \"" + d->Name() +
+                        "\"; give it another serial";
+                return nullptr;
+            }
+        }
+    }
     devices_.push_back(device);
     return device;
 }
@@ -83,10 +104,7 @@ std::unique_ptr<hid::Connection> Bus::Open(const std::string& path, const hid::O
     for (const auto& d : Devices()) {
         const auto& paths = d->Paths();
         for (size_t i = 0; i < paths.size(); ++i) {
-            // Device paths are compared without regard to case, as the programs expect.
-            if (std::equal(paths[i].begin(), paths[i].end(), path.begin(), path.end(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                })) {
+            if (SamePath(paths[i], path)) {
                 return d->Open(i, flags, error);
             }
         }

@@ -117,7 +117,9 @@ public:
             }
             Event* events[3] = {&h.goneEvent, abort ? abort : &h.goneEvent, &h.data};
             const size_t count = waitForData ? 3 : 2;
+            device_->BeginWait();
             const WaitAnyResult r = WaitForAny(std::span<Event* const>(events, count), wait);
+            device_->EndWait();
             if (r.result == WaitResult::Failed) return {IoStatus::Failed, 0, "sim: wait failed"};
             if (r.result == WaitResult::Signalled && r.index == 1 && abort) {
                 return {IoStatus::Aborted, 0, "sim: read aborted"};
@@ -125,12 +127,14 @@ public:
         }
     }
 
-    IoResult Write(hid::WriteKind kind, std::span<const uint8_t> report, uint32_t, Event*) override {
-        // The simulated device takes a report at once: there is nothing to wait for or abort.
+    IoResult Write(hid::WriteKind kind, std::span<const uint8_t> report, uint32_t timeoutMs, Event* abort) override {
+        // The simulated device takes a report at once unless it is made to stall.
+        if (device_->GetFaults().stallRequests) return Stall(timeoutMs, abort);
         return device_->HostWrite(handle_->interfaceIndex, kind, report);
     }
 
-    IoResult GetFeature(std::span<uint8_t> buffer) override {
+    IoResult GetFeature(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* abort) override {
+        if (device_->GetFaults().stallRequests) return Stall(timeoutMs, abort);
         return device_->HostGetFeature(handle_->interfaceIndex, buffer);
     }
 
@@ -143,6 +147,18 @@ public:
     }
 
 private:
+    // A request that the device never answers: it ends by time-out, abort or unplug only.
+    IoResult Stall(uint32_t timeoutMs, Event* abort) {
+        Event* events[2] = {&handle_->goneEvent, abort};
+        device_->BeginWait();
+        const WaitAnyResult r = WaitForAny(std::span<Event* const>(events, abort ? 2 : 1), timeoutMs);
+        device_->EndWait();
+        if (r.result == WaitResult::TimedOut) return {IoStatus::TimedOut, 0, "sim: " + device_->Name() + " did not answer"};
+        if (r.result == WaitResult::Signalled && r.index == 1) return {IoStatus::Aborted, 0, "sim: request aborted"};
+        if (r.result == WaitResult::Signalled) return {IoStatus::Disconnected, 0, "sim: " + device_->Name() + " was unplugged"};
+        return {IoStatus::Failed, 0, "sim: wait failed"};
+    }
+
     std::shared_ptr<SimDevice> device_;
     std::shared_ptr<detail::Handle> handle_;
     std::shared_ptr<const hid::PreparsedData> preparsed_;
@@ -254,6 +270,28 @@ std::vector<ReportRecord> SimDevice::Records() const {
 void SimDevice::ClearRecords() {
     std::lock_guard lock(mutex_);
     records_.clear();
+}
+
+uint64_t SimDevice::WaitsBegun() const {
+    std::lock_guard lock(mutex_);
+    return waitsBegun_;
+}
+
+bool SimDevice::AwaitWaiter(uint32_t timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    return waiterCame_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return waitingNow_ > 0; });
+}
+
+void SimDevice::BeginWait() {
+    std::lock_guard lock(mutex_);
+    ++waitingNow_;
+    ++waitsBegun_;
+    waiterCame_.notify_all();
+}
+
+void SimDevice::EndWait() {
+    std::lock_guard lock(mutex_);
+    --waitingNow_;
 }
 
 void SimDevice::SetPlugged(bool plugged) {

@@ -2,6 +2,7 @@
 // A simulated HID device: its identity, its interfaces with their report descriptors and
 // firmware models, the connections the host has open, every report that travelled either way,
 // and the faults a test injects.
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,8 @@ struct Faults {
     bool noAnswer = false;    // input reports are swallowed, feature reads fail
     uint32_t lateMs = 0;      // input reports reach the host this much later
     bool failWrites = false;  // output and feature writes fail
+    // Output and feature requests get no answer: each waits out its time-out or abort.
+    bool stallRequests = false;
 };
 
 namespace detail {
@@ -78,6 +81,12 @@ public:
     std::vector<ReportRecord> Records() const;
     void ClearRecords();
 
+    // Host transfers that wait inside the device (reads, stalled requests): how many waits
+    // have begun so far, and a wait until one is waiting (false after timeoutMs), so that a
+    // test acts only once the host blocks.
+    uint64_t WaitsBegun() const;
+    bool AwaitWaiter(uint32_t timeoutMs) const;
+
     // For the bus.
     void SetPlugged(bool plugged);
     std::unique_ptr<hid::Connection> Open(size_t pathIndex, const hid::OpenFlags& flags, std::string& error);
@@ -85,6 +94,8 @@ public:
     // For the connections.
     hid::IoResult HostWrite(size_t interfaceIndex, hid::WriteKind kind, std::span<const uint8_t> report);
     hid::IoResult HostGetFeature(size_t interfaceIndex, std::span<uint8_t> buffer);
+    void BeginWait();
+    void EndWait();
 
 private:
     friend struct detail::SimInterface;
@@ -101,6 +112,9 @@ private:
     Faults faults_;
     std::vector<ReportRecord> records_;
     std::vector<std::weak_ptr<detail::Handle>> handles_;
+    uint32_t waitingNow_ = 0;
+    uint64_t waitsBegun_ = 0;
+    mutable std::condition_variable waiterCame_;
     std::mutex modelMutex_;  // one host request at a time reaches the models
 };
 

@@ -96,7 +96,10 @@ IoResult Device::ReadReport(std::span<uint8_t> buffer, uint32_t timeoutMs, Event
         return Refused("read buffer of " + std::to_string(buffer.size()) + " bytes; input reports are " +
                        std::to_string(length));
     }
-    return connection_->ReadInput(buffer.first(length), timeoutMs, abort);
+    ++readsInside_;
+    IoResult r = connection_->ReadInput(buffer.first(length), timeoutMs, abort);
+    --readsInside_;
+    return r;
 }
 
 IoResult Device::WriteReport(std::span<const uint8_t> report, uint32_t timeoutMs, Event* abort) {
@@ -105,19 +108,19 @@ IoResult Device::WriteReport(std::span<const uint8_t> report, uint32_t timeoutMs
     return connection_->Write(WriteKind::Interrupt, report, timeoutMs, abort);
 }
 
-IoResult Device::SetOutputReport(std::span<const uint8_t> report) {
+IoResult Device::SetOutputReport(std::span<const uint8_t> report, uint32_t timeoutMs, Event* abort) {
     if (IoResult r = CheckOut(ReportType::Output, report, true); !r.ok()) return r;
-    return connection_->Write(WriteKind::OutputControl, report, kInfinite, nullptr);
+    return connection_->Write(WriteKind::OutputControl, report, timeoutMs, abort);
 }
 
-IoResult Device::SetFeature(std::span<const uint8_t> report) {
+IoResult Device::SetFeature(std::span<const uint8_t> report, uint32_t timeoutMs, Event* abort) {
     if (IoResult r = CheckOut(ReportType::Feature, report, true); !r.ok()) return r;
-    return connection_->Write(WriteKind::Feature, report, kInfinite, nullptr);
+    return connection_->Write(WriteKind::Feature, report, timeoutMs, abort);
 }
 
-IoResult Device::GetFeature(std::span<uint8_t> buffer) {
+IoResult Device::GetFeature(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* abort) {
     if (IoResult r = CheckOut(ReportType::Feature, buffer, true); !r.ok()) return r;
-    return connection_->GetFeature(buffer);
+    return connection_->GetFeature(buffer, timeoutMs, abort);
 }
 
 IoResult Device::FlushQueue() { return connection_->FlushInput(); }

@@ -3,6 +3,7 @@
 // capabilities, move reports with a time-out that another thread can cut short.
 // The back end is chosen in one place (ActiveBackend): TOLV_HID=sim for simulated devices,
 // anything else (the default) for hidraw; a test may install its own.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -50,12 +51,16 @@ public:
     // One output report of exactly the output report length, byte 0 a report id of this
     // collection (0 when it has none).
     IoResult WriteReport(std::span<const uint8_t> report, uint32_t timeoutMs, Event* abort);
-    // The same report sent as a control transfer.
-    IoResult SetOutputReport(std::span<const uint8_t> report);
+    // The same report sent as a control transfer. Control requests wait up to timeoutMs and
+    // end early when abort (may be null) is set.
+    IoResult SetOutputReport(std::span<const uint8_t> report, uint32_t timeoutMs = kControlTimeoutMs,
+                             Event* abort = nullptr);
     // Feature reports of exactly the feature report length, byte 0 the report id.
-    IoResult SetFeature(std::span<const uint8_t> report);
-    IoResult GetFeature(std::span<uint8_t> buffer);
+    IoResult SetFeature(std::span<const uint8_t> report, uint32_t timeoutMs = kControlTimeoutMs, Event* abort = nullptr);
+    IoResult GetFeature(std::span<uint8_t> buffer, uint32_t timeoutMs = kControlTimeoutMs, Event* abort = nullptr);
     IoResult FlushQueue();
+    // True while a ReadReport is inside, so that a test can act once a reader waits.
+    bool ReadInProgress() const { return readsInside_.load() > 0; }
 
 private:
     Device() = default;
@@ -65,6 +70,7 @@ private:
     std::shared_ptr<const PreparsedData> preparsed_;
     HIDD_ATTRIBUTES attributes_;
     OpenFlags flags_;
+    std::atomic<int> readsInside_{0};
 };
 
 }  // namespace tolv::hid

@@ -24,6 +24,11 @@ struct OpenFlags {
 // Input reports kept per open connection; the oldest is dropped when a reader lags behind.
 inline constexpr size_t kInputQueueDepth = 32;
 
+// Control requests (output reports by control transfer, feature reports) wait at most this
+// long unless the caller gives its own time-out: a device that never answers must not hold
+// its caller for ever.
+inline constexpr uint32_t kControlTimeoutMs = 5000;
+
 // How an output or feature report travels; the simulator records the difference.
 enum class WriteKind : uint8_t { Interrupt = 0, OutputControl = 1, Feature = 2 };
 
@@ -41,8 +46,8 @@ public:
     // null) is set or the device goes away.
     virtual IoResult ReadInput(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* abort) = 0;
     virtual IoResult Write(WriteKind kind, std::span<const uint8_t> report, uint32_t timeoutMs, Event* abort) = 0;
-    // buffer[0] holds the report id; the answer fills the whole buffer.
-    virtual IoResult GetFeature(std::span<uint8_t> buffer) = 0;
+    // buffer[0] holds the report id; the answer fills the whole buffer. Waits as Write does.
+    virtual IoResult GetFeature(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* abort) = 0;
     // Drops the input reports queued for this connection.
     virtual IoResult FlushInput() = 0;
 };

@@ -2,7 +2,6 @@
 // collection is a connection of its own; a reader thread per connection takes the input
 // reports that the server pushes and the replies to requests.
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +24,7 @@ using wire::FrameReader;
 using wire::FrameWriter;
 using wire::MsgType;
 
-// Requests without a caller's time-out (feature reports, listing, opening) wait this long.
+// Listing and opening wait this long for tolv-devsim.
 constexpr uint32_t kRequestTimeoutMs = 5000;
 
 std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -40,24 +39,9 @@ void SetReceiveTimeout(int fd, uint32_t ms) {
 // A connected socket; -1 with the reason when there is none. absent is set when nothing
 // listens there (no tolv-devsim: no devices).
 int Connect(std::string& error, bool& absent) {
-    absent = false;
-    const std::string path = DevsimSocketPath();
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
-        error = "sim: socket path too long: " + path;
-        return -1;
-    }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = wire::ConnectUnix(DevsimSocketPath(), error, &absent);
     if (fd < 0) {
-        error = Errno("sim: socket");
-        return -1;
-    }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        absent = errno == ENOENT || errno == ECONNREFUSED;
-        error = Errno(("sim: connect to " + path).c_str());
-        ::close(fd);
+        error = "sim: " + error;
         return -1;
     }
     SetReceiveTimeout(fd, kRequestTimeoutMs);
@@ -140,9 +124,9 @@ public:
         return r;
     }
 
-    IoResult GetFeature(std::span<uint8_t> buffer) override {
+    IoResult GetFeature(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* abort) override {
         Frame reply;
-        IoResult r = Request(MsgType::GetFeature, FrameWriter().Bytes(buffer).Take(), kRequestTimeoutMs, nullptr, reply);
+        IoResult r = Request(MsgType::GetFeature, FrameWriter().Bytes(buffer).Take(), timeoutMs, abort, reply);
         if (!r.ok()) return r;
         std::vector<uint8_t> answer;
         FrameReader in(reply.body);

@@ -92,8 +92,10 @@ public:
         }
         if (anyId && anyWithoutId) return Fail("some reports have a report id and others have none");
         ReportDescriptor result;
-        for (CollectionBuild& c : built_) {
+        for (size_t i = 0; i < built_.size(); ++i) {
+            CollectionBuild& c = built_[i];
             Finish(*c.data, anyId);
+            if (!WithinSizeLimits(*c.data, i)) return false;
             result.collections.push_back(std::move(c.data));
         }
         out = std::move(result);
@@ -382,6 +384,9 @@ private:
                     const uint32_t span = static_cast<uint32_t>(u.max - u.min) + 1;
                     const uint32_t slots = last ? slotsLeft : std::min(span, slotsLeft);
                     slotsLeft -= slots;
+                    // A range wider than its slots names only the usages that have a slot; the
+                    // rest are not in the report. Extra slots of the last usage repeat it.
+                    const uint32_t named = std::min(span, slots);
                     HIDP_VALUE_CAPS cap;
                     cap.UsagePage = u.page;
                     cap.ReportID = f.reportId;
@@ -402,10 +407,10 @@ private:
                     cap.PhysicalMax = f.physicalMax;
                     if (u.isRange) {
                         cap.Range.UsageMin = u.min;
-                        cap.Range.UsageMax = u.max;
+                        cap.Range.UsageMax = static_cast<uint16_t>(u.min + named - 1);
                         cap.Range.DataIndexMin = dataIndex[t];
-                        cap.Range.DataIndexMax = static_cast<uint16_t>(dataIndex[t] + span - 1);
-                        dataIndex[t] = static_cast<uint16_t>(dataIndex[t] + span);
+                        cap.Range.DataIndexMax = static_cast<uint16_t>(dataIndex[t] + named - 1);
+                        dataIndex[t] = static_cast<uint16_t>(dataIndex[t] + named);
                     } else {
                         cap.NotRange.Usage = u.min;
                         cap.NotRange.DataIndex = dataIndex[t];
@@ -433,6 +438,29 @@ private:
         caps.NumberFeatureButtonCaps = static_cast<uint16_t>(d.buttonCaps[2].size());
         caps.NumberFeatureValueCaps = static_cast<uint16_t>(d.valueCaps[2].size());
         caps.NumberFeatureDataIndices = dataIndex[2];
+    }
+
+    // What opening the collection allocates grows with caps times list lengths, which a short
+    // descriptor can make huge; such a collection is refused rather than half loaded.
+    bool WithinSizeLimits(const PreparsedData& d, size_t index) {
+        static const char* const kNames[kReportTypeCount] = {"input", "output", "feature"};
+        for (int t = 0; t < kReportTypeCount; ++t) {
+            const auto type = static_cast<ReportType>(t);
+            const CapabilitySizes sizes = d.Sizes(type);
+            const std::string where =
+                "report descriptor: top-level collection " + std::to_string(index + 1) + ": " + kNames[t] + " reports ";
+            if (sizes.dataEntries > kMaxDataEntries) {
+                error_ = where + "describe " + std::to_string(sizes.dataEntries) + " data items, above the limit of " +
+                         std::to_string(kMaxDataEntries);
+                return false;
+            }
+            if (sizes.usageListEntries > kMaxUsageListEntries) {
+                error_ = where + "need usage lists of " + std::to_string(sizes.usageListEntries) +
+                         " entries in all, above the limit of " + std::to_string(kMaxUsageListEntries);
+                return false;
+            }
+        }
+        return true;
     }
 
     std::span<const uint8_t> bytes_;
@@ -479,6 +507,39 @@ uint16_t PreparsedData::ReportByteLength(ReportType type) const {
         case ReportType::Feature: return caps.FeatureReportByteLength;
     }
     return 0;
+}
+
+uint32_t PreparsedData::MaxUsageListLength(ReportType type, uint16_t usagePage) const {
+    // One report holds the fields of its own id only, so the longest list is that of the
+    // report with the most slots on the page, not the sum over all reports.
+    std::map<uint8_t, uint32_t> perReport;
+    uint32_t longest = 0;
+    for (const ReportField& f : fields) {
+        if (f.type != type || !f.isButton) continue;
+        if (!std::any_of(f.usages.begin(), f.usages.end(),
+                         [&](const UsageSpan& u) { return usagePage == 0 || u.page == usagePage; })) {
+            continue;
+        }
+        longest = std::max(longest, perReport[f.reportId] += f.reportCount);
+    }
+    return longest;
+}
+
+CapabilitySizes PreparsedData::Sizes(ReportType type) const {
+    CapabilitySizes sizes;
+    const int t = static_cast<int>(type);
+    if (t >= kReportTypeCount) return sizes;
+    sizes.dataEntries = buttonCaps[t].size();
+    for (const HIDP_VALUE_CAPS& v : valueCaps[t]) {
+        sizes.dataEntries += v.IsRange ? static_cast<uint64_t>(v.Range.UsageMax - v.Range.UsageMin) + 1 : 1;
+    }
+    std::map<uint16_t, uint32_t> listOfPage;
+    for (const HIDP_BUTTON_CAPS& b : buttonCaps[t]) {
+        auto [at, added] = listOfPage.try_emplace(b.UsagePage, 0);
+        if (added) at->second = MaxUsageListLength(type, b.UsagePage);
+        sizes.usageListEntries += at->second;
+    }
+    return sizes;
 }
 
 bool PreparsedData::HasReport(ReportType type, uint8_t reportId) const {

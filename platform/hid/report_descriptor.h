@@ -21,6 +21,10 @@ inline constexpr size_t kMaxCollections = 256;
 inline constexpr size_t kMaxUsagesPerItem = 256;       // local usage items before one main item
 inline constexpr size_t kMaxGlobalStack = 16;          // nesting of Push
 inline constexpr uint16_t kMaxFieldBits = 32;          // report size of one slot
+// Per report type of one top-level collection: decoded items (one per button cap, one per
+// value usage) and the usage-list room of all button caps together.
+inline constexpr uint64_t kMaxDataEntries = 64 * 1024;
+inline constexpr uint64_t kMaxUsageListEntries = 64 * 1024;
 
 // Main item flags (bits of the Input, Output and Feature items).
 inline constexpr uint16_t kFlagConstant = 0x001;
@@ -65,6 +69,12 @@ struct LinkCollectionNode {
     uint8_t CollectionType = 0;
 };
 
+// What loading the capabilities of one report type allocates.
+struct CapabilitySizes {
+    uint64_t dataEntries = 0;       // one per button cap, plus one per usage of each value cap
+    uint64_t usageListEntries = 0;  // the maximum usage list length of each button cap's page, summed
+};
+
 // Everything the usage functions need of one top-level collection.
 struct PreparsedData {
     HIDP_CAPS caps;
@@ -77,6 +87,9 @@ struct PreparsedData {
 
     uint16_t ReportByteLength(ReportType type) const;
     bool HasReport(ReportType type, uint8_t reportId) const;
+    // How many usages of the page (0: every page) one report can have on.
+    uint32_t MaxUsageListLength(ReportType type, uint16_t usagePage) const;
+    CapabilitySizes Sizes(ReportType type) const;
 };
 
 struct ReportDescriptor {

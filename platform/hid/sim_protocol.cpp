@@ -129,6 +129,35 @@ bool DecodeHeader(std::span<const uint8_t, kHeaderSize> header, Frame& frame, ui
     return bodyLength <= kMaxFrameBody;
 }
 
+bool FillUnixAddress(const std::string& path, sockaddr_un& addr, std::string& error) {
+    addr = {};
+    addr.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof addr.sun_path) {
+        error = "socket path empty or too long: " + path;
+        return false;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+int ConnectUnix(const std::string& path, std::string& error, bool* absent) {
+    if (absent) *absent = false;
+    sockaddr_un addr;
+    if (!FillUnixAddress(path, addr, error)) return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return -1;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        if (absent) *absent = errno == ENOENT || errno == ECONNREFUSED;
+        error = "connect to " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool SendFrame(int fd, const Frame& frame) {
     if (frame.body.size() > kMaxFrameBody) return false;
     const std::vector<uint8_t> bytes = EncodeFrame(frame);

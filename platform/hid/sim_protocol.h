@@ -6,6 +6,8 @@
 //           little-endian, texts and byte strings carry a u32 length.
 // Requests get a reply of type (request | kReplyBit) with the same sequence; Input and
 // Gone frames come unasked on a connection that opened a collection.
+#include <sys/un.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -74,6 +76,12 @@ private:
 std::vector<uint8_t> EncodeFrame(const Frame& frame);
 // Header fields from 12 bytes; false when the body length is above the limit.
 bool DecodeHeader(std::span<const uint8_t, kHeaderSize> header, Frame& frame, uint32_t& bodyLength);
+
+// The address of a Unix socket path; false, with the reason, when the path is empty or too long.
+bool FillUnixAddress(const std::string& path, sockaddr_un& addr, std::string& error);
+// A stream socket connected to the Unix socket at path; -1, with the reason, when none could be
+// made. absent (may be null) is set when nothing listens there.
+int ConnectUnix(const std::string& path, std::string& error, bool* absent = nullptr);
 
 // Blocking frame I/O on a stream socket; false on end of stream, error or a bad frame.
 bool SendFrame(int fd, const Frame& frame);

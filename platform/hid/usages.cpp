@@ -75,11 +75,13 @@ HidpStatus GetCaps(const PreparsedData* preparsed, HIDP_CAPS& caps) {
     return HIDP_STATUS_SUCCESS;
 }
 
-std::vector<HIDP_BUTTON_CAPS> GetSpecificButtonCaps(ReportType type, uint16_t usagePage, uint16_t linkCollection,
-                                                    uint16_t usage, const PreparsedData& preparsed) {
-    std::vector<HIDP_BUTTON_CAPS> out;
-    if (!ValidType(type)) return out;
-    for (const HIDP_BUTTON_CAPS& c : preparsed.buttonCaps[static_cast<int>(type)]) {
+namespace {
+
+// Button and value caps are picked alike: page, link collection and usage, 0 meaning any.
+template <typename Cap>
+std::vector<Cap> SpecificCaps(const std::vector<Cap>& all, uint16_t usagePage, uint16_t linkCollection, uint16_t usage) {
+    std::vector<Cap> out;
+    for (const Cap& c : all) {
         if (usagePage && c.UsagePage != usagePage) continue;
         if (linkCollection && c.LinkCollection != linkCollection) continue;
         if (usage) {
@@ -89,30 +91,24 @@ std::vector<HIDP_BUTTON_CAPS> GetSpecificButtonCaps(ReportType type, uint16_t us
         out.push_back(c);
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<HIDP_BUTTON_CAPS> GetSpecificButtonCaps(ReportType type, uint16_t usagePage, uint16_t linkCollection,
+                                                    uint16_t usage, const PreparsedData& preparsed) {
+    if (!ValidType(type)) return {};
+    return SpecificCaps(preparsed.buttonCaps[static_cast<int>(type)], usagePage, linkCollection, usage);
 }
 
 std::vector<HIDP_VALUE_CAPS> GetSpecificValueCaps(ReportType type, uint16_t usagePage, uint16_t linkCollection,
                                                   uint16_t usage, const PreparsedData& preparsed) {
-    std::vector<HIDP_VALUE_CAPS> out;
-    if (!ValidType(type)) return out;
-    for (const HIDP_VALUE_CAPS& c : preparsed.valueCaps[static_cast<int>(type)]) {
-        if (usagePage && c.UsagePage != usagePage) continue;
-        if (linkCollection && c.LinkCollection != linkCollection) continue;
-        if (usage) {
-            const bool in = c.IsRange ? usage >= c.Range.UsageMin && usage <= c.Range.UsageMax : usage == c.NotRange.Usage;
-            if (!in) continue;
-        }
-        out.push_back(c);
-    }
-    return out;
+    if (!ValidType(type)) return {};
+    return SpecificCaps(preparsed.valueCaps[static_cast<int>(type)], usagePage, linkCollection, usage);
 }
 
 uint32_t MaxUsageListLength(ReportType type, uint16_t usagePage, const PreparsedData& preparsed) {
-    uint32_t total = 0;
-    for (const ReportField& f : preparsed.fields) {
-        if (f.type == type && f.isButton && SpanHasPage(f, usagePage)) total += f.reportCount;
-    }
-    return total;
+    return preparsed.MaxUsageListLength(type, usagePage);
 }
 
 HidpStatus GetUsages(ReportType type, uint16_t usagePage, uint16_t linkCollection, uint16_t* usageList,

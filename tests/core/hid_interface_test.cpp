@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "platform/base/text.h"
 #include "sim/sim_bus.h"
+#include "tests/platform_hid/hid_fixture.h"
 #include "tests/sim/test_devices.h"
 
 namespace {
@@ -44,9 +48,13 @@ TEST_F(HidInterfaceTest, EnumerationListsEveryPathOnceInOrder) {
         for (int i = 0; i < n; ++i) {
             Add(local, Device("d" + std::to_string(i), static_cast<uint16_t>(0x7b00 + i), {Interface(0, "vendor64_id4")}));
         }
+        // The paths the specs above give, in the order the devices were added.
         std::vector<std::string> expected;
-        std::string error;
-        ASSERT_TRUE(local.Enumerate(expected, error));
+        for (int i = 0; i < n; ++i) {
+            char path[64];
+            std::snprintf(path, sizeof path, "sim:vid_1209&pid_%04x#d%d", 0x7b00 + i, i);
+            expected.push_back(path);
+        }
         HidInterface record;
         ASSERT_EQ(record.EnumeratePaths(), 1);
         EXPECT_EQ(record.PathCount(), static_cast<uint32_t>(n));
@@ -169,6 +177,24 @@ TEST_F(HidInterfaceTest, DecodingValuesStopsAtTheFirstUnreadableOne) {
     EXPECT_EQ(entries[3].isDataSet, 0);
 }
 
+TEST_F(HidInterfaceTest, ValueRangeWiderThanItsSlotsDoesNotStopDecoding) {
+    // X to Z in two slots, then the wheel: Z has no slot, and the wheel must still be read.
+    const std::vector<uint8_t> descriptor = tolv::hidtest::Hex(
+        "05 01 09 02 a1 01 19 30 29 32 15 81 25 7f 75 08 95 02 81 06 09 38 95 01 81 06 c0");
+    auto dev = Add(bus, Device("narrow", 0x7a03, {{0, descriptor, "echo"}}));
+    HidInterface record;
+    ASSERT_EQ(record.OpenPath(Wide(dev->Paths()[0]).c_str(), true, true, true, false), 1);
+    const auto& data = record.Input().data;
+    ASSERT_EQ(data.size(), 3u) << "X, Y and the wheel";
+    const uint8_t report[4] = {0x00, 0x05, 0xFE, 0x03};
+    ASSERT_TRUE(DecodeInputReport(record, report, sizeof report));
+    EXPECT_EQ(data[0].valueData.scaledValue, 5);
+    EXPECT_EQ(data[1].valueData.scaledValue, -2);
+    EXPECT_EQ(data[2].valueData.usage, 0x38);
+    EXPECT_EQ(data[2].valueData.scaledValue, 3);
+    EXPECT_EQ(data[2].isDataSet, 1);
+}
+
 TEST_F(HidInterfaceTest, WriteAndReadThroughTheRecordAndFeatureRequests) {
     auto dev = Add(bus, Device("echo", 0x7a01, {Interface(0, "multi_collection")}));
     HidInterface record;
@@ -178,8 +204,8 @@ TEST_F(HidInterfaceTest, WriteAndReadThroughTheRecordAndFeatureRequests) {
     uint32_t written = 0, read = 0;
     ASSERT_TRUE(record.WriteReport(frame.data(), 64, &written, 1000));
     EXPECT_EQ(written, 64u);
-    uint8_t* buffer = record.Input().reportBuffer.data();
-    ASSERT_TRUE(record.ReadReport(buffer, 64, &read, 1000));
+    ASSERT_TRUE(record.ReadReport(&read, 1000)) << "into the record's own buffer";
+    const uint8_t* buffer = record.Input().reportBuffer.data();
     EXPECT_EQ(read, 64u);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 64), frame);
     std::vector<uint8_t> feature(33, 0x33);
@@ -233,8 +259,7 @@ protected:
     // Starts an infinite read on another thread and returns once it is inside ReadReport.
     std::thread StartReader(HidInterface& record, bool& result, Steady::time_point& ended) {
         std::thread t([&] {
-            uint8_t* buffer = record.Input().reportBuffer.data();
-            result = record.ReadReport(buffer, 64, nullptr, tolv::kInfinite);
+            result = record.ReadReport(nullptr, tolv::kInfinite);
             ended = Steady::now();
         });
         while (!record.ReadInProgress()) std::this_thread::yield();
@@ -286,6 +311,106 @@ TEST_F(HidInterfaceThreads, DestroyingTheRecordWaitsForTheReader) {
     record.reset();
     reader.join();
     EXPECT_FALSE(result);
+}
+
+TEST_F(HidInterfaceThreads, ALoopingReaderCannotSlipBackInWhileClosing) {
+    auto dev = Add(bus, Device("listen", 0x7a01, {Interface(0, "vendor64_id4", "silent")}));
+    HidInterface record;
+    ASSERT_EQ(record.OpenPath(Wide(dev->Paths()[0]).c_str(), true, true, true, false), 1);
+    std::atomic<bool> stop{false};
+    // A listening loop: each aborted read is followed at once by the next one.
+    std::thread reader([&] {
+        while (!stop) record.ReadReport(nullptr, tolv::kInfinite);
+    });
+    ASSERT_TRUE(dev->AwaitWaiter(5000));
+    ASSERT_EQ(record.ReopenPath(), 1) << "reopening is not held off by the loop";
+    ASSERT_TRUE(dev->AwaitWaiter(5000)) << "the loop reads from the reopened handle";
+    const uint64_t before = dev->WaitsBegun();
+    record.ClosePath();
+    EXPECT_EQ(dev->WaitsBegun(), before) << "no read entered the device once closing began";
+    EXPECT_FALSE(record.IsOpen());
+    stop = true;
+    reader.join();
+}
+
+TEST_F(HidInterfaceThreads, ClosingEndsAClassRequestThatTheDeviceDoesNotAnswer) {
+    struct Case {
+        const char* name;
+        std::function<bool(HidInterface&)> request;
+    };
+    const Case cases[] = {
+        {"output report by control",
+         [](HidInterface& r) {
+             std::vector<uint8_t> report(64, 0);
+             report[0] = 4;
+             return r.SetOutputReport(report.data(), 64);
+         }},
+        {"set feature",
+         [](HidInterface& r) {
+             std::vector<uint8_t> report(33, 0);
+             report[0] = 4;
+             return r.SetFeature(report.data(), 33);
+         }},
+        {"get feature",
+         [](HidInterface& r) {
+             std::vector<uint8_t> report(33, 0);
+             report[0] = 4;
+             return r.GetFeature(report.data(), 33);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tolv::sim::Bus local;
+        tolv::hid::ScopedBackend here(local);
+        auto dev = Add(local, Device("stalled", 0x7a01, {Interface(0, "multi_collection")}));
+        HidInterface record;
+        ASSERT_EQ(record.OpenPath(Wide(dev->Paths()[2]).c_str(), true, true, true, false), 1);
+        dev->SetFaults({.stallRequests = true});
+        bool result = true;
+        std::thread requester([&] { result = c.request(record); });
+        ASSERT_TRUE(dev->AwaitWaiter(5000));
+        tolv::Event closed(tolv::EventReset::Manual);
+        std::thread closer([&] {
+            record.ClosePath();
+            closed.Set();
+        });
+        const bool closedInTime = closed.Wait(5000) == tolv::WaitResult::Signalled;
+        std::string error;
+        if (!closedInTime) {
+            EXPECT_TRUE(local.Unplug("stalled", error));  // frees the threads, so the test ends
+        }
+        closer.join();
+        requester.join();
+        EXPECT_TRUE(closedInTime) << "closing waited for the stalled request";
+        EXPECT_FALSE(result);
+    }
+}
+
+TEST_F(HidInterfaceThreads, ReadingAndDecodingIntoTheRecordWhileAnotherThreadReopens) {
+    auto dev = Add(bus, Device("busy", 0x7a01, {Interface(0, "multi_collection")}));
+    HidInterface record;
+    ASSERT_EQ(record.OpenPath(Wide(dev->Paths()[0]).c_str(), true, true, true, false), 1);
+    std::atomic<bool> stop{false};
+    // The listening thread reads into the record's own buffer and decodes a report of its own.
+    std::thread reader([&] {
+        const uint8_t report[7] = {0x01, 0x01, 0x10, 0x00, 0x20, 0x00, 0x01};
+        while (!stop) {
+            record.ReadReport(nullptr, tolv::kInfinite);
+            DecodeInputReport(record, report, sizeof report);
+        }
+    });
+    const std::vector<uint8_t> input = {0x01, 0x02, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(dev->SendInput(0, input));
+        ASSERT_EQ(record.ReopenPath(), 1);
+    }
+    stop = true;
+    record.ClosePath();
+    reader.join();
+    const uint8_t report[7] = {0x01, 0x01, 0x10, 0x00, 0x20, 0x00, 0x01};
+    EXPECT_FALSE(DecodeInputReport(record, report, sizeof report)) << "a closed record decodes nothing";
+    ASSERT_EQ(record.ReopenPath(), 1);
+    EXPECT_TRUE(DecodeInputReport(record, report, sizeof report));
 }
 
 }  // namespace

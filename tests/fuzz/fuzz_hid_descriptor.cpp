@@ -1,13 +1,60 @@
 // Arbitrary bytes as a report descriptor: parse them, then decode reports built from the same
-// bytes through every cap of every collection. Nothing may crash, and the caps must agree
-// with the report lengths they were parsed with.
+// bytes through every cap of every collection, and open every collection with the HID
+// interface record as a simulated device. Nothing may crash, the caps must agree with the
+// report lengths they were parsed with, and what opening allocates must stay within the caps.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "core/hid_interface.h"
+#include "platform/base/text.h"
 #include "platform/hid/report_descriptor.h"
 #include "platform/hid/usages.h"
+#include "sim/firmware_model.h"
+#include "sim/sim_bus.h"
 
 using namespace tolv::hid;
+
+namespace {
+
+// Capability loading as the record does it, on every collection of the descriptor.
+void LoadThroughTheRecord(const uint8_t* data, size_t size, const ReportDescriptor& parsed) {
+    tolv::sim::Bus bus;
+    ScopedBackend use(bus);
+    tolv::sim::DeviceSpec spec;
+    spec.name = "fuzz";
+    spec.vendorId = 0x1209;
+    spec.productId = 0x7aff;
+    spec.interfaces.push_back({0, std::vector<uint8_t>(data, data + size), "echo"});
+    std::vector<std::unique_ptr<tolv::sim::FirmwareModel>> models;
+    models.push_back(std::make_unique<tolv::sim::EchoModel>());
+    std::string error;
+    const auto device = bus.Add(std::move(spec), std::move(models), true, error);
+    if (!device || device->Paths().size() != parsed.collections.size()) __builtin_trap();  // the parser took it
+    for (size_t c = 0; c < parsed.collections.size(); ++c) {
+        HidInterface record;
+        if (record.OpenPath(tolv::Utf8ToWide(device->Paths()[c]).c_str(), true, true, true, false) != 1) __builtin_trap();
+        const PreparsedData& p = *parsed.collections[c];
+        HidReportSet* sets[kReportTypeCount] = {&record.Input(), &record.Output(), &record.Feature()};
+        for (int t = 0; t < kReportTypeCount; ++t) {
+            const auto type = static_cast<ReportType>(t);
+            const HidReportSet& set = *sets[t];
+            if (set.reportBuffer.size() != p.ReportByteLength(type)) __builtin_trap();
+            if (set.data.size() != p.Sizes(type).dataEntries || set.data.size() > kMaxDataEntries) __builtin_trap();
+            uint64_t lists = 0;
+            for (const HidData& d : set.data) lists += d.buttonData.usages.size();
+            if (lists > kMaxUsageListEntries) __builtin_trap();
+        }
+        std::vector<uint8_t>& report = record.Input().reportBuffer;
+        for (uint8_t id : p.reportIds[0]) {
+            for (size_t i = 0; i < report.size(); ++i) report[i] = data[(i + id) % size];
+            report[0] = id;
+            DecodeInputReport(record, report.data(), static_cast<uint32_t>(report.size()));
+        }
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReportDescriptor d;
@@ -16,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) __builtin_trap();  // a refusal always says why
         return 0;
     }
+    LoadThroughTheRecord(data, size, d);
     for (const auto& p : d.collections) {
         for (int t = 0; t < kReportTypeCount; ++t) {
             const auto type = static_cast<ReportType>(t);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/hid/usages.h"
 #include "tests/platform_hid/hid_fixture.h"
 
@@ -160,6 +162,83 @@ TEST(ReportDescriptor, HostileDescriptorsGiveAnErrorNamingTheFault) {
     std::string error;
     EXPECT_FALSE(ParseReportDescriptor(huge, d, error));
     EXPECT_NE(error.find("above the limit"), std::string::npos) << error;
+}
+
+TEST(ReportDescriptor, ValueRangeWiderThanItsSlotsNamesOnlyTheSlottedUsages) {
+    // Usage minimum X, maximum Z, report count 2, then the wheel: Z has no slot.
+    const ReportDescriptor d = Parse(Hex("05 01 09 02 a1 01 19 30 29 32 15 81 25 7f 75 08 95 02 81 06"
+                                         " 09 38 95 01 81 06 c0"));
+    const PreparsedData& p = *d.collections[0];
+    ASSERT_EQ(p.valueCaps[0].size(), 2u);
+    const HIDP_VALUE_CAPS& xy = p.valueCaps[0][0];
+    EXPECT_TRUE(xy.IsRange);
+    EXPECT_EQ(xy.Range.UsageMin, 0x30);
+    EXPECT_EQ(xy.Range.UsageMax, 0x31) << "only X and Y have a slot";
+    EXPECT_EQ(xy.Range.DataIndexMax, 1);
+    EXPECT_EQ(p.valueCaps[0][1].NotRange.DataIndex, 2) << "the wheel's index follows Y";
+    EXPECT_EQ(p.caps.NumberInputDataIndices, 3);
+    EXPECT_EQ(p.Sizes(ReportType::Input).dataEntries, 3u);
+}
+
+TEST(ReportDescriptor, UsageListLengthIsThatOfTheLongestReportNotTheSum) {
+    struct Case {
+        const char* name;
+        std::string hex;
+        uint32_t length;
+    };
+    const Case cases[] = {
+        {"eight buttons in each of two reports", "a1 01 05 09 15 00 25 01 75 01 95 08 85 01 19 01 29 08 81 02"
+                                                 " 85 02 19 01 29 08 81 02 c0", 8},
+        {"two fields of one report add up", "a1 01 05 09 15 00 25 01 75 01 95 08 85 01 19 01 29 08 81 02"
+                                            " 95 04 19 09 29 0c 81 02 c0", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReportDescriptor d = Parse(Hex(c.hex));
+        EXPECT_EQ(MaxUsageListLength(ReportType::Input, 0x09, *d.collections[0]), c.length);
+    }
+}
+
+TEST(ReportDescriptor, CollectionsThatWouldNeedHugeCapabilitiesAreRefused) {
+    // Fifteen reports of 32760 one-bit array slots, each field with 256 usages: 3840 button
+    // caps, each with a usage list of 32760 entries.
+    std::string manyCaps = "a1 01 75 01 96 f8 7f ";
+    for (int id = 1; id <= 15; ++id) {
+        char head[8];
+        std::snprintf(head, sizeof head, "85 %02x ", id);
+        manyCaps += head;
+        for (int u = 0; u < 256; ++u) manyCaps += "08 ";
+        manyCaps += "80 ";
+    }
+    manyCaps += "c0";
+    // Five reports of 16380 two-bit values on the usages 0 to 0xFFFF: 81900 value entries.
+    std::string manyValues = "a1 01 75 02 96 fc 3f ";
+    for (int id = 1; id <= 5; ++id) {
+        char item[32];
+        std::snprintf(item, sizeof item, "85 %02x 19 00 2a ff ff 81 02 ", id);
+        manyValues += item;
+    }
+    manyValues += "c0";
+    struct Case {
+        const char* name;
+        std::string hex;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"usage lists", manyCaps, "usage lists of"},
+        {"value entries", manyValues, "data items"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = Hex(c.hex);
+        ASSERT_LE(bytes.size(), kMaxDescriptorBytes);
+        ReportDescriptor d;
+        std::string error;
+        EXPECT_FALSE(ParseReportDescriptor(bytes, d, error));
+        EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+        EXPECT_NE(error.find("above the limit of 65536"), std::string::npos) << error;
+        EXPECT_TRUE(d.collections.empty());
+    }
 }
 
 TEST(ReportDescriptor, HexTextRoundTripsAndRejectsStrayCharacters) {

@@ -140,6 +140,8 @@ TEST(DevsimProcessThreads, SecondProcessWritesReadsAndSeesTheDeviceVanish) {
         std::vector<uint8_t> buffer(64);
         waiting = device->ReadReport(buffer, kInfinite, nullptr);
     });
+    // Pulled only once the read is inside, so that it is a waiting read that sees it.
+    while (!device->ReadInProgress()) std::this_thread::yield();
     std::string reply;
     ASSERT_TRUE(SendDevsimCommand(socket, "unplug probe", reply)) << reply;
     reader.join();

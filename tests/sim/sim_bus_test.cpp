@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -139,10 +140,11 @@ TEST_F(SimBus, FaultsSilenceDelayAndFailTransfers) {
     feature[0] = 4;
     EXPECT_FALSE(d->GetFeature(feature).ok());
 
-    dev->SetFaults({.lateMs = 200});
+    // Long enough that the first read cannot come after the answer even on a loaded machine.
+    dev->SetFaults({.lateMs = 2000});
     ASSERT_TRUE(d->WriteReport(VendorReport(2), 100, nullptr).ok());
     EXPECT_EQ(d->ReadReport(buffer, 0, nullptr).status, hid::IoStatus::TimedOut) << "not there yet";
-    const hid::IoResult late = d->ReadReport(buffer, 5000, nullptr);
+    const hid::IoResult late = d->ReadReport(buffer, 20000, nullptr);
     ASSERT_TRUE(late.ok()) << late.error;
     EXPECT_EQ(buffer[1], 2) << "the late answer, not the silenced one";
 
@@ -151,6 +153,27 @@ TEST_F(SimBus, FaultsSilenceDelayAndFailTransfers) {
     EXPECT_EQ(failed.status, hid::IoStatus::Failed);
     EXPECT_NE(failed.error.find("injected fault"), std::string::npos) << failed.error;
     EXPECT_FALSE(d->SetFeature(std::vector<uint8_t>(33, 4)).ok());
+
+    // A stalled device answers no request: each ends by its time-out or its abort.
+    dev->SetFaults({.stallRequests = true});
+    Event abort(EventReset::Manual, true);
+    struct Stalled {
+        const char* name;
+        hid::IoResult result;
+        hid::IoStatus status;
+    };
+    const Stalled stalled[] = {
+        {"write", d->WriteReport(VendorReport(4), 20, nullptr), hid::IoStatus::TimedOut},
+        {"output by control", d->SetOutputReport(VendorReport(5), 20, nullptr), hid::IoStatus::TimedOut},
+        {"set feature", d->SetFeature(feature, 20, nullptr), hid::IoStatus::TimedOut},
+        {"get feature", d->GetFeature(feature, 20, nullptr), hid::IoStatus::TimedOut},
+        {"aborted set feature", d->SetFeature(feature, kInfinite, &abort), hid::IoStatus::Aborted},
+        {"aborted get feature", d->GetFeature(feature, kInfinite, &abort), hid::IoStatus::Aborted},
+    };
+    for (const Stalled& c : stalled) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result.status, c.status) << c.result.error;
+    }
 }
 
 TEST_F(SimBus, UnpluggedDeviceFailsEveryTransferAndCannotBeOpened) {
@@ -202,6 +225,8 @@ TEST(SimDevice, BadSpecsAreRefusedWithTheReason) {
         {"unknown model", Device("d", 1, {Interface(0, "boot_mouse", "warp")}), "unknown firmware model"},
         {"name taken", Device("taken", 1, {Interface(0, "boot_mouse")}), "already on the bus"},
         {"hash in serial", Device("e", 1, {Interface(0, "boot_mouse")}, "a#b"), "'#'"},
+        // The same identity and a serial that equals the other's name: one path for two devices.
+        {"path taken", Device("twin", 0x7a01, {Interface(0, "vendor64_id4")}, "TAKEN"), "has the path"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +294,64 @@ TEST(DeviceFile, MistakesNameTheDeviceAndTheField) {
     EXPECT_EQ(entries[0].spec.interfaces[0].model, "silent");
 }
 
+TEST(DeviceFile, NumbersAreHexadecimalAfter0xOrElseDecimal) {
+    struct Case {
+        const char* name;
+        const char* productId;
+        bool ok;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"leading zero is decimal, not octal", R"("0100")", true, 100},
+        {"hexadecimal", R"("0x0100")", true, 0x100},
+        {"capital X and digits", R"("0X7A0f")", true, 0x7A0F},
+        {"JSON integer", "31233", true, 31233},
+        {"largest", R"("65535")", true, 0xFFFF},
+        {"too large", R"("65536")", false, 0},
+        {"hexadecimal without 0x", R"("7a01")", false, 0},
+        {"0x alone", R"("0x")", false, 0},
+        {"sign", R"("-1")", false, 0},
+        {"plus sign", R"("+5")", false, 0},
+        {"leading space", R"(" 12")", false, 0},
+        {"empty", R"("")", false, 0},
+        {"octal prefix", R"("0o17")", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = std::string(R"({"devices":[{"name":"m","vendorId":1,"productId":)") + c.productId +
+                                 R"(,"interfaces":[{"descriptor":"06 00 ff 09 01 a1 01 c0"}]}]})";
+        std::vector<DeviceEntry> entries;
+        std::string error;
+        ASSERT_EQ(ParseDeviceFile(text, entries, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(entries[0].spec.productId, c.value);
+        } else {
+            EXPECT_NE(error.find("\"productId\""), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(SimBusThreads, AddsOfOneNameFromSeveralThreadsLetOneIn) {
+    for (int round = 0; round < 20; ++round) {
+        Bus bus;
+        std::atomic<int> added{0};
+        std::vector<std::thread> adders;
+        for (int i = 0; i < 4; ++i) {
+            adders.emplace_back([&, i] {
+                std::string error;
+                // Serials differ, so only the name collides.
+                if (bus.Add(Device("same", 0x7a01, {Interface(0, "vendor64_id4")}, "S" + std::to_string(i)),
+                            simtest::Models(), true, error)) {
+                    ++added;
+                }
+            });
+        }
+        for (auto& t : adders) t.join();
+        EXPECT_EQ(added.load(), 1);
+        EXPECT_EQ(bus.Devices().size(), 1u);
+    }
+}
+
 TEST(SimBusThreads, UnplugEndsAnInfiniteReadAtOnce) {
     Bus bus;
     hid::ScopedBackend use(bus);
@@ -279,6 +362,8 @@ TEST(SimBusThreads, UnplugEndsAnInfiniteReadAtOnce) {
         std::vector<uint8_t> buffer(64);
         result = d->ReadReport(buffer, kInfinite, nullptr);
     });
+    // Pulled only once the read waits, so that the wait itself is what ends.
+    ASSERT_TRUE(dev->AwaitWaiter(5000));
     std::string error;
     ASSERT_TRUE(bus.Unplug("pulled", error));
     reader.join();
@@ -294,9 +379,11 @@ TEST(SimBusThreads, AbortEventEndsAWaitingReadAndAReportWakesIt) {
     hid::IoResult first, second;
     std::vector<uint8_t> buffer(64);
     std::thread aborted([&] { first = d->ReadReport(buffer, kInfinite, &abort); });
+    ASSERT_TRUE(dev->AwaitWaiter(5000));
     abort.Set();
     aborted.join();
     std::thread woken([&] { second = d->ReadReport(buffer, kInfinite, &abort); });
+    ASSERT_TRUE(dev->AwaitWaiter(5000));
     ASSERT_TRUE(dev->SendInput(0, VendorReport(0x42)));
     woken.join();
     EXPECT_EQ(first.status, hid::IoStatus::Aborted);
