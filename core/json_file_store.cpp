@@ -1,19 +1,15 @@
 #include "core/json_file_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <json/reader.h>
 #include <json/writer.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 
 #include "core/diagnostics.h"
+#include "platform/base/atomic_file.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
@@ -22,21 +18,6 @@ namespace {
 
 std::mutex g_stampMutex;
 int64_t g_lastStampMs = INT64_MIN;
-
-std::string DescribeErrno(int error) { return std::to_string(error) + " (" + std::strerror(error) + ")"; }
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -120,36 +101,11 @@ int JsonFileStore::WriteJsonFile(std::wstring_view path, const Json::Value& valu
 }
 
 bool JsonFileStore::WriteJsonFileChecked(std::wstring_view path, const Json::Value& value) {
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path target = tolv::ToFsPath(path);
-    const std::string bytes = FormatJsonFileText(value);
-    std::filesystem::path temp = target;
-    temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-
-    std::string failure;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        failure = "cannot create " + temp.string() + ": " + DescribeErrno(errno);
-    } else {
-        bool ok = WriteAll(fd, bytes);
-        if (!ok) failure = "cannot write " + temp.string() + ": " + DescribeErrno(errno);
-        // The data must be on disk before the rename makes it the file.
-        if (ok && ::fsync(fd) != 0) {
-            ok = false;
-            failure = "cannot flush " + temp.string() + ": " + DescribeErrno(errno);
-        }
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            failure = "cannot close " + temp.string() + ": " + DescribeErrno(errno);
-        }
-        if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
-            failure = "cannot replace " + target.string() + ": " + DescribeErrno(errno);
-        }
-        if (!failure.empty()) ::unlink(temp.c_str());
-    }
-    if (!failure.empty()) {
-        WriteLog("WriteJsonFile failed, the old file is kept: " + failure);
-        DebugOut(tolv::Utf8ToWide("WriteJsonFile failed: " + failure));
+    const tolv::AtomicWriteResult written =
+        tolv::WriteFileAtomically(tolv::ToFsPath(path), FormatJsonFileText(value), 0644);
+    if (!written.Ok()) {
+        WriteLog("WriteJsonFile failed, the old file is kept: " + written.failure);
+        DebugOut(tolv::Utf8ToWide("WriteJsonFile failed: " + written.failure));
         return false;
     }
     return true;

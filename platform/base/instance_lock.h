@@ -30,8 +30,8 @@ private:
     std::string error_;
 };
 
-// A name as a file name of letters, digits, '-', '_' and '.', every other byte of its UTF-8
-// form written as %XX, so no name can climb out of the folder.
+// A name as a file name of ASCII letters, digits, '-' and '_', every other byte of its UTF-8
+// form (the '.' too) written as %XX, so no name can climb out of the folder.
 std::string EncodeLockName(std::wstring_view name);
 
 }  // namespace tolv

@@ -8,15 +8,12 @@
 #include "platform/base/text.h"
 
 namespace tolv {
-namespace {
 
-std::optional<std::filesystem::path> FromEnv(const char* name) {
-    const char* value = std::getenv(name);
+std::optional<std::filesystem::path> FolderFromEnv(const char* variable) {
+    const char* value = std::getenv(variable);
     if (!value || !*value) return std::nullopt;
     return std::filesystem::path(value);
 }
-
-}  // namespace
 
 std::wstring NormaliseSeparators(std::wstring_view path) {
     std::wstring out(path);
@@ -33,7 +30,7 @@ std::filesystem::path ToFsPath(std::wstring_view path) {
 std::wstring FromFsPath(const std::filesystem::path& path) { return Utf8ToWide(path.string()); }
 
 std::filesystem::path ProgramFolder() {
-    if (auto dir = FromEnv("TOLV_PROGRAM_DIR")) return *dir;
+    if (auto dir = FolderFromEnv("TOLV_PROGRAM_DIR")) return *dir;
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::filesystem::current_path(ec);
@@ -41,10 +38,18 @@ std::filesystem::path ProgramFolder() {
 }
 
 std::optional<std::filesystem::path> LocalAppDataFolder() {
-    if (auto dir = FromEnv("TOLV_DATA_HOME")) return dir;
-    if (auto dir = FromEnv("XDG_DATA_HOME")) return dir;
-    if (auto home = FromEnv("HOME")) return *home / ".local" / "share";
+    if (auto dir = FolderFromEnv("TOLV_DATA_HOME")) return dir;
+    if (auto dir = FolderFromEnv("XDG_DATA_HOME")) return dir;
+    if (auto home = FolderFromEnv("HOME")) return *home / ".local" / "share";
     return std::nullopt;
+}
+
+std::filesystem::path ConfigHomeFolder() {
+    if (auto dir = FolderFromEnv("TOLV_CONFIG_HOME")) return *dir;
+    if (auto dir = FolderFromEnv("XDG_CONFIG_HOME")) return *dir;
+    if (auto home = FolderFromEnv("HOME")) return *home / ".config";
+    // No home folder: a path that cannot be created, so every write fails visibly.
+    return std::filesystem::path("/nonexistent/.config");
 }
 
 }  // namespace tolv

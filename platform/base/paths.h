@@ -19,5 +19,10 @@ std::filesystem::path ProgramFolder();
 // The user's local application-data folder: TOLV_DATA_HOME, else XDG_DATA_HOME, else
 // ~/.local/share; none when no home folder is known.
 std::optional<std::filesystem::path> LocalAppDataFolder();
+// The user's configuration folder: TOLV_CONFIG_HOME, else XDG_CONFIG_HOME, else ~/.config.
+std::filesystem::path ConfigHomeFolder();
+
+// The folder an environment variable names; none when it is unset or empty.
+std::optional<std::filesystem::path> FolderFromEnv(const char* variable);
 
 }  // namespace tolv

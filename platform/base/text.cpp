@@ -78,4 +78,12 @@ std::string WideToUtf8(std::wstring_view wide) {
     return out;
 }
 
+std::wstring FoldAscii(std::wstring_view text) {
+    std::wstring out(text);
+    for (wchar_t& c : out) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return out;
+}
+
 }  // namespace tolv

@@ -11,4 +11,9 @@ inline constexpr char32_t kReplacementChar = 0xFFFD;
 std::wstring Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::wstring_view wide);
 
+// A-Z become a-z, nothing else changes: names (window classes and titles, registered
+// messages, registry keys) compare without regard to letter case the same way whatever
+// the locale.
+std::wstring FoldAscii(std::wstring_view text);
+
 }  // namespace tolv

@@ -32,4 +32,6 @@ bool WorkerThread::Running() const { return thread_.joinable() && !shared_->fini
 
 Event& WorkerThread::StopEvent() { return shared_->stop; }
 
+Event& WorkerThread::FinishedEvent() { return shared_->finished; }
+
 }  // namespace tolv

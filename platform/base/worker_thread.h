@@ -28,6 +28,10 @@ public:
     bool Stop(uint32_t timeoutMs);
     bool Running() const;
     Event& StopEvent();
+    // Set once the body has returned, so a UI thread can join the worker with
+    // WaitServicingMessages and go on handling what the worker sends it meanwhile. Valid
+    // until the next Start; never set before the first one.
+    Event& FinishedEvent();
 
 private:
     struct Shared {

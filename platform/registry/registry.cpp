@@ -7,12 +7,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
 
+#include "platform/base/atomic_file.h"
 #include "platform/base/debug_out.h"
+#include "platform/base/paths.h"
 #include "platform/base/text.h"
 #include "platform/base/win_error.h"
 #include "platform/registry/autostart_entry.h"
@@ -22,7 +23,6 @@ namespace tolv {
 namespace {
 
 using registry::Document;
-using registry::Fold;
 using registry::TidyPath;
 using registry::Value;
 
@@ -42,7 +42,7 @@ uint32_t Injected(RegOp op, std::wstring_view path, std::wstring_view name) {
 
 void Trace(const std::string& text) { OutputDebugText(Utf8ToWide("registry: " + text)); }
 
-bool IsRunKey(std::wstring_view path) { return Fold(path) == kRunKey; }
+bool IsRunKey(std::wstring_view path) { return FoldAscii(path) == kRunKey; }
 
 // Keys that always exist, as on any Windows: the start-up key and the keys above it.
 bool AlwaysExists(const std::wstring& folded) {
@@ -77,39 +77,12 @@ uint32_t ReadFile(const std::filesystem::path& path, std::string& out, size_t li
     return kErrorSuccess;
 }
 
-// Replaces a file at once: a reader sees the old content or the new, never a part.
+// Replaces a file at once; a failure leaves the old one as it was.
 uint32_t WriteFileAtomic(const std::filesystem::path& path, const std::string& content) {
-    const std::filesystem::path temp = path.string() + ".tmp-" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return ErrnoStatus("cannot create", temp, errno);
-    size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return ErrnoStatus("cannot write", temp, err);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return ErrnoStatus("cannot write", temp, err);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return ErrnoStatus("cannot replace", path, err);
-    }
-    const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return kErrorSuccess;
+    const AtomicWriteResult written = WriteFileAtomically(path, content, 0600);
+    if (written.Ok()) return kErrorSuccess;
+    Trace(written.failure);
+    return ErrnoToWinError(written.error);
 }
 
 uint32_t MakeFolder(const std::filesystem::path& folder) {
@@ -203,6 +176,21 @@ bool KeyExists(const Document& doc, const std::wstring& folded) {
     return it != doc.keys.end() && it->first.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The value stored under the key, or null.
+const Value* FindValue(const Document& doc, const std::wstring& keyPath, std::wstring_view name) {
+    auto key = doc.keys.find(FoldAscii(keyPath));
+    if (key == doc.keys.end()) return nullptr;
+    auto v = key->second.values.find(FoldAscii(name));
+    return v == key->second.values.end() ? nullptr : &v->second.second;
+}
+
+// Sets the value, creating the key as it is written when it is new.
+void StoreValue(Document& doc, const std::wstring& keyPath, std::wstring_view name, Value value) {
+    auto& key = doc.keys[FoldAscii(keyPath)];
+    if (key.name.empty()) key.name = keyPath;
+    key.values[FoldAscii(name)] = {std::wstring(name), std::move(value)};
+}
+
 std::optional<std::filesystem::path> AutostartFile(std::wstring_view name) {
     const std::string n = WideToUtf8(name);
     if (n.empty() || n == "." || n == ".." || n.find_first_of("/\0", 0, 2) != std::string::npos) {
@@ -211,20 +199,7 @@ std::optional<std::filesystem::path> AutostartFile(std::wstring_view name) {
     return AutostartFolder() / (n + ".desktop");
 }
 
-std::optional<std::filesystem::path> FromEnv(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) return std::nullopt;
-    return std::filesystem::path(v);
-}
-
 }  // namespace
-
-std::filesystem::path ConfigHomeFolder() {
-    if (auto dir = FromEnv("TOLV_CONFIG_HOME")) return *dir;
-    if (auto dir = FromEnv("XDG_CONFIG_HOME")) return *dir;
-    if (auto home = FromEnv("HOME")) return *home / ".config";
-    return std::filesystem::path("/nonexistent/.config");
-}
 
 std::filesystem::path RegistryFilePath() { return ConfigHomeFolder() / "Tolv" / "registry.json"; }
 
@@ -241,9 +216,9 @@ uint32_t RegKey::Open(std::wstring_view subKey, RegAccess access, RegKey& key) {
     const std::wstring path = TidyPath(subKey);
     if (const uint32_t f = Injected(RegOp::Open, path, {})) return f;
     Document doc;
-    if (!AlwaysExists(Fold(path))) {
+    if (!AlwaysExists(FoldAscii(path))) {
         if (const uint32_t status = Load(doc); status != kErrorSuccess) return status;
-        if (!KeyExists(doc, Fold(path))) return kErrorFileNotFound;
+        if (!KeyExists(doc, FoldAscii(path))) return kErrorFileNotFound;
     }
     key.path_ = path;
     key.open_ = true;
@@ -254,7 +229,7 @@ uint32_t RegKey::Open(std::wstring_view subKey, RegAccess access, RegKey& key) {
 uint32_t RegKey::Create(std::wstring_view subKey, RegKey& key) {
     const std::wstring path = TidyPath(subKey);
     if (const uint32_t f = Injected(RegOp::Create, path, {})) return f;
-    const std::wstring folded = Fold(path);
+    const std::wstring folded = FoldAscii(path);
     if (!AlwaysExists(folded)) {
         Document doc;
         uint32_t status = Load(doc);
@@ -279,12 +254,10 @@ uint32_t RegKey::QueryDword(std::wstring_view name, uint32_t& value) const {
     if (IsRunKey(path_)) return kErrorUnsupportedType;  // start-up values are commands
     Document doc;
     if (const uint32_t status = Load(doc); status != kErrorSuccess) return status;
-    auto key = doc.keys.find(Fold(path_));
-    if (key == doc.keys.end()) return kErrorFileNotFound;
-    auto v = key->second.values.find(Fold(name));
-    if (v == key->second.values.end()) return kErrorFileNotFound;
-    if (v->second.second.type != Value::Type::Dword) return kErrorUnsupportedType;
-    value = v->second.second.dword;
+    const Value* v = FindValue(doc, path_, name);
+    if (!v) return kErrorFileNotFound;
+    if (v->type != Value::Type::Dword) return kErrorUnsupportedType;
+    value = v->dword;
     return kErrorSuccess;
 }
 
@@ -305,12 +278,10 @@ uint32_t RegKey::QueryString(std::wstring_view name, std::wstring& value, size_t
     } else {
         Document doc;
         if (const uint32_t status = Load(doc); status != kErrorSuccess) return status;
-        auto key = doc.keys.find(Fold(path_));
-        if (key == doc.keys.end()) return kErrorFileNotFound;
-        auto v = key->second.values.find(Fold(name));
-        if (v == key->second.values.end()) return kErrorFileNotFound;
-        if (v->second.second.type != Value::Type::String) return kErrorUnsupportedType;
-        text = v->second.second.text;
+        const Value* v = FindValue(doc, path_, name);
+        if (!v) return kErrorFileNotFound;
+        if (v->type != Value::Type::String) return kErrorUnsupportedType;
+        text = v->text;
     }
     if (text.size() >= capacityChars) return kErrorMoreData;
     value = std::move(text);
@@ -327,11 +298,9 @@ uint32_t RegKey::SetDword(std::wstring_view name, uint32_t value) {
     if (const uint32_t status = CheckWrite(RegOp::Set, name)) return status;
     if (IsRunKey(path_)) return kErrorInvalidParameter;  // a start-up value is a command
     return Mutate([&](Document& d) {
-        auto& key = d.keys[Fold(path_)];
-        if (key.name.empty()) key.name = path_;
         Value v;
         v.dword = value;
-        key.values[Fold(name)] = {std::wstring(name), v};
+        StoreValue(d, path_, name, std::move(v));
         return kErrorSuccess;
     });
 }
@@ -345,12 +314,10 @@ uint32_t RegKey::SetString(std::wstring_view name, std::wstring_view value) {
         return WriteFileAtomic(*file, registry::BuildDesktopEntry(name, value));
     }
     return Mutate([&](Document& d) {
-        auto& key = d.keys[Fold(path_)];
-        if (key.name.empty()) key.name = path_;
         Value v;
         v.type = Value::Type::String;
         v.text = value;
-        key.values[Fold(name)] = {std::wstring(name), v};
+        StoreValue(d, path_, name, std::move(v));
         return kErrorSuccess;
     });
 }
@@ -366,8 +333,8 @@ uint32_t RegKey::DeleteValue(std::wstring_view name) {
         return kErrorSuccess;
     }
     return Mutate([&](Document& d) {
-        auto key = d.keys.find(Fold(path_));
-        if (key == d.keys.end() || key->second.values.erase(Fold(name)) == 0) return kErrorFileNotFound;
+        auto key = d.keys.find(FoldAscii(path_));
+        if (key == d.keys.end() || key->second.values.erase(FoldAscii(name)) == 0) return kErrorFileNotFound;
         return kErrorSuccess;
     });
 }

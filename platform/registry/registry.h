@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/paths.h"
+
 namespace tolv {
 
 enum class RegAccess { Read, ReadWrite };
@@ -64,8 +66,7 @@ private:
     bool writable_ = false;
 };
 
-// Where things are kept (the folders need not exist yet).
-std::filesystem::path ConfigHomeFolder();
+// Where things are kept (the folders need not exist yet), under ConfigHomeFolder().
 std::filesystem::path RegistryFilePath();
 std::filesystem::path AutostartFolder();
 

@@ -19,14 +19,6 @@ bool Fail(std::string* error, std::string why) {
 
 }  // namespace
 
-std::wstring Fold(std::wstring_view name) {
-    std::wstring out(name);
-    for (wchar_t& c : out) {
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return out;
-}
-
 std::wstring TidyPath(std::wstring_view path) {
     std::wstring out;
     size_t i = 0;
@@ -80,7 +72,7 @@ std::optional<Document> Parse(std::string_view bytes, std::string* error) {
             Fail(error, "key \"" + keyName + "\" is not a table of values");
             return std::nullopt;
         }
-        Key& key = doc.keys[Fold(path)];
+        Key& key = doc.keys[FoldAscii(path)];
         if (key.name.empty()) key.name = path;
         for (const auto& valueName : values.getMemberNames()) {
             const Json::Value& v = values[valueName];
@@ -96,7 +88,7 @@ std::optional<Document> Parse(std::string_view bytes, std::string* error) {
                 return std::nullopt;
             }
             const std::wstring name = Utf8ToWide(valueName);
-            key.values[Fold(name)] = {name, std::move(value)};
+            key.values[FoldAscii(name)] = {name, std::move(value)};
         }
     }
     return doc;

@@ -2,6 +2,7 @@
 // The registry file's content and its JSON form, apart from the file handling:
 //   {"format": "tolv-registry", "version": 1,
 //    "keys": {"SOFTWARE\\Tolv": {"LANGUAGE": {"dword": 520}, "Name": {"string": "text"}}}}
+// Keys and values are found by their names folded with FoldAscii (platform/base/text.h).
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -30,8 +31,6 @@ struct Document {
     bool operator==(const Document&) const = default;
 };
 
-// Letters A-Z become a-z: names compare without regard to letter case.
-std::wstring Fold(std::wstring_view name);
 // "\" separated, without empty parts or separators at either end ("/" is an ordinary letter).
 std::wstring TidyPath(std::wstring_view path);
 

@@ -57,6 +57,4 @@ Hwnd LinkFind(std::optional<std::wstring_view> className, std::optional<std::wst
 // Private numbers may carry pointers in their own program, so they never cross.
 bool MayCrossProcesses(uint32_t message);
 
-bool EqualFolded(std::wstring_view a, std::wstring_view b);
-
 }  // namespace tolv::detail

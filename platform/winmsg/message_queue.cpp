@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cwctype>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/clock.h"
+#include "platform/base/text.h"
 #include "platform/winmsg/internal.h"
 #include "platform/winmsg/message_loop.h"
 #include "platform/winmsg/registered_messages.h"
@@ -29,6 +29,7 @@ struct SentMessage {
     LParam lParam = 0;
     std::shared_ptr<RemoteCopy> copy;  // lParam points into it when set
     SendDone done;
+    uint64_t id = 0;  // for withdrawing it; 0 for messages from other programs
 };
 
 struct Timer {
@@ -261,10 +262,19 @@ std::optional<LResult> SendLocal(const std::shared_ptr<WindowRecord>& rec, uint3
                       state->delivered = delivered;
                       state->done.Set();
                   }};
+    static std::atomic<uint64_t> nextId{1};
+    const uint64_t id = m.id = nextId.fetch_add(1);
     if (!Enqueue(q, std::move(m))) return std::nullopt;
     const WaitResult waited =
         service ? WaitServicingMessages(state->done, timeoutMs) : state->done.Wait(timeoutMs);
-    if (waited != WaitResult::Signalled || !state->delivered) return std::nullopt;
+    if (waited != WaitResult::Signalled) {
+        // Given up: a message not yet taken never runs, since its lParam may point into the
+        // sender's stack, gone once this returns.
+        std::lock_guard lock(q->mutex);
+        std::erase_if(q->sent, [id](const SentMessage& s) { return s.id == id; });
+        return std::nullopt;
+    }
+    if (!state->delivered) return std::nullopt;
     return state->result;
 }
 
@@ -281,12 +291,6 @@ std::optional<LResult> SendAny(Hwnd hwnd, uint32_t message, WParam wParam, LPara
     return SendLocal(rec, message, wParam, lParam, timeoutMs, service);
 }
 
-std::wstring Folded(std::wstring_view s) {
-    std::wstring out(s);
-    for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return out;
-}
-
 std::atomic<TimerOwner> g_nextOwner{1};
 
 // The window's queue when it is the calling thread's, else null.
@@ -299,7 +303,8 @@ std::shared_ptr<Queue> OwnQueueOf(Hwnd hwnd) {
 bool ArmTimer(Hwnd hwnd, TimerOwner owner, uintptr_t id, uint32_t elapseMs) {
     auto q = OwnQueueOf(hwnd);
     if (!q) return false;
-    const uint32_t elapse = std::max(elapseMs, USER_TIMER_MINIMUM);
+    // Above the maximum, now + period would look past due to the wrap-around compare of Due.
+    const uint32_t elapse = std::clamp(elapseMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
     std::lock_guard lock(q->mutex);
     const uint32_t due = GetTickCount() + elapse;
     for (Timer& t : q->timers) {
@@ -333,7 +338,7 @@ bool MayCrossProcesses(uint32_t message) {
            (message >= kFirstRegisteredMessage && message <= kLastRegisteredMessage);
 }
 
-bool EqualFolded(std::wstring_view a, std::wstring_view b) { return Folded(a) == Folded(b); }
+bool EqualFoldAscii(std::wstring_view a, std::wstring_view b) { return FoldAscii(a) == FoldAscii(b); }
 
 void DeliverRemotePost(Hwnd target, uint32_t message, WParam wParam, LParam lParam) {
     if (target == HWND_BROADCAST) {
@@ -361,15 +366,15 @@ void DeliverRemoteSend(Hwnd target, uint32_t message, WParam wParam,
 
 std::vector<WindowSummary> FindLocalWindows(std::optional<std::wstring_view> className,
                                             std::optional<std::wstring_view> title) {
-    const std::optional<std::wstring> cls = className ? std::optional(Folded(*className)) : std::nullopt;
-    const std::optional<std::wstring> ttl = title ? std::optional(Folded(*title)) : std::nullopt;
+    const std::optional<std::wstring> cls = className ? std::optional(FoldAscii(*className)) : std::nullopt;
+    const std::optional<std::wstring> ttl = title ? std::optional(FoldAscii(*title)) : std::nullopt;
     std::vector<WindowSummary> out;
     WindowTable& t = Table();
     std::lock_guard lock(t.mutex);
     for (const auto& [hwnd, rec] : t.windows) {
         if (rec->proxy || !rec->topLevel || rec->destroying) continue;
-        if (cls && Folded(rec->className) != *cls) continue;
-        if (ttl && Folded(rec->title) != *ttl) continue;
+        if (cls && FoldAscii(rec->className) != *cls) continue;
+        if (ttl && FoldAscii(rec->title) != *ttl) continue;
         out.push_back({hwnd, rec->className, rec->title});
     }
     return out;

@@ -109,7 +109,8 @@ inline constexpr uint32_t SMTO_NORMAL = 0x0000;
 inline constexpr uint32_t SMTO_BLOCK = 0x0001;  // the caller services no sent messages meanwhile
 inline constexpr uint32_t SMTO_ABORTIFHUNG = 0x0002;
 
-// Windows clamps shorter timer periods to this.
+// Windows clamps shorter timer periods to the minimum and longer ones to the maximum.
 inline constexpr uint32_t USER_TIMER_MINIMUM = 0x000A;
+inline constexpr uint32_t USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 
 }  // namespace tolv

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -66,7 +67,14 @@ struct Request {
     std::string peer;  // socket file name in the runtime folder
     std::string bytes;
     uint32_t timeoutMs = kPeerTimeoutMs;
+    // Posts reach a peer in the order they were made, one connection after the other. Sends
+    // and finds each go at once on a connection of their own: a send may wait for a handler
+    // that itself sends back to us, and nothing may queue behind it.
+    bool ordered = false;
     std::function<void(std::optional<wire::Frame>)> done;  // runs once, on the link's thread
+    // Set by Submit: the time runs from the call, not from when the connection opens.
+    std::optional<Steady::time_point> deadline;
+    std::atomic<bool> abandoned{false};  // the caller stopped waiting
 };
 
 class LinkCore : public std::enable_shared_from_this<LinkCore> {
@@ -79,6 +87,8 @@ public:
     bool Open(std::string* why);
     void Close();
     void Submit(std::shared_ptr<Request> request);
+    // The caller no longer waits: a request not yet on the wire never goes.
+    void Abandon(const std::shared_ptr<Request>& request);
     std::vector<std::string> Peers() const;
     const std::string& Name() const { return name_; }
     std::filesystem::path SocketPath() const { return folder_ / name_; }
@@ -102,6 +112,7 @@ private:
     void Run();
     void TakeWork();
     void StartNext(const std::string& peer);
+    bool Connect(std::shared_ptr<Request>& request);
     void Accept();
     void OnReadable(uint64_t id, Conn& c);
     void OnWritable(Conn& c);
@@ -123,8 +134,8 @@ private:
     // The link's thread only.
     std::map<uint64_t, Conn> conns_;
     uint64_t nextConn_ = 1;
-    std::map<std::string, std::deque<std::shared_ptr<Request>>> waiting_;  // per peer, in order
-    std::set<std::string> busy_;  // peers with a request on the wire
+    std::map<std::string, std::deque<std::shared_ptr<Request>>> waiting_;  // posts per peer, in order
+    std::set<std::string> busy_;  // peers with a post on the wire
 };
 
 namespace {
@@ -147,20 +158,24 @@ bool LinkCore::Open(std::string* why) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(rd()));
     name_ = "win-" + std::to_string(::getpid()) + "-" + suffix + ".sock";
+    // The socket gets its name only once it listens: a broadcast that found it bound but not
+    // yet listening would take it for a dead program's and delete it.
+    const std::filesystem::path starting = folder_ / ("." + name_ + ".starting");
     sockaddr_un addr;
-    if (!FillAddress(SocketPath(), addr)) {
-        *why = "socket path too long: " + SocketPath().string();
+    if (!FillAddress(starting, addr)) {
+        *why = "socket path too long: " + starting.string();
         return false;
     }
     listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (listenFd_ < 0 || wakeFd_ < 0 ||
         ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::chmod(addr.sun_path, 0600) != 0 || ::listen(listenFd_, 64) != 0) {
+        ::chmod(addr.sun_path, 0600) != 0 || ::listen(listenFd_, 64) != 0 ||
+        ::rename(starting.c_str(), SocketPath().c_str()) != 0) {
         *why = "cannot listen on " + SocketPath().string() + ": " + std::strerror(errno);
         if (listenFd_ >= 0) ::close(listenFd_);
         if (wakeFd_ >= 0) ::close(wakeFd_);
-        ::unlink(addr.sun_path);
+        ::unlink(starting.c_str());
         listenFd_ = wakeFd_ = -1;
         return false;
     }
@@ -184,6 +199,9 @@ void LinkCore::Wake() {
 }
 
 void LinkCore::Submit(std::shared_ptr<Request> request) {
+    if (request->timeoutMs != kInfinite) {
+        request->deadline = Steady::now() + std::chrono::milliseconds(request->timeoutMs);
+    }
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
@@ -195,6 +213,11 @@ void LinkCore::Submit(std::shared_ptr<Request> request) {
         request->done(std::nullopt);
         return;
     }
+    Wake();
+}
+
+void LinkCore::Abandon(const std::shared_ptr<Request>& request) {
+    request->abandoned = true;
     Wake();
 }
 
@@ -230,6 +253,10 @@ void LinkCore::TakeWork() {
         replies.swap(replies_);
     }
     for (auto& r : submitted) {
+        if (!r->ordered) {
+            Connect(r);
+            continue;
+        }
         const std::string peer = r->peer;
         waiting_[peer].push_back(std::move(r));
         if (!busy_.count(peer)) StartNext(peer);
@@ -244,33 +271,45 @@ void LinkCore::TakeWork() {
     }
 }
 
+// Puts the request on a connection of its own; false (and the request completed) when it
+// cannot go: its caller gave up or its time ran out meanwhile, or the peer is gone.
+bool LinkCore::Connect(std::shared_ptr<Request>& request) {
+    if (request->abandoned || (request->deadline && *request->deadline <= Steady::now())) {
+        request->done(std::nullopt);
+        return false;
+    }
+    const std::string& peer = request->peer;
+    sockaddr_un addr;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && FillAddress(folder_ / peer, addr) &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        Conn c;
+        c.fd = fd;
+        c.outbound = true;
+        c.out = std::move(request->bytes);
+        c.deadline = request->deadline;
+        c.request = std::move(request);
+        conns_.emplace(nextConn_++, std::move(c));
+        return true;
+    }
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    // Nobody listens any more: the program ended without removing its socket.
+    if (err == ECONNREFUSED) ::unlink((folder_ / peer).c_str());
+    if (err == ECONNREFUSED || err == ENOENT) ForgetPeer(peer);
+    request->done(std::nullopt);
+    return false;
+}
+
 void LinkCore::StartNext(const std::string& peer) {
     auto& queue = waiting_[peer];
     while (!queue.empty()) {
         auto request = std::move(queue.front());
         queue.pop_front();
-        sockaddr_un addr;
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd >= 0 && FillAddress(folder_ / peer, addr) &&
-            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-            Conn c;
-            c.fd = fd;
-            c.outbound = true;
-            c.out = std::move(request->bytes);
-            if (request->timeoutMs != kInfinite) {
-                c.deadline = Steady::now() + std::chrono::milliseconds(request->timeoutMs);
-            }
-            c.request = std::move(request);
-            conns_.emplace(nextConn_++, std::move(c));
+        if (Connect(request)) {
             busy_.insert(peer);
             return;
         }
-        const int err = errno;
-        if (fd >= 0) ::close(fd);
-        // Nobody listens any more: the program ended without removing its socket.
-        if (err == ECONNREFUSED) ::unlink((folder_ / peer).c_str());
-        if (err == ECONNREFUSED || err == ENOENT) ForgetPeer(peer);
-        request->done(std::nullopt);
     }
     waiting_.erase(peer);
     busy_.erase(peer);
@@ -294,8 +333,8 @@ void LinkCore::Accept() {
     }
 }
 
-// Ends a connection; an outbound one completes its request and lets the next one to the
-// same peer go.
+// Ends a connection; an outbound one completes its request, and a post lets the next post
+// to the same peer go.
 void LinkCore::Finish(uint64_t id, std::optional<wire::Frame> reply) {
     auto it = conns_.find(id);
     if (it == conns_.end()) return;
@@ -304,9 +343,12 @@ void LinkCore::Finish(uint64_t id, std::optional<wire::Frame> reply) {
     ::close(c.fd);
     if (c.outbound && c.request) {
         const std::string peer = c.request->peer;
+        const bool ordered = c.request->ordered;
         c.request->done(std::move(reply));
-        busy_.erase(peer);
-        StartNext(peer);
+        if (ordered) {
+            busy_.erase(peer);
+            StartNext(peer);
+        }
     }
 }
 
@@ -484,7 +526,7 @@ void LinkCore::Run() {
         const auto later = Steady::now();
         std::vector<uint64_t> expired;
         for (auto& [id, c] : conns_) {
-            if (c.deadline && *c.deadline <= later) expired.push_back(id);
+            if ((c.deadline && *c.deadline <= later) || (c.request && c.request->abandoned)) expired.push_back(id);
         }
         for (uint64_t id : expired) {
             auto it = conns_.find(id);
@@ -492,10 +534,12 @@ void LinkCore::Run() {
             Finish(id, std::nullopt);
         }
     }
-    // Everything still under way fails, so no caller waits for ever.
+    // Everything still under way fails, so no caller waits for ever; and no request is
+    // taken any more, also when the loop ended because poll failed.
     std::deque<std::shared_ptr<Request>> left;
     {
         std::lock_guard lock(mutex_);
+        stopping_ = true;
         left.swap(submitted_);
     }
     for (auto& [peer, queue] : waiting_) {
@@ -530,7 +574,10 @@ std::optional<wire::Frame> Call(LinkCore& core, const std::string& peer, const w
     };
     core.Submit(request);
     const WaitResult r = service ? WaitServicingMessages(state->done, timeoutMs) : state->done.Wait(timeoutMs);
-    if (r != WaitResult::Signalled) return std::nullopt;
+    if (r != WaitResult::Signalled) {
+        core.Abandon(request);
+        return std::nullopt;
+    }
     return std::move(state->reply);
 }
 
@@ -549,6 +596,7 @@ void Forget(LinkCore& core, const std::string& peer, const wire::Frame& frame) {
     auto request = std::make_shared<Request>();
     request->peer = peer;
     request->bytes = wire::Encode(frame);
+    request->ordered = true;
     request->done = [](std::optional<wire::Frame>) {};
     core.Submit(std::move(request));
 }

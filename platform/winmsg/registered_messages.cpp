@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/text.h"
 #include "platform/winmsg/messages.h"
 
 namespace tolv {
@@ -23,21 +24,13 @@ Table& TheTable() {
     return table;
 }
 
-std::wstring Fold(std::wstring_view name) {
-    std::wstring out(name);
-    for (wchar_t& c : out) {
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return out;
-}
-
 }  // namespace
 
 uint32_t RegisterWindowMessage(std::wstring_view name) {
     if (name.empty() || name.size() > kMaxNameLength) return 0;
     Table& t = TheTable();
     std::lock_guard lock(t.mutex);
-    auto [it, added] = t.ids.try_emplace(Fold(name), 0);
+    auto [it, added] = t.ids.try_emplace(FoldAscii(name), 0);
     if (!added) return it->second;
     if (t.names.size() > kLastRegisteredMessage - kFirstRegisteredMessage) {
         t.ids.erase(it);
@@ -52,7 +45,7 @@ uint32_t FindRegisteredMessage(std::wstring_view name) {
     if (name.empty() || name.size() > kMaxNameLength) return 0;
     Table& t = TheTable();
     std::lock_guard lock(t.mutex);
-    auto it = t.ids.find(Fold(name));
+    auto it = t.ids.find(FoldAscii(name));
     return it == t.ids.end() ? 0 : it->second;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Timers on the platform clock, delivered by the owner thread's message loop as WM_TIMER:
 // wParam = the timer id, lParam = the owner (0 for the window's own timers, otherwise the
-// UI-kit control that set it). Periods below USER_TIMER_MINIMUM become that minimum; a timer
-// runs until killed, and a due timer gives one WM_TIMER however late the loop looks.
+// UI-kit control that set it). Periods below USER_TIMER_MINIMUM become that minimum, periods
+// above USER_TIMER_MAXIMUM that maximum; a timer runs until killed, and a due timer gives
+// one WM_TIMER however late the loop looks.
 #include <cstdint>
 #include <optional>
 

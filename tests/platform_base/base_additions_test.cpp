@@ -14,8 +14,8 @@
 #include "platform/base/runtime_folder.h"
 #include "platform/base/text.h"
 #include "platform/base/win_error.h"
-#include "tests/platform_winmsg/peer_process.h"
-#include "tests/platform_winmsg/scoped_env.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/scoped_env.h"
 
 namespace tolv {
 namespace {
@@ -182,6 +182,23 @@ TEST_F(StartTest, TargetsMapToProgramsOrFailWithTheirCode) {
     EXPECT_EQ(StartProgram(L"osk.exe"), kErrorSuccess);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].argv, std::vector<std::string>{"onboard"});
+}
+
+// Relative PATH entries name folders of wherever the program happens to be started: they are
+// never searched, even when they come first and hold the program.
+TEST_F(StartTest, RelativePathEntriesAreNeverSearched) {
+    ScopedEnvFolder here{"TOLV_TEST_CWD"};
+    MakeExecutable(here.Path() / "onboard");
+    MakeExecutable(here.Path() / "rel" / "onboard");
+    MakeExecutable(bin.Path() / "onboard");
+    setenv("PATH", ("rel:.::" + bin.Path().string()).c_str(), 1);
+    const fs::path before = fs::current_path();
+    fs::current_path(here.Path());
+    const uint32_t status = StartProgram(L"osk.exe");
+    fs::current_path(before);
+    ASSERT_EQ(status, kErrorSuccess);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, bin.Path() / "onboard");
 }
 
 TEST_F(StartTest, RealStartPassesArgumentsWithoutAShellAndReportsFailures) {

@@ -7,13 +7,14 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/base/debug_out.h"
 #include "platform/base/text.h"
 #include "platform/base/win_error.h"
 #include "platform/registry/autostart_entry.h"
-#include "tests/platform_winmsg/peer_process.h"
-#include "tests/platform_winmsg/scoped_env.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/scoped_env.h"
 
 namespace tolv {
 namespace {
@@ -214,6 +215,38 @@ TEST_F(RegistryTest, RunValueIsTheAutostartEntryWithTheExactCommand) {
     EXPECT_FALSE(fs::exists(entry));
     EXPECT_EQ(run.QueryString(L"Tolv", text), kErrorFileNotFound);
     EXPECT_EQ(run.SetString(L"../escape", command), kErrorInvalidParameter);
+}
+
+class RegistryThreads : public RegistryTest {};
+
+// Two threads of one process that switch start-up on at once each get their own temporary
+// file, so neither finds the other's renamed away or half written.
+TEST_F(RegistryThreads, TwoThreadsWritingTheAutostartEntryBothSucceed) {
+    const fs::path folder = config.Path() / "autostart";
+    const std::wstring commands[] = {L"/opt/tolv/corvun --first", L"/opt/tolv/corvun --second"};
+    uint32_t failures[2] = {0, 0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w) {
+        writers.emplace_back([&, w] {
+            RegKey run;
+            if (RegKey::Open(kRunKey, RegAccess::ReadWrite, run) != kErrorSuccess) {
+                ++failures[w];
+                return;
+            }
+            for (int i = 0; i < 100; ++i) {
+                if (run.SetString(L"Tolv", commands[w]) != kErrorSuccess) ++failures[w];
+            }
+        });
+    }
+    for (auto& t : writers) t.join();
+    EXPECT_EQ(failures[0], 0u);
+    EXPECT_EQ(failures[1], 0u);
+    RegKey run;
+    ASSERT_EQ(RegKey::Open(kRunKey, RegAccess::Read, run), kErrorSuccess);
+    std::wstring text;
+    ASSERT_EQ(run.QueryString(L"Tolv", text), kErrorSuccess);
+    EXPECT_TRUE(text == commands[0] || text == commands[1]) << WideToUtf8(text);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "no temporary file is left";
 }
 
 TEST_F(RegistryTest, ReadsTheValuesTheProgramsKeep) {

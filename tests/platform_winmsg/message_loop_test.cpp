@@ -7,6 +7,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/event.h"
+#include "platform/base/worker_thread.h"
 #include "platform/winmsg/message_loop.h"
 #include "platform/winmsg/registered_messages.h"
 #include "platform/winmsg/timers.h"
@@ -174,6 +175,31 @@ TEST(Timers, KilledTimersStopAndALateLoopSeesOneTick) {
     EXPECT_EQ(NextTimerDue(), std::optional<uint32_t>(100));
 }
 
+// A period of 2^31 ms or more would put the due time "behind" now in the wrap-around
+// compare, so the timer fired on every pass of the loop.
+TEST(Timers, PeriodsAboveTheMaximumAreClampedToIt) {
+    ManualClock clock;
+    ScopedClock installed(clock);
+    std::vector<uintptr_t> fired;
+    Window w({L"TimerWindow3", L"", true}, [&](Hwnd, uint32_t m, WParam id, LParam) -> LResult {
+        if (m == WM_TIMER) fired.push_back(id);
+        return 0;
+    });
+    const uint32_t periods[] = {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
+    for (uintptr_t id = 1; id <= std::size(periods); ++id) ASSERT_EQ(SetTimer(w.Handle(), id, periods[id - 1]), id);
+    // A bounded number of passes: a timer due on every pass would keep PumpMessages going.
+    auto pass = [] {
+        Msg msg;
+        for (int i = 0; i < 10 && PeekMessage(msg); ++i) DispatchMessage(msg);
+    };
+    pass();
+    EXPECT_TRUE(fired.empty());
+    EXPECT_EQ(NextTimerDue(), std::optional<uint32_t>(USER_TIMER_MAXIMUM));
+    clock.Advance(USER_TIMER_MAXIMUM);
+    pass();
+    EXPECT_EQ(fired, (std::vector<uintptr_t>{1, 2, 3}));
+}
+
 TEST(TimersThreads, OnlyTheOwnerThreadSetsTimers) {
     RecordingWindow w;
     uintptr_t fromOther = 1;
@@ -235,7 +261,9 @@ TEST(MessageQueueThreads, TwoUiThreadsSendingToEachOtherDoNotDeadlock) {
     EXPECT_EQ(SendMessage(otherHwnd, WM_USER, 4, 0), 0) << "its thread has ended";
 }
 
-TEST(MessageQueueThreads, SendTimeoutGivesUpAndTheMessageStillRunsLater) {
+// A sender that gave up may have pointed lParam into its own stack, gone by now: a message
+// whose time ran out before its window took it is withdrawn and never runs.
+TEST(MessageQueueThreads, SendTimeoutGivesUpAndWithdrawsTheUnhandledMessage) {
     RecordingWindow w;
     const Hwnd h = w.window.Handle();
     Event gaveUp(EventReset::Manual);
@@ -251,8 +279,20 @@ TEST(MessageQueueThreads, SendTimeoutGivesUpAndTheMessageStillRunsLater) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(result, -1);
     EXPECT_TRUE(PumpMessages());
+    EXPECT_TRUE(w.got.empty()) << "the withdrawn message ran after its sender had returned";
+}
+
+TEST(MessageQueueThreads, UiThreadJoinsAWorkerWhileHandlingWhatItSends) {
+    RecordingWindow w;
+    const Hwnd h = w.window.Handle();
+    WorkerThread worker;
+    LResult answer = 0;
+    ASSERT_TRUE(worker.Start([&](Event&) { answer = SendMessage(h, WM_USER, 21, 0); }));
+    // A plain join would deadlock: the worker waits for this thread to handle its message.
+    ASSERT_EQ(WaitServicingMessages(worker.FinishedEvent(), 10000), WaitResult::Signalled);
+    EXPECT_TRUE(worker.Stop(0));
+    EXPECT_EQ(answer, 42);
     ASSERT_EQ(w.got.size(), 1u);
-    EXPECT_EQ(w.got[0].wParam, 3u);
 }
 
 TEST(MessageQueueThreads, PostFromWorkerReachesTheLoop) {

@@ -17,13 +17,13 @@
 #include "platform/winmsg/registered_messages.h"
 #include "platform/winmsg/timers.h"
 #include "platform/winmsg/window.h"
-#include "tests/platform_winmsg/peer_process.h"
-#include "tests/platform_winmsg/scoped_env.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/scoped_env.h"
 
 namespace tolv {
 namespace {
 
-constexpr uintptr_t kEchoBack = 1, kEchoed = 2, kFind = 3;
+constexpr uintptr_t kEchoBack = 1, kEchoed = 2, kFind = 3, kPlain = 4;
 constexpr uintptr_t kGuardTimer = 99;
 
 // Runs the loop until done() holds or ten seconds of real time pass.
@@ -98,6 +98,69 @@ TEST_F(ProcessLinkThreads, TwoProcessesBroadcastCopyDataAndFindEachOther) {
     EXPECT_EQ(SendMessage(found, WM_CLOSE, 0, 0), 0);
 
     ASSERT_TRUE(PostMessage(found, quit, 0, 0));
+    EXPECT_EQ(peer.Wait(), 0);
+}
+
+// We send to the peer, its handler sends back to us, and ours sends to it once more (and
+// looks for it meanwhile): none of these may wait behind the send that is still under way.
+TEST_F(ProcessLinkThreads, NestedSendsAndFindsBetweenTwoProgramsGoAtOnce) {
+    ProcessLink link;
+    ASSERT_TRUE(link.Listening()) << link.Error();
+    PeerProcess peer({"window", "TolvTestPeer", "Nested"});
+    ASSERT_EQ(peer.ReadLine(), "ready");
+    const Hwnd found = FindWindow(L"TolvTestPeer", L"Nested");
+    ASSERT_NE(found, kNullHwnd);
+
+    Hwnd foundInside = kNullHwnd;
+    bool innerSent = false;
+    LResult innerResult = 0;
+    Window host({L"TolvTestHost", L"Nested Host", true}, [&](Hwnd self, uint32_t m, WParam, LParam l) -> LResult {
+        if (m != WM_COPYDATA || reinterpret_cast<const CopyDataStruct*>(l)->dwData != kEchoed) return 0;
+        foundInside = FindWindow(L"TolvTestPeer", L"Nested");
+        const std::string again = "again";
+        CopyDataStruct more{kPlain, static_cast<uint32_t>(again.size()), again.data()};
+        innerSent = SendMessageTimeout(found, WM_COPYDATA, self, reinterpret_cast<LParam>(&more), SMTO_NORMAL, 4000, &innerResult);
+        return 55;
+    });
+    const std::string payload = "ping";
+    CopyDataStruct cds{kEchoBack, static_cast<uint32_t>(payload.size()), payload.data()};
+    LResult outer = 0;
+    ASSERT_TRUE(SendMessageTimeout(found, WM_COPYDATA, host.Handle(), reinterpret_cast<LParam>(&cds), SMTO_NORMAL, 20000, &outer));
+    EXPECT_EQ(outer, 55) << "the peer answers what our handler answered it";
+    EXPECT_EQ(foundInside, found) << "a find while a send to the same program is under way";
+    EXPECT_TRUE(innerSent) << "the innermost send queued behind the outer one";
+    EXPECT_EQ(innerResult, 5);
+    EXPECT_EQ(peer.ReadLine(), "copydata 1 ping");
+    EXPECT_EQ(peer.ReadLine(), "copydata 4 again");
+    ASSERT_TRUE(PostMessage(found, RegisterWindowMessage(L"TolvTestQuit"), 0, 0));
+    EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST_F(ProcessLinkThreads, ChildWindowsAreOutOfReachOfOtherPrograms) {
+    ProcessLink link;
+    ASSERT_TRUE(link.Listening()) << link.Error();
+    auto quiet = [](Hwnd, uint32_t, WParam, LParam) -> LResult { return 0; };
+    Window top({L"TolvTestTop", L"Top", true}, quiet);
+    Window child({L"TolvTestChild", L"Child", false}, quiet);
+    PeerProcess peer({"window", "TolvTestPeer", "Asker"});
+    ASSERT_EQ(peer.ReadLine(), "ready");
+    const Hwnd found = FindWindow(L"TolvTestPeer", L"Asker");
+    ASSERT_NE(found, kNullHwnd);
+    struct Case {
+        const char* name;
+        std::string query;  // class TAB title, as the peer looks for it
+        LResult found;
+    };
+    const Case cases[] = {
+        {"top-level window", "TolvTestTop\tTop", 1},
+        {"child window", "TolvTestChild\tChild", 0},
+    };
+    for (const Case& c : cases) {
+        CopyDataStruct find{kFind, static_cast<uint32_t>(c.query.size()), c.query.data()};
+        EXPECT_EQ(SendMessage(found, WM_COPYDATA, top.Handle(), reinterpret_cast<LParam>(&find)), c.found) << c.name;
+        EXPECT_EQ(peer.ReadLine(), "copydata 3 " + c.query) << c.name;
+    }
+    ASSERT_TRUE(PostMessage(found, RegisterWindowMessage(L"TolvTestQuit"), 0, 0));
     EXPECT_EQ(peer.Wait(), 0);
 }
 

@@ -115,7 +115,7 @@ TEST(Wire, SeedFramesDecodeAndGarbageDoesNot) {
         EXPECT_EQ(Decode(bytes.str(), &why).has_value(), !isGarbage) << entry.path() << ": " << why;
         ++seen;
     }
-    EXPECT_GE(seen, 7u);
+    EXPECT_GE(seen, 10u);
 }
 
 }  // namespace

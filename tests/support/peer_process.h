@@ -1,5 +1,6 @@
 #pragma once
-// Runs the test peer as a child process with pipes to its stdin and stdout.
+// Runs the test peer (tests/platform_winmsg/test_peer.cpp) as a child process with pipes to
+// its stdin and stdout.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,9 +60,14 @@ public:
         if (stdin_ >= 0) ::close(stdin_);
         stdin_ = -1;
     }
-    void Kill() { ::kill(pid_, SIGKILL); }
-    // The exit status, or 128 + signal.
+    // Only with a child of ours: kill(-1) would end every process of the user.
+    void Kill() {
+        if (pid_ > 0 && !waited_) ::kill(pid_, SIGKILL);
+    }
+    // The exit status, or 128 + signal; -1 when no child was started (waitpid(-1) would
+    // reap any child).
     int Wait() {
+        if (pid_ <= 0) return -1;
         if (waited_) return status_;
         int st = 0;
         while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {

@@ -1,0 +1,24 @@
+#pragma once
+// Replacing a whole file at once: a reader sees the old content or the new, never a part,
+// and a failed write leaves the old file as it was.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace tolv {
+
+struct AtomicWriteResult {
+    int error = 0;        // errno of the step that failed; 0 when the file was replaced
+    std::string failure;  // that step, the file and the errno text, for the log
+    bool Ok() const { return error == 0; }
+};
+
+// Writes the bytes to a temporary file of a name unique to this call in the same folder,
+// flushes it to disk and renames it over path. Any number of threads and processes may
+// replace the same file at once; the last rename wins. mode: the new file's permissions
+// (before the umask).
+AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                      mode_t mode);
+
+}  // namespace tolv
