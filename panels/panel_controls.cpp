@@ -1,0 +1,19 @@
+#include "panels/panel_controls.h"
+
+#include "panels/device_picture.h"
+#include "platform/ui/dialog_builder.h"
+
+namespace {
+
+template <class T>
+tolv::ui::CControlUI* Make() {
+    return new T;
+}
+
+}  // namespace
+
+void RegisterPanelControls() {
+    tolv::ui::CControlFactory& factory = *tolv::ui::CControlFactory::GetInstance();
+    factory.RegistControl(L"CSelectPanelUI", &Make<CSelectPanelUI>);
+    factory.RegistControl(L"CDeviceKeyButtonUI", &Make<CDeviceKeyButtonUI>);
+}
