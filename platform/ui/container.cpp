@@ -462,8 +462,34 @@ void CScrollBarUI::SetScrollRange(int nRange) {
 void CScrollBarUI::SetScrollPos(int nPos) { m_nScrollPos = std::clamp(nPos, 0, m_nRange); }
 
 void CScrollBarUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    DWORD color = 0;
     if (EqualsNoCase(pstrName, L"linesize")) SetLineSize(ToInt(pstrValue));
+    else if (EqualsNoCase(pstrName, L"thumbcolor")) {
+        if (ParseColor(pstrValue, color)) m_dwThumbColor = color;
+    } else if (EqualsNoCase(pstrName, L"thumbimage")) m_sThumbImage = pstrValue;
     else CControlUI::SetAttribute(pstrName, pstrValue);
+}
+
+RECT CScrollBarUI::GetThumbRect() const {
+    const int h = m_rcItem.Height();
+    if (h <= 0 || m_nRange <= 0) return m_rcItem;
+    const long long shown = h;
+    const int length = static_cast<int>(std::max<long long>(std::min(h, Scale(12)), shown * h / (shown + m_nRange)));
+    const int top = m_rcItem.top + static_cast<int>(static_cast<long long>(h - length) * m_nScrollPos / m_nRange);
+    return {m_rcItem.left, top, m_rcItem.right, top + length};
+}
+
+void CScrollBarUI::PaintStatusImage(IRenderEngine& render) {
+    const RECT thumb = GetThumbRect();
+    if (thumb.IsEmpty()) return;
+    if (!m_sThumbImage.empty()) {
+        const CDuiString modify = StrFormat(L"dest='%d,%d,%d,%d'", thumb.left - m_rcItem.left, thumb.top - m_rcItem.top,
+                                            thumb.right - m_rcItem.left, thumb.bottom - m_rcItem.top);
+        if (DrawImage(render, m_sThumbImage, modify)) return;
+    }
+    if (m_dwThumbColor == 0) return;
+    const int w = thumb.Width();
+    render.FillRoundRect(thumb, {w, w}, m_dwThumbColor);
 }
 
 }  // namespace tolv::ui

@@ -123,12 +123,17 @@ public:
     void SetScrollPos(int nPos);
     int GetLineSize() const { return m_nLineSize; }
     void SetLineSize(int nSize) { m_nLineSize = std::max(1, nSize); }
+    // The thumb: its length is the bar's share of the content shown, its place the position.
+    RECT GetThumbRect() const;
     void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
+    void PaintStatusImage(IRenderEngine& render) override;
 
 private:
     int m_nRange = 0;
     int m_nScrollPos = 0;
     int m_nLineSize = 8;
+    DWORD m_dwThumbColor = 0xFFC2C2C2;
+    CDuiString m_sThumbImage;
 };
 
 }  // namespace tolv::ui

@@ -172,6 +172,13 @@ void CControlUI::SetBorderSize(int size) {
     Invalidate();
 }
 
+SIZE CControlUI::GetBorderRound() const { return {Scale(m_cxyBorderRound.cx), Scale(m_cxyBorderRound.cy)}; }
+
+void CControlUI::SetBorderRound(SIZE round) {
+    m_cxyBorderRound = {std::clamp(round.cx, 0, 1000), std::clamp(round.cy, 0, 1000)};
+    Invalidate();
+}
+
 void CControlUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
     const std::wstring_view name(pstrName);
     const CDuiString value(pstrValue);
@@ -205,6 +212,10 @@ void CControlUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue)
     } else if (is(L"bordercolor")) {
         if (ParseColor(value, color)) SetBorderColor(color);
     } else if (is(L"bordersize")) SetBorderSize(ToInt(value));
+    else if (is(L"borderround")) {
+        const RECT rc = ParseInts(pstrValue);
+        SetBorderRound({rc.left, rc.top});
+    }
     else if (is(L"bkimage")) SetBkImage(value);
     else if (is(L"foreimage")) SetForeImage(value);
     else if (is(L"style")) {
@@ -313,7 +324,10 @@ bool CControlUI::DoPaint(IRenderEngine& render, const RECT& rcPaint) {
 
 void CControlUI::PaintBkColor(IRenderEngine& render) {
     const DWORD color = (!m_bEnabled && m_dwDisabledBkColor != 0) ? m_dwDisabledBkColor : m_dwBackColor;
-    if (color != 0) render.DrawColor(m_rcItem, color);
+    if (color == 0) return;
+    const SIZE round = GetBorderRound();
+    if (round.cx > 0 && round.cy > 0) render.FillRoundRect(m_rcItem, round, color);
+    else render.DrawColor(m_rcItem, color);
 }
 
 void CControlUI::PaintBkImage(IRenderEngine& render) {
@@ -329,7 +343,10 @@ void CControlUI::PaintForeImage(IRenderEngine& render) {
 }
 
 void CControlUI::PaintBorder(IRenderEngine& render) {
-    if (m_nBorderSize > 0 && m_dwBorderColor != 0) render.DrawRect(m_rcItem, Scale(m_nBorderSize), m_dwBorderColor);
+    if (m_nBorderSize <= 0 || m_dwBorderColor == 0) return;
+    const SIZE round = GetBorderRound();
+    if (round.cx > 0 && round.cy > 0) render.DrawRoundRect(m_rcItem, Scale(m_nBorderSize), round, m_dwBorderColor);
+    else render.DrawRect(m_rcItem, Scale(m_nBorderSize), m_dwBorderColor);
 }
 
 bool CControlUI::DrawImage(IRenderEngine& render, const CDuiString& image, const CDuiString& modify,
@@ -351,7 +368,9 @@ bool CControlUI::DrawImage(IRenderEngine& render, const CDuiString& image, const
 }
 
 void CControlUI::Invalidate() {
-    if (m_pManager) m_pManager->Invalidate();
+    // Only this control's rectangle is painted again; a control not laid out yet is painted
+    // with the layout that places it.
+    if (m_pManager) m_pManager->Invalidate(m_rcItem);
 }
 
 void CControlUI::NeedUpdate() {

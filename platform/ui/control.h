@@ -105,6 +105,9 @@ public:
     void SetBorderColor(DWORD color);
     int GetBorderSize() const { return m_nBorderSize; }
     void SetBorderSize(int size);
+    // Width and height of the corner ellipses of the background and border (0: square).
+    SIZE GetBorderRound() const;
+    void SetBorderRound(SIZE round);
 
     // One attribute by name (names without regard to case); unknown names and values that
     // do not parse are ignored. "style" applies a named style of the paint manager.
@@ -186,6 +189,7 @@ protected:
     DWORD m_dwDisabledBkColor = 0;
     DWORD m_dwBorderColor = 0;
     int m_nBorderSize = 0;
+    SIZE m_cxyBorderRound;
     CDuiString m_sBkImage;
     CDuiString m_sForeImage;
     TimerOwner m_timerOwner = 0;

@@ -99,14 +99,16 @@ void CLabelUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
     }
 }
 
+RECT CLabelUI::TextRect() const {
+    const RECT pad = GetTextPadding();
+    return {m_rcItem.left + pad.left, m_rcItem.top + pad.top, m_rcItem.right - pad.right, m_rcItem.bottom - pad.bottom};
+}
+
 void CLabelUI::PaintText(IRenderEngine& render) {
     const CDuiString text = GetPaintText();
     if (text.empty()) return;
-    const RECT pad = GetTextPadding();
-    const RECT rc = {m_rcItem.left + pad.left, m_rcItem.top + pad.top, m_rcItem.right - pad.right,
-                     m_rcItem.bottom - pad.bottom};
     const TFontInfo font = m_pManager ? m_pManager->GetFontInfo(m_iFont) : TFontInfo{};
-    render.DrawText(rc, text, IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor, font, m_uTextStyle);
+    render.DrawText(TextRect(), text, GetPaintTextColor(), font, m_uTextStyle);
 }
 
 CTextUI::CTextUI() { m_uTextStyle = DT_WORDBREAK; }
@@ -217,7 +219,33 @@ void CButtonUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) 
     else if (Is(pstrName, L"disabledimage")) SetDisabledImage(pstrValue);
     else if (Is(pstrName, L"hottextcolor")) {
         if (ParseColor(pstrValue, color)) m_dwHotTextColor = color;
+    } else if (Is(pstrName, L"pushedtextcolor")) {
+        if (ParseColor(pstrValue, color)) m_dwPushedTextColor = color;
+    } else if (Is(pstrName, L"focusedtextcolor")) {
+        if (ParseColor(pstrValue, color)) m_dwFocusedTextColor = color;
+    } else if (Is(pstrName, L"hotbkcolor")) {
+        if (ParseColor(pstrValue, color)) m_dwHotBkColor = color;
+    } else if (Is(pstrName, L"pushedbkcolor")) {
+        if (ParseColor(pstrValue, color)) m_dwPushedBkColor = color;
     } else CLabelUI::SetAttribute(pstrName, pstrValue);
+}
+
+DWORD CButtonUI::GetPaintTextColor() const {
+    if (!IsEnabled()) return m_dwDisabledTextColor;
+    if ((m_uButtonState & UISTATE_PUSHED) && m_dwPushedTextColor != 0) return m_dwPushedTextColor;
+    if ((m_uButtonState & UISTATE_HOT) && m_dwHotTextColor != 0) return m_dwHotTextColor;
+    if (IsFocused() && m_dwFocusedTextColor != 0) return m_dwFocusedTextColor;
+    return m_dwTextColor;
+}
+
+void CButtonUI::PaintBkColor(IRenderEngine& render) {
+    DWORD color = 0;
+    if (IsEnabled() && (m_uButtonState & UISTATE_PUSHED)) color = m_dwPushedBkColor;
+    if (IsEnabled() && color == 0 && (m_uButtonState & UISTATE_HOT)) color = m_dwHotBkColor;
+    if (color == 0) return CLabelUI::PaintBkColor(render);
+    const SIZE round = GetBorderRound();
+    if (round.cx > 0 && round.cy > 0) render.FillRoundRect(m_rcItem, round, color);
+    else render.DrawColor(m_rcItem, color);
 }
 
 void CButtonUI::PaintStatusImage(IRenderEngine& render) {
@@ -304,12 +332,21 @@ void COptionUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) 
     else if (Is(pstrName, L"selectedhotimage")) m_sSelectedHotImage = pstrValue;
     else if (Is(pstrName, L"selectedbkcolor")) {
         if (ParseColor(pstrValue, color)) SetSelectedBkColor(color);
+    } else if (Is(pstrName, L"selectedtextcolor")) {
+        if (ParseColor(pstrValue, color)) m_dwSelectedTextColor = color;
     } else CButtonUI::SetAttribute(pstrName, pstrValue);
 }
 
+DWORD COptionUI::GetPaintTextColor() const {
+    if (IsEnabled() && m_bSelected && m_dwSelectedTextColor != 0) return m_dwSelectedTextColor;
+    return CButtonUI::GetPaintTextColor();
+}
+
 void COptionUI::PaintBkColor(IRenderEngine& render) {
-    if (m_bSelected && m_dwSelectedBkColor != 0) render.DrawColor(m_rcItem, m_dwSelectedBkColor);
-    else CButtonUI::PaintBkColor(render);
+    if (!m_bSelected || m_dwSelectedBkColor == 0) return CButtonUI::PaintBkColor(render);
+    const SIZE round = GetBorderRound();
+    if (round.cx > 0 && round.cy > 0) render.FillRoundRect(m_rcItem, round, m_dwSelectedBkColor);
+    else render.DrawColor(m_rcItem, m_dwSelectedBkColor);
 }
 
 void COptionUI::PaintStatusImage(IRenderEngine& render) {
@@ -371,7 +408,45 @@ void CEditUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
         if (ParseColor(pstrValue, color)) SetNativeEditBkColor(color);
     } else if (Is(pstrName, L"nativetextcolor")) {
         if (ParseColor(pstrValue, color)) SetNativeEditTextColor(color);
-    } else CLabelUI::SetAttribute(pstrName, pstrValue);
+    } else if (Is(pstrName, L"normalimage")) m_sNormalImage = pstrValue;
+    else if (Is(pstrName, L"hotimage")) m_sHotImage = pstrValue;
+    else if (Is(pstrName, L"focusedimage")) m_sFocusedImage = pstrValue;
+    else if (Is(pstrName, L"disabledimage")) m_sDisabledImage = pstrValue;
+    else CLabelUI::SetAttribute(pstrName, pstrValue);
+}
+
+DWORD CEditUI::GetPaintTextColor() const {
+    if (IsEditing() && m_dwEditTextColor != 0) return m_dwEditTextColor;
+    return CLabelUI::GetPaintTextColor();
+}
+
+void CEditUI::PaintBkColor(IRenderEngine& render) {
+    // While typing, the edit shows the colours of its editing field.
+    if (IsEditing() && m_dwEditbkColor != 0) render.DrawColor(m_rcItem, m_dwEditbkColor);
+    else CLabelUI::PaintBkColor(render);
+}
+
+void CEditUI::PaintStatusImage(IRenderEngine& render) {
+    if (!IsEnabled() && !m_sDisabledImage.empty() && DrawImage(render, m_sDisabledImage)) return;
+    if (IsFocused() && !m_sFocusedImage.empty() && DrawImage(render, m_sFocusedImage)) return;
+    if ((m_uButtonState & UISTATE_HOT) && !m_sHotImage.empty() && DrawImage(render, m_sHotImage)) return;
+    if (!m_sNormalImage.empty()) DrawImage(render, m_sNormalImage);
+}
+
+void CEditUI::PaintText(IRenderEngine& render) {
+    CLabelUI::PaintText(render);
+    if (!IsEditing()) return;
+    const RECT rc = TextRect();
+    const TFontInfo font = m_pManager ? m_pManager->GetFontInfo(m_iFont) : TFontInfo{};
+    const CDuiString text = GetPaintText();
+    const SIZE size = render.MeasureText(text.empty() ? CDuiString(L" ") : text, font, m_uTextStyle, rc.Width());
+    const int width = text.empty() ? 0 : size.cx;
+    const int x = (m_uTextStyle & DT_CENTER) ? rc.left + (rc.Width() + width) / 2
+                  : (m_uTextStyle & DT_RIGHT) ? rc.right - 1
+                                              : rc.left + width;
+    const int h = std::min(size.cy, rc.Height());
+    const int top = (m_uTextStyle & DT_VCENTER) ? rc.top + (rc.Height() - h) / 2 : rc.top;
+    render.DrawColor({std::min(x, rc.right - 1), top, std::min(x, rc.right - 1) + 1, top + h}, GetPaintTextColor());
 }
 
 CDuiString CEditUI::GetPaintText() const {
@@ -412,6 +487,14 @@ void CEditUI::DoEvent(TEventUI& event) {
     case UIEVENT_BUTTONDOWN:
     case UIEVENT_DBLCLICK:
     case UIEVENT_BUTTONUP:
+        return;
+    case UIEVENT_MOUSEENTER:
+        if (IsEnabled()) m_uButtonState |= UISTATE_HOT;
+        Invalidate();
+        return;
+    case UIEVENT_MOUSELEAVE:
+        m_uButtonState &= ~UISTATE_HOT;
+        Invalidate();
         return;
     default:
         break;
@@ -469,6 +552,36 @@ void CProgressUI::PaintForeColor(IRenderEngine& render) {
     if (m_dwForeColor == 0) return;
     const RECT rc = FilledRect();
     if (!rc.IsEmpty()) render.DrawColor(rc, m_dwForeColor);
+}
+
+void CProgressUI::PaintForeImage(IRenderEngine& render) {
+    if (m_sForeImage.empty() || !m_pManager) return;
+    const long long range = static_cast<long long>(m_nMax) - m_nMin;
+    const long long part = range > 0 ? static_cast<long long>(m_nValue) - m_nMin : 0;
+    if (part <= 0) return;
+    const TDrawInfo& info = m_pManager->GetDrawInfo(m_sForeImage);
+    RECT src = info.rcSource;
+    if (src == RECT{}) {
+        const TImageInfo* img = m_pManager->GetImage(info.sImageName);
+        if (!img) return;
+        src = {0, 0, img->nX, img->nY};
+    }
+    // As much of the image, and of its place, as the value fills.
+    RECT dest = info.rcDest;
+    if (dest == RECT{}) dest = {0, 0, m_pManager->GetDPIObj()->ScaleBack(m_rcItem.Width()),
+                                m_pManager->GetDPIObj()->ScaleBack(m_rcItem.Height())};
+    auto cut = [&](int length) { return static_cast<int>(length * part / range); };
+    if (m_bHorizontal) {
+        dest.right = dest.left + cut(dest.Width());
+        src.right = src.left + cut(src.Width());
+    } else {
+        dest.top = dest.bottom - cut(dest.Height());
+        src.top = src.bottom - cut(src.Height());
+    }
+    if (dest.IsEmpty() || src.IsEmpty()) return;
+    const CDuiString modify = StrFormat(L"dest='%d,%d,%d,%d' source='%d,%d,%d,%d'", dest.left, dest.top, dest.right,
+                                        dest.bottom, src.left, src.top, src.right, src.bottom);
+    DrawImage(render, m_sForeImage, modify);
 }
 
 CSliderUI::CSliderUI() { m_uTextStyle = DT_SINGLELINE | DT_CENTER; }
@@ -550,7 +663,11 @@ void CSliderUI::DoEvent(TEventUI& event) {
         }
         return;
     case UIEVENT_MOUSEENTER:
+        if (IsEnabled()) m_uButtonState |= UISTATE_HOT;
+        Invalidate();
+        return;
     case UIEVENT_MOUSELEAVE:
+        m_uButtonState &= ~UISTATE_HOT;
         Invalidate();
         return;
     default:
@@ -565,16 +682,26 @@ void CSliderUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) 
         const RECT rc = ParseRect(pstrValue);
         SetThumbSize({rc.left, rc.top});
     } else if (Is(pstrName, L"thumbimage")) SetThumbImage(pstrValue);
+    else if (Is(pstrName, L"thumbhotimage")) m_sThumbHotImage = pstrValue;
+    else if (Is(pstrName, L"thumbpushedimage")) m_sThumbPushedImage = pstrValue;
     else CProgressUI::SetAttribute(pstrName, pstrValue);
 }
 
 void CSliderUI::PaintStatusImage(IRenderEngine& render) {
     CProgressUI::PaintStatusImage(render);
-    if (m_sThumbImage.empty() || !m_pManager) return;
+    if (!m_pManager) return;
     const RECT thumb = GetThumbRect();
     const CDuiString modify = StrFormat(L"dest='%d,%d,%d,%d'", thumb.left - m_rcItem.left, thumb.top - m_rcItem.top,
                                         thumb.right - m_rcItem.left, thumb.bottom - m_rcItem.top);
-    DrawImage(render, m_sThumbImage, modify);
+    if (IsEnabled() && (m_uButtonState & UISTATE_CAPTURED) && !m_sThumbPushedImage.empty() &&
+        DrawImage(render, m_sThumbPushedImage, modify)) {
+        return;
+    }
+    if (IsEnabled() && (m_uButtonState & UISTATE_HOT) && !m_sThumbHotImage.empty() &&
+        DrawImage(render, m_sThumbHotImage, modify)) {
+        return;
+    }
+    if (!m_sThumbImage.empty()) DrawImage(render, m_sThumbImage, modify);
 }
 
 // ---- colour palette ----
@@ -647,6 +774,13 @@ void CColorPaletteUI::DoEvent(TEventUI& event) {
 
 void CColorPaletteUI::PaintBkColor(IRenderEngine& render) {
     CControlUI::PaintBkColor(render);
+    // The field: each column its hue at full value at the top, down to black.
+    const int w = m_rcItem.Width();
+    for (int x = 0; x < w; ++x) {
+        const DWORD top = ColorAt({m_rcItem.left + x, m_rcItem.top});
+        render.DrawGradient({m_rcItem.left + x, m_rcItem.top, m_rcItem.left + x + 1, m_rcItem.bottom}, top, 0xFF000000,
+                            true);
+    }
     // The selected colour as a marker strip along the bottom edge.
     RECT marker = m_rcItem;
     marker.top = std::max(marker.top, marker.bottom - Scale(4));

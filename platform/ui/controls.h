@@ -27,6 +27,10 @@ public:
 protected:
     // The text as painted (an edit in password mode masks it).
     virtual CDuiString GetPaintText() const { return GetText(); }
+    // The text colour of the current state.
+    virtual DWORD GetPaintTextColor() const { return IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor; }
+    // The text rectangle: the item less the text padding.
+    RECT TextRect() const;
     UINT m_uTextStyle = DT_VCENTER | DT_SINGLELINE;
     DWORD m_dwTextColor = 0xFF000000;
     DWORD m_dwDisabledTextColor = 0xFFA7A6AA;
@@ -64,10 +68,16 @@ public:
     const CDuiString& GetDisabledImage() const { return m_sDisabledImage; }
     void SetDisabledImage(const CDuiString& image);
     void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
+    void PaintBkColor(IRenderEngine& render) override;
     void PaintStatusImage(IRenderEngine& render) override;
 
 protected:
+    DWORD GetPaintTextColor() const override;
     UINT m_uButtonState = 0;
+    DWORD m_dwHotBkColor = 0;
+    DWORD m_dwPushedBkColor = 0;
+    DWORD m_dwPushedTextColor = 0;
+    DWORD m_dwFocusedTextColor = 0;
     CDuiString m_sNormalImage;
     CDuiString m_sHotImage;
     CDuiString m_sPushedImage;
@@ -101,7 +111,9 @@ public:
     void PaintStatusImage(IRenderEngine& render) override;
 
 protected:
+    DWORD GetPaintTextColor() const override;
     bool m_bSelected = false;
+    DWORD m_dwSelectedTextColor = 0;
     CDuiString m_sGroupName;
     CDuiString m_sSelectedImage;
     CDuiString m_sSelectedHotImage;
@@ -148,9 +160,20 @@ public:
     void SetNativeEditTextColor(DWORD color) { m_dwEditTextColor = color; }
     void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
     void DoEvent(TEventUI& event) override;
+    void PaintBkColor(IRenderEngine& render) override;
+    void PaintStatusImage(IRenderEngine& render) override;
+    // The text, and the caret after it while the edit has the focus and can be typed in.
+    void PaintText(IRenderEngine& render) override;
 
 protected:
+    bool IsEditing() const { return IsFocused() && IsEnabled() && !m_bReadOnly; }
     CDuiString GetPaintText() const override;
+    DWORD GetPaintTextColor() const override;
+    UINT m_uButtonState = 0;
+    CDuiString m_sNormalImage;
+    CDuiString m_sHotImage;
+    CDuiString m_sFocusedImage;
+    CDuiString m_sDisabledImage;
     // Applies a user's edit: the limits, then "textchanged".
     void UserEdit(CDuiString text);
 
@@ -184,6 +207,8 @@ public:
     void SetForeColor(DWORD color) { m_dwForeColor = color; }
     void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
     void PaintForeColor(IRenderEngine& render) override;
+    // The fore image over the filled part only: as much of the image as the value fills.
+    void PaintForeImage(IRenderEngine& render) override;
 
 protected:
     // The part of the rectangle the value fills.
@@ -220,6 +245,8 @@ protected:
     int m_nStep = 1;
     SIZE m_szThumb = {10, 10};
     CDuiString m_sThumbImage;
+    CDuiString m_sThumbHotImage;
+    CDuiString m_sThumbPushedImage;
 };
 
 // A colour field: hue across, lightness down. A click or drag selects the colour under the

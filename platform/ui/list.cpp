@@ -1,5 +1,7 @@
 #include "platform/ui/list.h"
 
+#include <algorithm>
+
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/ui_string.h"
 
@@ -47,14 +49,64 @@ void CListLabelElementUI::DoEvent(TEventUI& event) {
         return;
     case UIEVENT_MOUSEENTER:
         if (IsEnabled()) m_uButtonState |= UISTATE_HOT;
+        Invalidate();
         return;
     case UIEVENT_MOUSELEAVE:
         m_uButtonState &= ~UISTATE_HOT;
+        Invalidate();
         return;
     default:
         break;
     }
     CLabelUI::DoEvent(event);
+}
+
+namespace {
+
+// The look of a list element's states: selected and hot colours and images.
+bool ElementAttribute(const wchar_t* name, const wchar_t* value, DWORD& selectedBk, DWORD& hotBk,
+                      CDuiString& selectedImage, CDuiString& hotImage) {
+    DWORD color = 0;
+    if (EqualsNoCase(name, L"selectedbkcolor")) {
+        if (ParseColor(value, color)) selectedBk = color;
+    } else if (EqualsNoCase(name, L"hotbkcolor")) {
+        if (ParseColor(value, color)) hotBk = color;
+    } else if (EqualsNoCase(name, L"selectedimage")) {
+        selectedImage = value;
+    } else if (EqualsNoCase(name, L"hotimage")) {
+        hotImage = value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CListLabelElementUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    DWORD color = 0;
+    if (EqualsNoCase(pstrName, L"selectedtextcolor")) {
+        if (ParseColor(pstrValue, color)) m_dwSelectedTextColor = color;
+    } else if (!ElementAttribute(pstrName, pstrValue, m_dwSelectedBkColor, m_dwHotBkColor, m_sSelectedImage,
+                                 m_sHotImage)) {
+        CLabelUI::SetAttribute(pstrName, pstrValue);
+    }
+}
+
+DWORD CListLabelElementUI::GetPaintTextColor() const {
+    if (IsEnabled() && m_bSelected && m_dwSelectedTextColor != 0) return m_dwSelectedTextColor;
+    return CLabelUI::GetPaintTextColor();
+}
+
+void CListLabelElementUI::PaintBkColor(IRenderEngine& render) {
+    if (m_bSelected && m_dwSelectedBkColor != 0) render.DrawColor(m_rcItem, m_dwSelectedBkColor);
+    else if ((m_uButtonState & UISTATE_HOT) && m_dwHotBkColor != 0) render.DrawColor(m_rcItem, m_dwHotBkColor);
+    else CLabelUI::PaintBkColor(render);
+}
+
+void CListLabelElementUI::PaintStatusImage(IRenderEngine& render) {
+    if (m_bSelected && !m_sSelectedImage.empty() && DrawImage(render, m_sSelectedImage)) return;
+    if ((m_uButtonState & UISTATE_HOT) && !m_sHotImage.empty()) DrawImage(render, m_sHotImage);
 }
 
 // ---- container element ----
@@ -110,6 +162,23 @@ void CListContainerElementUI::DoEvent(TEventUI& event) {
         break;
     }
     CHorizontalLayoutUI::DoEvent(event);
+}
+
+void CListContainerElementUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    if (!ElementAttribute(pstrName, pstrValue, m_dwSelectedBkColor, m_dwHotBkColor, m_sSelectedImage, m_sHotImage)) {
+        CHorizontalLayoutUI::SetAttribute(pstrName, pstrValue);
+    }
+}
+
+void CListContainerElementUI::PaintBkColor(IRenderEngine& render) {
+    if (m_bSelected && m_dwSelectedBkColor != 0) render.DrawColor(m_rcItem, m_dwSelectedBkColor);
+    else if ((m_uButtonState & UISTATE_HOT) && m_dwHotBkColor != 0) render.DrawColor(m_rcItem, m_dwHotBkColor);
+    else CHorizontalLayoutUI::PaintBkColor(render);
+}
+
+void CListContainerElementUI::PaintStatusImage(IRenderEngine& render) {
+    if (m_bSelected && !m_sSelectedImage.empty() && DrawImage(render, m_sSelectedImage)) return;
+    if ((m_uButtonState & UISTATE_HOT) && !m_sHotImage.empty()) DrawImage(render, m_sHotImage);
 }
 
 // ---- list ----
@@ -240,11 +309,34 @@ CDuiString CComboUI::GetText() const {
 
 void CComboUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
     DWORD color = 0;
-    if (EqualsNoCase(pstrName, L"textcolor")) {
+    auto is = [&](const wchar_t* n) { return EqualsNoCase(pstrName, n); };
+    if (is(L"textcolor")) {
         if (ParseColor(pstrValue, color)) m_dwTextColor = color;
-    } else if (EqualsNoCase(pstrName, L"font")) {
+    } else if (is(L"disabledtextcolor")) {
+        if (ParseColor(pstrValue, color)) m_dwDisabledTextColor = color;
+    } else if (is(L"font")) {
         m_iFont = ToInt(pstrValue);
-    } else CContainerUI::SetAttribute(pstrName, pstrValue);
+    } else if (is(L"textpadding")) {
+        RECT rc;
+        int* out[4] = {&rc.left, &rc.top, &rc.right, &rc.bottom};
+        std::wstring_view s(pstrValue);
+        for (int k = 0; k < 4 && !s.empty(); ++k) {
+            *out[k] = std::clamp(ToInt(s), -kMaxSkinDimension, kMaxSkinDimension);
+            const size_t comma = s.find(L',');
+            if (comma == std::wstring_view::npos) break;
+            s.remove_prefix(comma + 1);
+        }
+        m_rcTextPadding = rc;
+    } else if (is(L"align")) {
+        m_uTextStyle &= ~(DT_CENTER | DT_RIGHT);
+        if (EqualsNoCase(pstrValue, L"center")) m_uTextStyle |= DT_CENTER;
+        else if (EqualsNoCase(pstrValue, L"right")) m_uTextStyle |= DT_RIGHT;
+    } else if (is(L"normalimage")) m_sNormalImage = pstrValue;
+    else if (is(L"hotimage")) m_sHotImage = pstrValue;
+    else if (is(L"pushedimage")) m_sPushedImage = pstrValue;
+    else if (is(L"focusedimage")) m_sFocusedImage = pstrValue;
+    else if (is(L"disabledimage")) m_sDisabledImage = pstrValue;
+    else CContainerUI::SetAttribute(pstrName, pstrValue);
 }
 
 void CComboUI::SetPos(RECT rc, bool bNeedInvalidate) {
@@ -265,7 +357,16 @@ void CComboUI::DoEvent(TEventUI& event) {
         return;
     }
     if (event.Type == UIEVENT_BUTTONDOWN || event.Type == UIEVENT_BUTTONUP) {
+        if (event.Type == UIEVENT_BUTTONDOWN && IsEnabled()) m_uButtonState |= UISTATE_PUSHED;
+        else m_uButtonState &= ~UISTATE_PUSHED;
+        Invalidate();
         if (event.Type == UIEVENT_BUTTONUP && IsEnabled() && m_rcItem.Contains(event.ptMouse)) Notify(L"click");
+        return;
+    }
+    if (event.Type == UIEVENT_MOUSEENTER || event.Type == UIEVENT_MOUSELEAVE) {
+        if (event.Type == UIEVENT_MOUSEENTER && IsEnabled()) m_uButtonState |= UISTATE_HOT;
+        else m_uButtonState &= ~UISTATE_HOT;
+        Invalidate();
         return;
     }
     CContainerUI::DoEvent(event);
@@ -278,9 +379,21 @@ bool CComboUI::DoPaint(IRenderEngine& render, const RECT& rcPaint) {
     const CDuiString text = GetText();
     if (!text.empty()) {
         const TFontInfo font = m_pManager ? m_pManager->GetFontInfo(m_iFont) : TFontInfo{};
-        render.DrawText(m_rcItem, text, m_dwTextColor, font, m_uTextStyle);
+        const CDPI* dpi = m_pManager ? m_pManager->GetDPIObj() : nullptr;
+        auto s = [&](int v) { return dpi ? dpi->Scale(v) : v; };
+        const RECT rc{m_rcItem.left + s(m_rcTextPadding.left), m_rcItem.top + s(m_rcTextPadding.top),
+                      m_rcItem.right - s(m_rcTextPadding.right), m_rcItem.bottom - s(m_rcTextPadding.bottom)};
+        render.DrawText(rc, text, IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor, font, m_uTextStyle);
     }
     return true;
+}
+
+void CComboUI::PaintStatusImage(IRenderEngine& render) {
+    if (!IsEnabled() && !m_sDisabledImage.empty() && DrawImage(render, m_sDisabledImage)) return;
+    if ((m_uButtonState & UISTATE_PUSHED) && !m_sPushedImage.empty() && DrawImage(render, m_sPushedImage)) return;
+    if ((m_uButtonState & UISTATE_HOT) && !m_sHotImage.empty() && DrawImage(render, m_sHotImage)) return;
+    if (IsFocused() && !m_sFocusedImage.empty() && DrawImage(render, m_sFocusedImage)) return;
+    if (!m_sNormalImage.empty()) DrawImage(render, m_sNormalImage);
 }
 
 }  // namespace tolv::ui

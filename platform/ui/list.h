@@ -39,12 +39,21 @@ public:
     bool Select(bool bSelect = true) override;
     bool Activate() override;
     void DoEvent(TEventUI& event) override;
+    void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
+    void PaintBkColor(IRenderEngine& render) override;
+    void PaintStatusImage(IRenderEngine& render) override;
 
 protected:
+    DWORD GetPaintTextColor() const override;
     int m_iIndex = -1;
     IListOwnerUI* m_pOwner = nullptr;
     bool m_bSelected = false;
     UINT m_uButtonState = 0;
+    DWORD m_dwSelectedBkColor = 0;
+    DWORD m_dwHotBkColor = 0;
+    DWORD m_dwSelectedTextColor = 0;
+    CDuiString m_sSelectedImage;
+    CDuiString m_sHotImage;
 };
 
 // A list row that holds controls of its own. Button down selects it, button up sends
@@ -63,12 +72,19 @@ public:
     bool IsHot() const { return (m_uButtonState & UISTATE_HOT) != 0; }
     bool Activate() override;
     void DoEvent(TEventUI& event) override;
+    void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
+    void PaintBkColor(IRenderEngine& render) override;
+    void PaintStatusImage(IRenderEngine& render) override;
 
 protected:
     int m_iIndex = -1;
     IListOwnerUI* m_pOwner = nullptr;
     bool m_bSelected = false;
     UINT m_uButtonState = 0;
+    DWORD m_dwSelectedBkColor = 0;
+    DWORD m_dwHotBkColor = 0;
+    CDuiString m_sSelectedImage;
+    CDuiString m_sHotImage;
 };
 
 class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
@@ -112,13 +128,22 @@ public:
     CControlUI* FindControlAt(POINT pt) override;
     void DoEvent(TEventUI& event) override;
     bool DoPaint(IRenderEngine& render, const RECT& rcPaint) override;
+    void PaintStatusImage(IRenderEngine& render) override;
 
 private:
     void Reindex();
     int m_iCurSel = -1;
     UINT m_uTextStyle = DT_VCENTER | DT_SINGLELINE;
     DWORD m_dwTextColor = 0xFF000000;
+    DWORD m_dwDisabledTextColor = 0xFFA7A6AA;
     int m_iFont = -1;
+    RECT m_rcTextPadding;
+    UINT m_uButtonState = 0;
+    CDuiString m_sNormalImage;
+    CDuiString m_sHotImage;
+    CDuiString m_sPushedImage;
+    CDuiString m_sFocusedImage;
+    CDuiString m_sDisabledImage;
 };
 
 }  // namespace tolv::ui

@@ -116,6 +116,7 @@ void CPaintManagerUI::Init(Hwnd hwnd, const wchar_t* name) {
 void CPaintManagerUI::SetClientSize(SIZE size) {
     m_szClient = {std::clamp(size.cx, 0, kMaxSkinDimension), std::clamp(size.cy, 0, kMaxSkinDimension)};
     m_bUpdateNeeded = true;
+    m_bInvalid = true;
 }
 
 void CPaintManagerUI::SetInitSize(int cx, int cy) {
@@ -410,12 +411,45 @@ void CPaintManagerUI::UpdateLayout() {
     if (!m_bUpdateNeeded) return;
     m_bUpdateNeeded = false;
     m_pRoot->SetPos({0, 0, m_szClient.cx, m_szClient.cy});
+    // Anything may have moved.
+    m_bInvalid = true;
+}
+
+void CPaintManagerUI::Invalidate(const RECT& rc) {
+    RECT part;
+    if (!IntersectRect(part, rc, {0, 0, m_szClient.cx, m_szClient.cy})) return;
+    if (m_rcInvalid.IsEmpty()) {
+        m_rcInvalid = part;
+        return;
+    }
+    m_rcInvalid = {std::min(m_rcInvalid.left, part.left), std::min(m_rcInvalid.top, part.top),
+                   std::max(m_rcInvalid.right, part.right), std::max(m_rcInvalid.bottom, part.bottom)};
+}
+
+RECT CPaintManagerUI::GetInvalidRect() const {
+    if (m_bInvalid) return {0, 0, m_szClient.cx, m_szClient.cy};
+    return m_rcInvalid;
 }
 
 void CPaintManagerUI::Paint(IRenderEngine& render) {
     UpdateLayout();
     if (m_pRoot) m_pRoot->DoPaint(render, {0, 0, m_szClient.cx, m_szClient.cy});
     m_bInvalid = false;
+    m_rcInvalid = {};
+}
+
+void CPaintManagerUI::Paint(IRenderEngine& render, const RECT& rcPaint) {
+    UpdateLayout();
+    if (m_pRoot && !rcPaint.IsEmpty()) m_pRoot->DoPaint(render, rcPaint);
+    const RECT all{0, 0, m_szClient.cx, m_szClient.cy};
+    RECT covered;
+    IntersectRect(covered, rcPaint, all);
+    if (covered == all) m_bInvalid = false;
+    const RECT inv = m_rcInvalid;
+    if (!m_bInvalid && inv.left >= rcPaint.left && inv.top >= rcPaint.top && inv.right <= rcPaint.right &&
+        inv.bottom <= rcPaint.bottom) {
+        m_rcInvalid = {};
+    }
 }
 
 // ---- events ----

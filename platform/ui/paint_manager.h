@@ -141,10 +141,18 @@ public:
     void UpdateLayout();
     void NeedUpdate() { m_bUpdateNeeded = true; }
     bool IsUpdateNeeded() const { return m_bUpdateNeeded; }
+    // The whole window needs painting.
     void Invalidate() { m_bInvalid = true; }
-    bool IsInvalid() const { return m_bInvalid; }
+    // A part of the window needs painting; parts add up to their bounding rectangle.
+    void Invalidate(const RECT& rc);
+    bool IsInvalid() const { return m_bInvalid || !m_rcInvalid.IsEmpty(); }
+    // What needs painting, within the client area (empty: nothing).
+    RECT GetInvalidRect() const;
     // Paints the whole tree into the engine.
     void Paint(IRenderEngine& render);
+    // Paints the controls that meet rcPaint (the engine limits drawing to it); what was
+    // invalid inside it is then valid.
+    void Paint(IRenderEngine& render, const RECT& rcPaint);
 
     // Turns a window message into control events; true when it was used.
     bool MessageHandler(UINT uMsg, WParam wParam, LParam lParam, LResult& lRes);
@@ -166,6 +174,7 @@ private:
     POINT m_ptLastMouse;
     bool m_bUpdateNeeded = true;
     bool m_bInvalid = true;
+    RECT m_rcInvalid;
     bool m_bNamesDirty = true;
     int m_nEventDepth = 0;
     std::unordered_map<CDuiString, CControlUI*> m_names;

@@ -100,4 +100,80 @@ bool CRecordingRenderEngine::DrawImage(const RECT& rcItem, const RECT& rcPaint, 
     return true;
 }
 
+void CRecordingRenderEngine::DrawRoundRect(const RECT& rc, int lineSize, SIZE round, DWORD argb) {
+    Call c;
+    c.kind = Kind::RoundRect;
+    c.rc = rc;
+    c.lineSize = lineSize;
+    c.round = round;
+    c.color = argb;
+    calls_.push_back(std::move(c));
+}
+
+void CRecordingRenderEngine::FillRoundRect(const RECT& rc, SIZE round, DWORD argb) {
+    Call c;
+    c.kind = Kind::FillRoundRect;
+    c.rc = rc;
+    c.round = round;
+    c.color = argb;
+    calls_.push_back(std::move(c));
+}
+
+void CRecordingRenderEngine::DrawGradient(const RECT& rc, DWORD argbFrom, DWORD argbTo, bool vertical) {
+    Call c;
+    c.kind = Kind::Gradient;
+    c.rc = rc;
+    c.color = argbFrom;
+    c.color2 = argbTo;
+    c.vertical = vertical;
+    calls_.push_back(std::move(c));
+}
+
+void CRecordingRenderEngine::FillEllipse(const RECT& rc, DWORD argb, bool antiAlias) {
+    Call c;
+    c.kind = Kind::FillEllipse;
+    c.rc = rc;
+    c.color = argb;
+    c.antiAlias = antiAlias;
+    calls_.push_back(std::move(c));
+}
+
+void CRecordingRenderEngine::DrawEllipse(const RECT& rc, int lineSize, DWORD argb, bool antiAlias) {
+    Call c;
+    c.kind = Kind::Ellipse;
+    c.rc = rc;
+    c.lineSize = lineSize;
+    c.color = argb;
+    c.antiAlias = antiAlias;
+    calls_.push_back(std::move(c));
+}
+
+void CRecordingRenderEngine::FillPie(const RECT& rc, float startAngle, float sweepAngle, DWORD argb, bool antiAlias) {
+    Call c;
+    c.kind = Kind::Pie;
+    c.rc = rc;
+    c.startAngle = startAngle;
+    c.sweepAngle = sweepAngle;
+    c.color = argb;
+    c.antiAlias = antiAlias;
+    calls_.push_back(std::move(c));
+}
+
+void CRecordingRenderEngine::DrawArc(const RECT& rc, float startAngle, float sweepAngle, int lineSize, DWORD argb,
+                                     bool antiAlias) {
+    Call c;
+    c.kind = Kind::Arc;
+    c.rc = rc;
+    c.startAngle = startAngle;
+    c.sweepAngle = sweepAngle;
+    c.lineSize = lineSize;
+    c.color = argb;
+    c.antiAlias = antiAlias;
+    calls_.push_back(std::move(c));
+}
+
+SIZE CRecordingRenderEngine::MeasureText(const CDuiString& text, const TFontInfo& font, UINT, int) {
+    return {static_cast<int>(std::min<size_t>(text.size(), 100000)) * font.iSize / 2, text.empty() ? 0 : font.iSize};
+}
+
 }  // namespace tolv::ui

@@ -10,7 +10,16 @@
 //   DrawImage  an image described by a parsed description (TDrawInfo), into the control's
 //              rectangle clipped by the paint rectangle; the tint (colour, level, flag) is
 //              the extended form used by controls that colour their images (a key's glow):
-//              the engine blends the colour over the image at the level when the flag is set
+//              when the flag is set the engine fills the image's shape with the colour, its
+//              opacity scaled by the level (see TImageTint)
+//   DrawRoundRect, FillRoundRect  a frame or a fill with rounded corners (round = the corner
+//              ellipse's width and height)
+//   DrawGradient  a linear blend from one colour to another, across or down
+//   FillEllipse, DrawEllipse, FillPie, DrawArc  the shapes GDI+ gives: the ellipse inscribed
+//              in the rectangle; angles in degrees, clockwise from the positive x axis (90 is
+//              the bottom); antiAlias false gives the hard pixel edges of GDI+'s default mode
+//   MeasureText  the size a text takes with DrawText's font and style, width the limit for
+//              word breaking (for a caret after the text)
 //
 // Coordinates are the window's client pixels, already scaled for its DPI. An engine never
 // fails a caller: an image that cannot be found or read draws nothing and answers false.
@@ -61,7 +70,10 @@ struct TFontInfo {
     bool bItalic = false;
 };
 
-// The extended image drawing's tint: colour, level and flag, passed through unchanged.
+// The extended image drawing's tint: colour, level and flag. The colour word has red in the
+// low byte, blue in the next and green in the third (the light engine's packing of an LED);
+// the level 0-255 is the brightness: 255 gives the colour at the image's own opacity, 0
+// nothing. Without the flag the image is drawn as it is.
 struct TImageTint {
     DWORD dwColor = 0;
     int iLevel = 0;
@@ -76,12 +88,21 @@ public:
     virtual void DrawRect(const RECT& rc, int lineSize, DWORD argb) = 0;
     virtual void DrawText(const RECT& rc, const CDuiString& text, DWORD argb, const TFontInfo& font, UINT style) = 0;
     virtual bool DrawImage(const RECT& rcItem, const RECT& rcPaint, const TDrawInfo& image, const TImageTint& tint) = 0;
+    virtual void DrawRoundRect(const RECT& rc, int lineSize, SIZE round, DWORD argb) = 0;
+    virtual void FillRoundRect(const RECT& rc, SIZE round, DWORD argb) = 0;
+    virtual void DrawGradient(const RECT& rc, DWORD argbFrom, DWORD argbTo, bool vertical) = 0;
+    virtual void FillEllipse(const RECT& rc, DWORD argb, bool antiAlias) = 0;
+    virtual void DrawEllipse(const RECT& rc, int lineSize, DWORD argb, bool antiAlias) = 0;
+    virtual void FillPie(const RECT& rc, float startAngle, float sweepAngle, DWORD argb, bool antiAlias) = 0;
+    virtual void DrawArc(const RECT& rc, float startAngle, float sweepAngle, int lineSize, DWORD argb,
+                         bool antiAlias) = 0;
+    virtual SIZE MeasureText(const CDuiString& text, const TFontInfo& font, UINT style, int width) = 0;
 };
 
 // Remembers every call, in order, so painting code can be tested without drawing.
 class CRecordingRenderEngine final : public IRenderEngine {
 public:
-    enum class Kind { Color, Rect, Text, Image };
+    enum class Kind { Color, Rect, Text, Image, RoundRect, FillRoundRect, Gradient, FillEllipse, Ellipse, Pie, Arc };
     struct Call {
         Kind kind = Kind::Color;
         RECT rc;
@@ -93,12 +114,27 @@ public:
         UINT style = 0;
         TDrawInfo image;
         TImageTint tint;
+        SIZE round;           // rounded rectangles
+        DWORD color2 = 0;     // the gradient's second colour
+        bool vertical = false;
+        float startAngle = 0;  // pies and arcs
+        float sweepAngle = 0;
+        bool antiAlias = false;
     };
 
     void DrawColor(const RECT& rc, DWORD argb) override;
     void DrawRect(const RECT& rc, int lineSize, DWORD argb) override;
     void DrawText(const RECT& rc, const CDuiString& text, DWORD argb, const TFontInfo& font, UINT style) override;
     bool DrawImage(const RECT& rcItem, const RECT& rcPaint, const TDrawInfo& image, const TImageTint& tint) override;
+    void DrawRoundRect(const RECT& rc, int lineSize, SIZE round, DWORD argb) override;
+    void FillRoundRect(const RECT& rc, SIZE round, DWORD argb) override;
+    void DrawGradient(const RECT& rc, DWORD argbFrom, DWORD argbTo, bool vertical) override;
+    void FillEllipse(const RECT& rc, DWORD argb, bool antiAlias) override;
+    void DrawEllipse(const RECT& rc, int lineSize, DWORD argb, bool antiAlias) override;
+    void FillPie(const RECT& rc, float startAngle, float sweepAngle, DWORD argb, bool antiAlias) override;
+    void DrawArc(const RECT& rc, float startAngle, float sweepAngle, int lineSize, DWORD argb, bool antiAlias) override;
+    // Not recorded: a fixed estimate (half the font size per character, one line high).
+    SIZE MeasureText(const CDuiString& text, const TFontInfo& font, UINT style, int width) override;
 
     const std::vector<Call>& Calls() const { return calls_; }
     void Clear() { calls_.clear(); }

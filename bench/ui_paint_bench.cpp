@@ -1,0 +1,82 @@
+// Painting a 1200 x 768 window of about 300 controls with the cairo engine: the whole window,
+// and again after one control was invalidated (a light frame repaints one part of a page).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/snapshot.h"
+
+namespace {
+
+using namespace tolv::ui;
+
+constexpr int kRows = 25;  // 12 controls per row, with the row layouts about 300
+
+std::wstring PageSkin() {
+    const std::wstring btn =
+        L" normalimage=\"file='images/btn_normal.png' corner='6,6,6,6'\" hotimage=\"file='images/btn_hot.png' "
+        L"corner='6,6,6,6'\" textcolor='#FFFFFFFF'";
+    std::wstring xml = L"<VerticalLayout name='root' inset='8,8,8,8' childpadding='2' bkcolor='#FFF4F6F9'>";
+    for (int i = 0; i < kRows; ++i) {
+        const std::wstring n = std::to_wstring(i);
+        xml += L"<HorizontalLayout height='28' childpadding='6'>"
+               L"<Label width='110' text='Setting " + n + L" 设置' textcolor='#FF28303A'/>"
+               L"<Button name='button_" + n + L"' width='90' text='Apply'" + btn + L"/>"
+               L"<Option width='24' normalimage=\"file='images/radio_off.png' dest='0,6,16,22'\" "
+               L"selectedimage=\"file='images/radio_on.png' dest='0,6,16,22'\" selected='" +
+               (i % 2 ? L"true" : L"false") + L"'/>"
+               L"<Label width='90' text='Подсветка' textcolor='#FF28303A'/>"
+               L"<Slider width='120' value='" + std::to_wstring(i * 4) + L"' thumbsize='16,16' "
+               L"bkimage=\"file='images/bar_track.png' corner='4,0,4,0' dest='0,10,120,18'\" "
+               L"foreimage=\"file='images/bar_fill.png' dest='0,10,120,18'\" thumbimage=\"file='images/thumb_normal.png'\"/>"
+               L"<Progress width='80' value='50' bkcolor='#FFDDE2E9' forecolor='#FF34B27D'/>"
+               L"<Control width='24' bkimage=\"file='images/key.png'\"/>"
+               L"<Control width='24' bkimage=\"file='images/led.png'\"/>"
+               L"<Edit width='110' text='macro " + n + L"' bkcolor='#FFFFFFFF' bordercolor='#FFB8C0CC' bordersize='1'/>"
+               L"<Label width='140' text='A longer description text " + n + L"' endellipsis='true' textcolor='#FF4A5360'/>"
+               L"<Button width='60' text='OK' bkcolor='#FF34B27D' borderround='12,12' textcolor='#FFFFFFFF'/>"
+               L"</HorizontalLayout>";
+    }
+    xml += L"</VerticalLayout>";
+    return xml;
+}
+
+struct Page {
+    CPaintManagerUI pm;
+    int controls = 0;
+    Page() {
+        CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/tests/fixtures/ui/gallery/");
+        pm.AddFont(0, L"DejaVu Sans", 13, false, false, false, true);
+        CDialogBuilder builder;
+        pm.AttachDialog(builder.Create(PageSkin(), nullptr, nullptr, &pm));
+        controls = builder.GetControlCount();
+        pm.SetClientSize({1200, 768});
+    }
+};
+
+void BM_PaintWholeWindow(benchmark::State& state) {
+    Page page;
+    CWindowCanvas canvas(page.pm, 0xFFFFFFFF);
+    canvas.PaintAll();  // images decoded, text laid out once
+    for (auto _ : state) canvas.PaintAll();
+    state.counters["controls"] = page.controls;
+}
+BENCHMARK(BM_PaintWholeWindow)->Unit(benchmark::kMillisecond);
+
+void BM_PaintOneInvalidatedControl(benchmark::State& state) {
+    Page page;
+    CWindowCanvas canvas(page.pm, 0xFFFFFFFF);
+    canvas.PaintAll();
+    CControlUI* button = page.pm.FindControl(L"button_12");
+    for (auto _ : state) {
+        button->Invalidate();
+        benchmark::DoNotOptimize(canvas.Update());
+    }
+    state.counters["controls"] = page.controls;
+}
+BENCHMARK(BM_PaintOneInvalidatedControl)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

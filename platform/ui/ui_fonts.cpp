@@ -1,0 +1,138 @@
+#include "platform/ui/ui_fonts.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+
+#include "platform/base/paths.h"
+
+namespace tolv::ui {
+namespace {
+
+// Font files larger than this are not fonts a skin ships.
+constexpr std::uintmax_t kMaxFontFile = 64u << 20;
+constexpr size_t kMaxFontFiles = 64;
+
+struct FontState {
+    FcConfig* config = nullptr;
+    PangoFontMap* map = nullptr;
+    std::vector<std::string> families;
+    bool tried = false;
+    unsigned generation = 1;
+
+    void Release() {
+        if (map) {
+            // Drops the fonts and patterns the map keeps for its fontsets, then the map.
+            if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(map));
+            g_object_unref(map);
+        }
+        if (config) FcConfigDestroy(config);
+        map = nullptr;
+        config = nullptr;
+        families.clear();
+        ++generation;
+    }
+    ~FontState() { Release(); }
+};
+
+FontState& State() {
+    static FontState state;
+    return state;
+}
+
+bool IsFontFile(const std::filesystem::path& p) {
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".ttf" || ext == ".otf" || ext == ".ttc";
+}
+
+// The families a file holds; empty when fontconfig cannot read it as a font.
+std::vector<std::string> FamiliesOf(const std::string& file) {
+    std::vector<std::string> out;
+    int count = 0;
+    for (int index = 0; index < std::max(1, count) && index < 16; ++index) {
+        FcPattern* pat = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), index, nullptr, &count);
+        if (!pat) break;
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(pat, FC_FAMILY, 0, &family) == FcResultMatch && family) {
+            out.emplace_back(reinterpret_cast<const char*>(family));
+        }
+        FcPatternDestroy(pat);
+    }
+    return out;
+}
+
+}  // namespace
+
+int LoadPrivateFonts(const std::filesystem::path& folder) {
+    FontState& st = State();
+    st.Release();
+    st.tried = true;
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sizeEc;
+        if (!it->is_regular_file(sizeEc) || !IsFontFile(it->path())) continue;
+        const auto size = it->file_size(sizeEc);
+        if (sizeEc || size == 0 || size > kMaxFontFile) continue;
+        files.push_back(it->path());
+        if (files.size() >= kMaxFontFiles) break;
+    }
+    std::sort(files.begin(), files.end());  // the same order, so the same fallback, everywhere
+    FcConfig* config = FcConfigCreate();
+    if (!config) return 0;
+    std::set<std::string> families;
+    int loaded = 0;
+    for (const auto& f : files) {
+        const std::string path = f.string();
+        const std::vector<std::string> fams = FamiliesOf(path);
+        if (fams.empty()) continue;  // damaged or not a font
+        if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) continue;
+        families.insert(fams.begin(), fams.end());
+        ++loaded;
+    }
+    if (loaded == 0) {
+        FcConfigDestroy(config);
+        return 0;
+    }
+    st.config = config;
+    st.families.assign(families.begin(), families.end());
+    st.map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (st.map && PANGO_IS_FC_FONT_MAP(st.map)) {
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(st.map), config);
+    }
+    return loaded;
+}
+
+void ReleasePrivateFonts() {
+    FontState& st = State();
+    st.Release();
+    st.tried = false;
+}
+
+std::vector<std::string> PrivateFontFamilies() { return State().families; }
+
+const char* FallbackFamilies() { return "DejaVu Sans,WenQuanYi Micro Hei"; }
+
+PangoFontMap* UiFontMap() {
+    FontState& st = State();
+    if (!st.tried) LoadPrivateFonts(ProgramFolder() / "Font");
+    if (!st.map) {
+        // No private fonts: the system's, through a map of our own so release stays ours.
+        st.map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    }
+    return st.map;
+}
+
+unsigned UiFontGeneration() { return State().generation; }
+
+}  // namespace tolv::ui
+
+// fontconfig keeps the character sets of the fonts it scanned in caches of its own that it
+// frees only at FcFini, which a program cannot call while cairo may still hold its fonts;
+// the leak checker of sanitizer builds is told so, nothing else.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
