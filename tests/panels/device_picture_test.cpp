@@ -1,8 +1,12 @@
 // The device picture driven headless: key buttons and the selection panel built from skin
 // tags through the registered classes, rubber-band drags, double clicks, the setters'
-// repaints and what the key buttons hand to the render engine.
+// repaints, what the key buttons hand to the render engine, and the picture they paint
+// compared with its expected image (TOLV_UPDATE_EXPECTED=1 writes it anew).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,8 +17,11 @@
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
 #include "platform/ui/dialog_builder.h"
+#include "platform/ui/image_compare.h"
 #include "platform/ui/paint_manager.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/test_driver.h"
+#include "platform/ui/ui_string.h"
 #include "platform/winmsg/message_loop.h"
 
 using namespace tolv;
@@ -271,6 +278,110 @@ TEST_F(DevicePictureTest, KeySkinImagesAreReadable) {
         EXPECT_EQ(info->nX, 48);
         EXPECT_EQ(info->nY, 48);
     }
+}
+
+// ---- the painted picture ----
+
+namespace fs = std::filesystem;
+
+// Three rows of four 48 x 48 keys, 8 pixels apart, inside a 8-pixel margin.
+std::wstring SnapshotSkin() {
+    const std::wstring images = std::wstring(kKeyImages) +
+                                L" disabledimage=\"file='device_key/key_disabled.png' corner='8,8,8,8'\"";
+    std::wstring skin = L"<Window size=\"232,176\"><SelectPanel name=\"picture\">";
+    for (int i = 0; i < 12; ++i) {
+        const int x = 8 + i % 4 * 56, y = 8 + i / 4 * 56;
+        skin += StrFormat(L"<DeviceKeyButton name=\"k%d\" float=\"true\" pos=\"%d,%d,%d,%d\" ", i, x, y, x + 48,
+                          y + 48) + images + L"/>";
+    }
+    return skin + L"</SelectPanel></Window>";
+}
+
+class DevicePictureSnapshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterPanelControls();
+        CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/skin/");
+        window_ = std::make_unique<UiTestWindow>(SnapshotSkin());
+        ASSERT_TRUE(window_->Open(232, 176));
+        Pm().UpdateLayout();
+        dir_ = fs::temp_directory_path() /
+               ("tolv_picture_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        SetStates();
+    }
+    void TearDown() override {
+        window_.reset();
+        if (!HasFailure()) fs::remove_all(dir_);
+    }
+    CPaintManagerUI& Pm() { return window_->GetPaintManager(); }
+    CDeviceKeyButtonUI* Key(int i) {
+        return dynamic_cast<CDeviceKeyButtonUI*>(Pm().FindControl(StrFormat(L"k%d", i).c_str()));
+    }
+    static uint32_t Led(uint32_t red, uint32_t green, uint32_t blue) { return red | blue << 8 | green << 16; }
+
+    // Row 1: plain, key-unset marker, key-set marker, both. Row 2: the edited key of a mouse
+    // page (selected, key-set marker), hot, disabled, lit red. Row 3: lit green at the
+    // default brightness, dim blue, orange, faint white under the key-unset marker.
+    void SetStates() {
+        Key(1)->SetKeyUnsetImageHidden(0);
+        Key(2)->SetKeySetImageHidden(0);
+        Key(3)->SetKeyUnsetImageHidden(0);
+        Key(3)->SetKeySetImageHidden(0);
+        Key(4)->SetKeySelected(1);
+        Key(4)->SetKeySetImageHidden(0);
+        TEventUI enter;
+        enter.Type = UIEVENT_MOUSEENTER;
+        enter.pSender = Key(5);
+        Key(5)->Event(enter);
+        Key(6)->SetEnabled(false);
+        Key(7)->SetLightColor(Led(255, 0, 0), 255, 1);
+        Key(8)->SetLightColor(Led(0, 255, 0), 200, 1);
+        Key(9)->SetLightColor(Led(0, 0, 255), 110, 1);
+        Key(10)->SetLightColor(Led(255, 140, 0), 255, 1);
+        Key(11)->SetLightColor(Led(255, 255, 255), 90, 1);
+        Key(11)->SetKeyUnsetImageHidden(0);
+    }
+    fs::path Shot(const char* name) {
+        const fs::path file = dir_ / name;
+        EXPECT_TRUE(Snapshot(*window_, file, kBackground));
+        return file;
+    }
+    void Send(uint32_t msg, WParam w, POINT pt) {
+        tolv::SendMessage(window_->GetHWND(), msg, w, MakeLParam(pt.x, pt.y));
+    }
+
+    static constexpr DWORD kBackground = 0xFF0E0F11;
+    std::unique_ptr<UiTestWindow> window_;
+    fs::path dir_;
+};
+
+TEST_F(DevicePictureSnapshotTest, KeyStatesMatchTheExpectedImage) {
+    const fs::path actual = Shot("picture.png");
+    const fs::path expected = fs::path(TOLV_SOURCE_DIR) / "tests/fixtures/panels/device_picture_expected.png";
+    if (std::getenv("TOLV_UPDATE_EXPECTED")) {
+        fs::create_directories(expected.parent_path());
+        fs::copy_file(actual, expected, fs::copy_options::overwrite_existing);
+    }
+    // The rounded edges and the glow are anti-aliased: a small tolerance.
+    const TImageDiffResult r = ComparePngFiles(actual, expected, {12, 20}, dir_ / "picture_diff.png");
+    EXPECT_TRUE(r.match) << r.message << " (new image: " << actual << ")";
+}
+
+TEST_F(DevicePictureSnapshotTest, DragDrawsNoRubberBand) {
+    const fs::path before = Shot("before.png");
+    // From the margin across the first two columns of the top two rows.
+    Send(WM_MOUSEMOVE, 0, {2, 2});
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, {2, 2});
+    Send(WM_MOUSEMOVE, MK_LBUTTON, {40, 40});
+    Send(WM_MOUSEMOVE, MK_LBUTTON, {80, 90});
+    ASSERT_TRUE(dynamic_cast<CSelectPanelUI*>(Pm().FindControl(L"picture"))->IsSelecting());
+    const fs::path during = Shot("during.png");
+    const TImageDiffResult r = ComparePngFiles(during, before, {0, 0}, dir_ / "during_diff.png");
+    EXPECT_TRUE(r.match) << r.message;
+    Send(WM_LBUTTONUP, 0, {80, 90});
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(Key(i)->IsInSelectionRect(), i % 4 < 2 && i < 8 ? 1 : 0) << i;
 }
 
 }  // namespace
