@@ -13,19 +13,6 @@ constexpr long long kMaxCoord = 1 << 30;
 
 int ClampCoord(long long v) { return static_cast<int>(std::clamp<long long>(v, -kMaxCoord, kMaxCoord)); }
 
-RECT ParseRect(const wchar_t* v) {
-    RECT rc;
-    int* out[4] = {&rc.left, &rc.top, &rc.right, &rc.bottom};
-    std::wstring_view s(v);
-    for (int k = 0; k < 4 && !s.empty(); ++k) {
-        *out[k] = ToInt(s);
-        const size_t comma = s.find(L',');
-        if (comma == std::wstring_view::npos) break;
-        s.remove_prefix(comma + 1);
-    }
-    return rc;
-}
-
 }  // namespace
 
 CContainerUI::CContainerUI() { m_bKeyboardEnabled = false; }
@@ -95,7 +82,8 @@ bool CContainerUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
 
 bool CContainerUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
     CControlUI* item = GetItemAt(iIndex);
-    return item && CContainerUI::Remove(item, bDoNotDestroy);
+    // Through the override: tabs, lists and combos keep their selection and indices.
+    return item && Remove(item, bDoNotDestroy);
 }
 
 void CContainerUI::RemoveAll() {
@@ -125,6 +113,8 @@ void CContainerUI::SetChildPadding(int padding) {
 void CContainerUI::EnableScrollBar(bool bEnableVertical) {
     if (bEnableVertical && !m_pVerticalScrollBar) {
         m_pVerticalScrollBar = new CScrollBarUI;
+        // Shown once the content overflows.
+        m_pVerticalScrollBar->SetInternVisible(false);
         m_pVerticalScrollBar->SetManager(m_pManager, this, m_pManager != nullptr);
     } else if (!bEnableVertical && m_pVerticalScrollBar) {
         if (m_pManager) m_pManager->ReapObjects(m_pVerticalScrollBar);
@@ -223,9 +213,17 @@ void CContainerUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValu
     } else CControlUI::SetAttribute(pstrName, pstrValue);
 }
 
+int CContainerUI::ScrollBarWidth() const {
+    if (!m_pVerticalScrollBar) return 0;
+    return m_pVerticalScrollBar->GetFixedWidth() > 0 ? m_pVerticalScrollBar->GetFixedWidth() : Scale(8);
+}
+
+bool CContainerUI::IsScrollBarShown() const { return m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible(); }
+
 RECT CContainerUI::ContentRect() const {
     const RECT inset = GetInset();
-    RECT rc = {m_rcItem.left + inset.left, m_rcItem.top + inset.top, m_rcItem.right - inset.right,
+    const int bar = IsScrollBarShown() ? ScrollBarWidth() : 0;
+    RECT rc = {m_rcItem.left + inset.left, m_rcItem.top + inset.top, m_rcItem.right - inset.right - bar,
                m_rcItem.bottom - inset.bottom};
     if (rc.right < rc.left) rc.right = rc.left;
     if (rc.bottom < rc.top) rc.bottom = rc.top;
@@ -244,7 +242,7 @@ void CContainerUI::LayoutScrollBar(int contentHeight) {
     if (!m_pVerticalScrollBar) return;
     const RECT content = ContentRect();
     m_pVerticalScrollBar->SetScrollRange(std::max(0, contentHeight - content.Height()));
-    const int width = m_pVerticalScrollBar->GetFixedWidth() > 0 ? m_pVerticalScrollBar->GetFixedWidth() : Scale(8);
+    const int width = ScrollBarWidth();
     m_pVerticalScrollBar->SetInternVisible(IsVisible() && m_pVerticalScrollBar->GetScrollRange() > 0);
     m_pVerticalScrollBar->SetPos({std::max(m_rcItem.left, m_rcItem.right - width), m_rcItem.top, m_rcItem.right,
                                   m_rcItem.bottom});
@@ -364,9 +362,17 @@ long long LayoutBox(const std::vector<CControlUI*>& items, RECT content, int chi
 
 void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     CControlUI::SetPos(rc, bNeedInvalidate);
-    const long long height = LayoutBox<true>(m_items, ContentRect(), GetChildPadding(), GetScrollPos().cy,
-                                             [this](CControlUI* c) { SetFloatPos(c); });
-    LayoutScrollBar(ClampCoord(height));
+    // The content height decides the scroll range (which may cut the position) and whether
+    // the bar takes its width; the children are placed again when either changed. The
+    // height does not depend on them, so a second pass settles it.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int pos = GetScrollPos().cy;
+        const bool bar = IsScrollBarShown();
+        const long long height = LayoutBox<true>(m_items, ContentRect(), GetChildPadding(), pos,
+                                                 [this](CControlUI* c) { SetFloatPos(c); });
+        LayoutScrollBar(ClampCoord(height));
+        if (GetScrollPos().cy == pos && IsScrollBarShown() == bar) break;
+    }
 }
 
 CDuiString CHorizontalLayoutUI::GetClass() const { return L"HorizontalLayout"; }

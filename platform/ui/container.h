@@ -62,8 +62,10 @@ public:
     bool DoPaint(IRenderEngine& render, const RECT& rcPaint) override;
 
 protected:
-    // The rectangle children are laid out in: the item less insets and scroll bar.
+    // The rectangle children are laid out in: the item less insets and the shown scroll bar.
     RECT ContentRect() const;
+    int ScrollBarWidth() const;
+    bool IsScrollBarShown() const;
     void SetFloatPos(CControlUI* child);
     void LayoutScrollBar(int contentHeight);
     void DetachChild(CControlUI* pControl, bool destroy);

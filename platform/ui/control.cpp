@@ -8,24 +8,6 @@
 #include "platform/ui/ui_string.h"
 
 namespace tolv::ui {
-namespace {
-
-// "a,b" or "a,b,c,d" of integers.
-RECT ParseInts(const wchar_t* v) {
-    RECT rc;
-    int* out[4] = {&rc.left, &rc.top, &rc.right, &rc.bottom};
-    std::wstring_view s(v);
-    for (int k = 0; k < 4 && !s.empty(); ++k) {
-        *out[k] = ToInt(s);
-        const size_t comma = s.find(L',');
-        if (comma == std::wstring_view::npos) break;
-        s.remove_prefix(comma + 1);
-    }
-    return rc;
-}
-
-}  // namespace
-
 CControlUI::CControlUI() = default;
 
 CControlUI::~CControlUI() {
@@ -74,13 +56,13 @@ void CControlUI::SetVisible(bool visible) {
     if (m_bVisible == visible) return;
     const bool was = IsVisible();
     m_bVisible = visible;
-    if (m_pManager && !IsVisible() && m_pManager->GetFocus() == this) m_pManager->SetFocus(nullptr);
+    if (m_pManager && !IsVisible()) m_pManager->ControlHidden(this);
     if (was != IsVisible()) NeedParentUpdate();
 }
 
 void CControlUI::SetInternVisible(bool visible) {
     m_bInternVisible = visible;
-    if (m_pManager && !IsVisible() && m_pManager->GetFocus() == this) m_pManager->SetFocus(nullptr);
+    if (m_pManager && !IsVisible()) m_pManager->ControlHidden(this);
 }
 
 void CControlUI::SetEnabled(bool enable) {
@@ -199,9 +181,9 @@ void CControlUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue)
     else if (is(L"float")) SetFloat(ParseBool(value));
     else if (is(L"width")) SetFixedWidth(ToInt(value));
     else if (is(L"height")) SetFixedHeight(ToInt(value));
-    else if (is(L"padding")) SetPadding(ParseInts(pstrValue));
+    else if (is(L"padding")) SetPadding(ParseRect(pstrValue));
     else if (is(L"pos")) {
-        const RECT rc = ParseInts(pstrValue);
+        const RECT rc = ParseRect(pstrValue);
         SetFixedXY({rc.left, rc.top});
         SetFixedWidth(rc.right - rc.left);
         SetFixedHeight(rc.bottom - rc.top);
@@ -213,7 +195,7 @@ void CControlUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue)
         if (ParseColor(value, color)) SetBorderColor(color);
     } else if (is(L"bordersize")) SetBorderSize(ToInt(value));
     else if (is(L"borderround")) {
-        const RECT rc = ParseInts(pstrValue);
+        const RECT rc = ParseRect(pstrValue);
         SetBorderRound({rc.left, rc.top});
     }
     else if (is(L"bkimage")) SetBkImage(value);

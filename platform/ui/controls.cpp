@@ -9,19 +9,6 @@
 namespace tolv::ui {
 namespace {
 
-RECT ParseRect(const wchar_t* v) {
-    RECT rc;
-    int* out[4] = {&rc.left, &rc.top, &rc.right, &rc.bottom};
-    std::wstring_view s(v);
-    for (int k = 0; k < 4 && !s.empty(); ++k) {
-        *out[k] = ToInt(s);
-        const size_t comma = s.find(L',');
-        if (comma == std::wstring_view::npos) break;
-        s.remove_prefix(comma + 1);
-    }
-    return rc;
-}
-
 bool Is(const wchar_t* a, const wchar_t* b) { return EqualsNoCase(a, b); }
 
 }  // namespace
@@ -269,7 +256,23 @@ void* COptionUI::GetInterface(const wchar_t* pstrName) {
 
 void COptionUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
     CButtonUI::SetManager(pManager, pParent, bInit);
-    if (pManager && !m_sGroupName.empty()) pManager->AddOptionGroup(m_sGroupName, this);
+    if (!pManager || m_sGroupName.empty()) return;
+    pManager->AddOptionGroup(m_sGroupName, this);
+    // Selected before it had a group to look at (a skin attribute): the group keeps one.
+    if (m_bSelected) DeselectOthers(false);
+}
+
+void COptionUI::DeselectOthers(bool bTriggerEvent) {
+    const auto* group = m_pManager ? m_pManager->GetOptionGroup(m_sGroupName) : nullptr;
+    if (!group) return;
+    // A copy: a handler may change the group while the others are deselected.
+    const std::vector<CControlUI*> members = *group;
+    for (CControlUI* member : members) {
+        if (member == this) continue;
+        if (auto* option = static_cast<COptionUI*>(member->GetInterface(L"Option"))) {
+            option->Selected(false, bTriggerEvent);
+        }
+    }
 }
 
 bool COptionUI::Activate() {
@@ -300,16 +303,7 @@ void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
     if (!m_pManager) return;
     if (!m_sGroupName.empty()) {
         if (!m_bSelected) return;  // leaving a group's selection is silent
-        if (const auto* group = m_pManager->GetOptionGroup(m_sGroupName)) {
-            // A copy: a handler may change the group while the others are deselected.
-            const std::vector<CControlUI*> members = *group;
-            for (CControlUI* member : members) {
-                if (member == this) continue;
-                if (auto* option = static_cast<COptionUI*>(member->GetInterface(L"Option"))) {
-                    option->Selected(false, bTriggerEvent);
-                }
-            }
-        }
+        DeselectOthers(bTriggerEvent);
     }
     if (bTriggerEvent) Notify(L"selectchanged");
 }
@@ -455,13 +449,17 @@ CDuiString CEditUI::GetPaintText() const {
 }
 
 void CEditUI::UserEdit(CDuiString text) {
-    if (m_bNumberOnly && !text.empty() && (m_bHasMaxNum || m_bHasMinNum)) {
-        long long v = ToInt(text);
-        if (m_bHasMaxNum) v = std::min<long long>(v, m_iMaxNum);
-        if (m_bHasMinNum) v = std::max<long long>(v, m_iMinNum);
-        text = std::to_wstring(v);
-    }
+    // Only the maximum while typing: a number under the minimum may be the start of a
+    // larger one.
+    if (m_bNumberOnly && !text.empty() && m_bHasMaxNum && ToInt(text) > m_iMaxNum) text = std::to_wstring(m_iMaxNum);
     m_sText = std::move(text);
+    Invalidate();
+    Notify(L"textchanged");
+}
+
+void CEditUI::FinishNumber() {
+    if (!m_bNumberOnly || m_sText.empty() || !m_bHasMinNum || ToInt(m_sText) >= m_iMinNum) return;
+    m_sText = std::to_wstring(m_iMinNum);
     Invalidate();
     Notify(L"textchanged");
 }
@@ -482,8 +480,14 @@ void CEditUI::DoEvent(TEventUI& event) {
         return;
     }
     case UIEVENT_KEYDOWN:
-        if (IsEnabled() && event.chKey == VK_RETURN) Notify(L"return");
+        if (IsEnabled() && event.chKey == VK_RETURN) {
+            FinishNumber();
+            Notify(L"return");
+        }
         return;
+    case UIEVENT_KILLFOCUS:
+        FinishNumber();
+        break;
     case UIEVENT_BUTTONDOWN:
     case UIEVENT_DBLCLICK:
     case UIEVENT_BUTTONUP:

@@ -112,6 +112,8 @@ public:
 
 protected:
     DWORD GetPaintTextColor() const override;
+    // Deselects the other members of the group.
+    void DeselectOthers(bool bTriggerEvent);
     bool m_bSelected = false;
     DWORD m_dwSelectedTextColor = 0;
     CDuiString m_sGroupName;
@@ -147,7 +149,8 @@ public:
     // Only the digits 0-9 are accepted.
     void SetNumberOnly(bool numberOnly) { m_bNumberOnly = numberOnly; }
     bool IsNumberOnly() const { return m_bNumberOnly; }
-    // Limits of a numbers-only edit; a typed number beyond them becomes the limit.
+    // Limits of a numbers-only edit: a typed number above the maximum becomes it at once; one
+    // under the minimum becomes it when finished (Enter or losing the focus).
     void SetMaxNum(int max);
     void SetMinNum(int min);
     bool HasMaxNum() const { return m_bHasMaxNum; }
@@ -174,8 +177,10 @@ protected:
     CDuiString m_sHotImage;
     CDuiString m_sFocusedImage;
     CDuiString m_sDisabledImage;
-    // Applies a user's edit: the limits, then "textchanged".
+    // Applies a user's edit: the maximum, then "textchanged".
     void UserEdit(CDuiString text);
+    // Raises a finished number to the minimum ("textchanged" when it changes).
+    void FinishNumber();
 
     UINT m_uMaxChar = 255;
     bool m_bReadOnly = false;

@@ -105,12 +105,19 @@ struct BuildContext {
         return name == "Font" || name == "Default" || name == "Style" || name == "Image" || name == "Window";
     }
 
-    void Include(const pugi::xml_node& node, CControlUI* parent, std::vector<CControlUI*>& out) {
+    void Include(const pugi::xml_node& node, CControlUI* parent, int depth, std::vector<CControlUI*>& out) {
         const CDuiString source = Wide(node.attribute("source").value());
         int count = node.attribute("count").as_int(1);
         count = std::clamp(count, 0, kMaxIncludeCount);
         if (builder.m_includeDepth >= kMaxIncludeDepth) {
             Fail(L"includes nested too deeply: " + source);
+            return;
+        }
+        // Every expansion counts, also of files that make no control, so fan-out over
+        // several files cannot multiply past the budget.
+        builder.m_includeExpansions += count;
+        if (builder.m_includeExpansions > kMaxIncludeExpansions) {
+            Fail(L"skin expands more includes than the kit allows: " + source);
             return;
         }
         const auto bytes = ReadSkinFile(CPaintManagerUI::GetResourcePath(), CResourceManager::GetInstance().GetXmlPath(source));
@@ -127,11 +134,12 @@ struct BuildContext {
         for (int i = 0; i < count && !failed; ++i) {
             for (const pugi::xml_node top : doc.children()) {
                 if (top.type() != pugi::node_element) continue;
+                // The included elements sit at the include's depth.
                 if (std::string_view(top.name()) == "Window") {
                     ReadWindow(top);
-                    Children(top, parent, 0, out);
+                    Children(top, parent, depth, out);
                 } else {
-                    Element(top, parent, 0, out);
+                    Element(top, parent, depth, out);
                 }
             }
         }
@@ -152,7 +160,7 @@ struct BuildContext {
         const std::string_view name = node.name();
         if (IsResourceTag(name)) return;
         if (name == "Include") {
-            Include(node, parent, out);
+            Include(node, parent, depth, out);
             return;
         }
         if (depth >= kMaxSkinDepth) {
@@ -207,6 +215,7 @@ CControlUI* CDialogBuilder::CreateFromBuffer(std::string_view bytes, IDialogBuil
                                              CPaintManagerUI* pManager, CControlUI* pParent) {
     m_error.clear();
     m_count = 0;
+    m_includeExpansions = 0;
     pugi::xml_document doc;
     const auto parsed = doc.load_buffer(bytes.data(), bytes.size());
     if (!parsed) {

@@ -8,8 +8,9 @@
 // tags are skipped with their children. <Include source="file" count="n"/> builds another
 // file n times into the current container.
 //
-// Hostile files are cut, never followed: nesting beyond kMaxSkinDepth, includes beyond
-// kMaxIncludeDepth and more than kMaxSkinControls controls stop the build with an error.
+// Hostile files are cut, never followed: nesting beyond kMaxSkinDepth (counted on through
+// included files), includes beyond kMaxIncludeDepth, more than kMaxIncludeExpansions include
+// expansions and more than kMaxSkinControls controls stop the build with an error.
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ inline constexpr int kMaxSkinDepth = 128;
 inline constexpr int kMaxIncludeDepth = 8;
 inline constexpr int kMaxSkinControls = 200000;
 inline constexpr int kMaxIncludeCount = 1000;
+// Include expansions of one build, over all files and levels.
+inline constexpr int kMaxIncludeExpansions = 10000;
 
 using CreateClass = CControlUI* (*)();
 
@@ -63,6 +66,7 @@ private:
     CDuiString m_error;
     int m_count = 0;
     int m_includeDepth = 0;
+    int m_includeExpansions = 0;
 };
 
 }  // namespace tolv::ui

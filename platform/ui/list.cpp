@@ -12,84 +12,102 @@ IListItemUI* AsItem(CControlUI* c) { return c ? static_cast<IListItemUI*>(c->Get
 
 }  // namespace
 
+// ---- what elements share ----
+
+template <class Base>
+void* CListElementBase<Base>::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"ListItem") return static_cast<IListItemUI*>(this);
+    return Base::GetInterface(pstrName);
+}
+
+template <class Base>
+bool CListElementBase<Base>::Select(bool bSelect) {
+    m_bSelected = bSelect;
+    this->Invalidate();
+    return true;
+}
+
+template <class Base>
+bool CListElementBase<Base>::Activate() {
+    if (!CControlUI::Activate()) return false;
+    this->Notify(L"itemactivate");
+    return true;
+}
+
+template <class Base>
+void CListElementBase<Base>::DoEvent(TEventUI& event) {
+    switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_RBUTTONDOWN:
+        if (this->IsEnabled() && m_pOwner) m_pOwner->SelectItem(m_iIndex, true);
+        return;
+    case UIEVENT_BUTTONUP:
+        if (this->IsEnabled()) this->Notify(L"itemclick");
+        return;
+    case UIEVENT_DBLCLICK:
+        if (this->IsEnabled()) Activate();
+        return;
+    case UIEVENT_MOUSEENTER:
+        if (this->IsEnabled()) m_uButtonState |= UISTATE_HOT;
+        this->Invalidate();
+        return;
+    case UIEVENT_MOUSELEAVE:
+        m_uButtonState &= ~UISTATE_HOT;
+        this->Invalidate();
+        return;
+    default:
+        break;
+    }
+    Base::DoEvent(event);
+}
+
+template <class Base>
+void CListElementBase<Base>::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    DWORD color = 0;
+    if (EqualsNoCase(pstrName, L"selectedbkcolor")) {
+        if (ParseColor(pstrValue, color)) m_dwSelectedBkColor = color;
+    } else if (EqualsNoCase(pstrName, L"hotbkcolor")) {
+        if (ParseColor(pstrValue, color)) m_dwHotBkColor = color;
+    } else if (EqualsNoCase(pstrName, L"selectedimage")) {
+        m_sSelectedImage = pstrValue;
+    } else if (EqualsNoCase(pstrName, L"hotimage")) {
+        m_sHotImage = pstrValue;
+    } else {
+        Base::SetAttribute(pstrName, pstrValue);
+    }
+}
+
+template <class Base>
+void CListElementBase<Base>::PaintBkColor(IRenderEngine& render) {
+    if (m_bSelected && m_dwSelectedBkColor != 0) render.DrawColor(this->m_rcItem, m_dwSelectedBkColor);
+    else if ((m_uButtonState & UISTATE_HOT) && m_dwHotBkColor != 0) render.DrawColor(this->m_rcItem, m_dwHotBkColor);
+    else Base::PaintBkColor(render);
+}
+
+template <class Base>
+void CListElementBase<Base>::PaintStatusImage(IRenderEngine& render) {
+    if (m_bSelected && !m_sSelectedImage.empty() && this->DrawImage(render, m_sSelectedImage)) return;
+    if ((m_uButtonState & UISTATE_HOT) && !m_sHotImage.empty()) this->DrawImage(render, m_sHotImage);
+}
+
+template class CListElementBase<CLabelUI>;
+template class CListElementBase<CHorizontalLayoutUI>;
+
 // ---- label element ----
 
 CDuiString CListLabelElementUI::GetClass() const { return L"ListLabelElement"; }
 
 void* CListLabelElementUI::GetInterface(const wchar_t* pstrName) {
-    const std::wstring_view n(pstrName);
-    if (n == L"ListItem") return static_cast<IListItemUI*>(this);
-    if (n == L"ListLabelElement") return this;
-    return CLabelUI::GetInterface(pstrName);
+    if (std::wstring_view(pstrName) == L"ListLabelElement") return this;
+    return CListElementBase::GetInterface(pstrName);
 }
-
-bool CListLabelElementUI::Select(bool bSelect) {
-    m_bSelected = bSelect;
-    Invalidate();
-    return true;
-}
-
-bool CListLabelElementUI::Activate() {
-    if (!CControlUI::Activate()) return false;
-    Notify(L"itemactivate");
-    return true;
-}
-
-void CListLabelElementUI::DoEvent(TEventUI& event) {
-    switch (event.Type) {
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_RBUTTONDOWN:
-        if (IsEnabled() && m_pOwner) m_pOwner->SelectItem(m_iIndex, true);
-        return;
-    case UIEVENT_BUTTONUP:
-        if (IsEnabled()) Notify(L"itemclick");
-        return;
-    case UIEVENT_DBLCLICK:
-        if (IsEnabled()) Activate();
-        return;
-    case UIEVENT_MOUSEENTER:
-        if (IsEnabled()) m_uButtonState |= UISTATE_HOT;
-        Invalidate();
-        return;
-    case UIEVENT_MOUSELEAVE:
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-        return;
-    default:
-        break;
-    }
-    CLabelUI::DoEvent(event);
-}
-
-namespace {
-
-// The look of a list element's states: selected and hot colours and images.
-bool ElementAttribute(const wchar_t* name, const wchar_t* value, DWORD& selectedBk, DWORD& hotBk,
-                      CDuiString& selectedImage, CDuiString& hotImage) {
-    DWORD color = 0;
-    if (EqualsNoCase(name, L"selectedbkcolor")) {
-        if (ParseColor(value, color)) selectedBk = color;
-    } else if (EqualsNoCase(name, L"hotbkcolor")) {
-        if (ParseColor(value, color)) hotBk = color;
-    } else if (EqualsNoCase(name, L"selectedimage")) {
-        selectedImage = value;
-    } else if (EqualsNoCase(name, L"hotimage")) {
-        hotImage = value;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 void CListLabelElementUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
     DWORD color = 0;
     if (EqualsNoCase(pstrName, L"selectedtextcolor")) {
         if (ParseColor(pstrValue, color)) m_dwSelectedTextColor = color;
-    } else if (!ElementAttribute(pstrName, pstrValue, m_dwSelectedBkColor, m_dwHotBkColor, m_sSelectedImage,
-                                 m_sHotImage)) {
-        CLabelUI::SetAttribute(pstrName, pstrValue);
+    } else {
+        CListElementBase::SetAttribute(pstrName, pstrValue);
     }
 }
 
@@ -98,88 +116,62 @@ DWORD CListLabelElementUI::GetPaintTextColor() const {
     return CLabelUI::GetPaintTextColor();
 }
 
-void CListLabelElementUI::PaintBkColor(IRenderEngine& render) {
-    if (m_bSelected && m_dwSelectedBkColor != 0) render.DrawColor(m_rcItem, m_dwSelectedBkColor);
-    else if ((m_uButtonState & UISTATE_HOT) && m_dwHotBkColor != 0) render.DrawColor(m_rcItem, m_dwHotBkColor);
-    else CLabelUI::PaintBkColor(render);
-}
-
-void CListLabelElementUI::PaintStatusImage(IRenderEngine& render) {
-    if (m_bSelected && !m_sSelectedImage.empty() && DrawImage(render, m_sSelectedImage)) return;
-    if ((m_uButtonState & UISTATE_HOT) && !m_sHotImage.empty()) DrawImage(render, m_sHotImage);
-}
-
 // ---- container element ----
 
 CDuiString CListContainerElementUI::GetClass() const { return L"ListContainerElement"; }
 
 void* CListContainerElementUI::GetInterface(const wchar_t* pstrName) {
-    const std::wstring_view n(pstrName);
-    if (n == L"ListItem") return static_cast<IListItemUI*>(this);
-    if (n == L"ListContainerElement") return this;
-    return CHorizontalLayoutUI::GetInterface(pstrName);
+    if (std::wstring_view(pstrName) == L"ListContainerElement") return this;
+    return CListElementBase::GetInterface(pstrName);
 }
 
-bool CListContainerElementUI::Select(bool bSelect) {
-    m_bSelected = bSelect;
-    Invalidate();
-    return true;
+// ---- what owners share ----
+
+template <class Base>
+void* CListOwnerBase<Base>::GetInterface(const wchar_t* pstrName) {
+    if (std::wstring_view(pstrName) == L"IListOwner") return static_cast<IListOwnerUI*>(this);
+    return Base::GetInterface(pstrName);
 }
 
-bool CListContainerElementUI::Activate() {
-    if (!CControlUI::Activate()) return false;
-    Notify(L"itemactivate");
-    return true;
-}
-
-void CListContainerElementUI::DoEvent(TEventUI& event) {
-    switch (event.Type) {
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_RBUTTONDOWN:
-        if (IsEnabled() && m_pOwner) m_pOwner->SelectItem(m_iIndex, true);
-        return;
-    case UIEVENT_BUTTONUP:
-        if (IsEnabled()) Notify(L"itemclick");
-        return;
-    case UIEVENT_DBLCLICK:
-        if (IsEnabled()) Activate();
-        return;
-    case UIEVENT_MOUSEENTER:
-        if (IsEnabled()) {
-            m_uButtonState |= UISTATE_HOT;
-            Invalidate();
+template <class Base>
+void CListOwnerBase<Base>::Reindex() {
+    for (int i = 0; i < this->GetCount(); ++i) {
+        if (IListItemUI* item = AsItem(this->m_items[i])) {
+            item->SetIndex(i);
+            item->SetOwner(this);
         }
-        return;
-    case UIEVENT_MOUSELEAVE:
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-        return;
-    case UIEVENT_CONTEXTMENU:
-    case UIEVENT_TIMER:
-        CControlUI::DoEvent(event);
-        return;
-    default:
-        break;
-    }
-    CHorizontalLayoutUI::DoEvent(event);
-}
-
-void CListContainerElementUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
-    if (!ElementAttribute(pstrName, pstrValue, m_dwSelectedBkColor, m_dwHotBkColor, m_sSelectedImage, m_sHotImage)) {
-        CHorizontalLayoutUI::SetAttribute(pstrName, pstrValue);
     }
 }
 
-void CListContainerElementUI::PaintBkColor(IRenderEngine& render) {
-    if (m_bSelected && m_dwSelectedBkColor != 0) render.DrawColor(m_rcItem, m_dwSelectedBkColor);
-    else if ((m_uButtonState & UISTATE_HOT) && m_dwHotBkColor != 0) render.DrawColor(m_rcItem, m_dwHotBkColor);
-    else CHorizontalLayoutUI::PaintBkColor(render);
+template <class Base>
+bool CListOwnerBase<Base>::AddAt(CControlUI* pControl, int iIndex) {
+    if (!Base::AddAt(pControl, iIndex)) return false;
+    const int at = this->GetItemIndex(pControl);
+    if (m_iCurSel >= at && m_iCurSel >= 0 && this->GetCount() > 1) ++m_iCurSel;
+    Reindex();
+    return true;
 }
 
-void CListContainerElementUI::PaintStatusImage(IRenderEngine& render) {
-    if (m_bSelected && !m_sSelectedImage.empty() && DrawImage(render, m_sSelectedImage)) return;
-    if ((m_uButtonState & UISTATE_HOT) && !m_sHotImage.empty()) DrawImage(render, m_sHotImage);
+template <class Base>
+bool CListOwnerBase<Base>::Remove(CControlUI* pControl, bool bDoNotDestroy) {
+    const int at = this->GetItemIndex(pControl);
+    if (at < 0) return false;
+    if (IListItemUI* item = AsItem(pControl)) item->SetOwner(nullptr);
+    if (!Base::Remove(pControl, bDoNotDestroy)) return false;
+    if (at == m_iCurSel) m_iCurSel = -1;
+    else if (at < m_iCurSel) --m_iCurSel;
+    Reindex();
+    return true;
 }
+
+template <class Base>
+void CListOwnerBase<Base>::RemoveAll() {
+    m_iCurSel = -1;
+    Base::RemoveAll();
+}
+
+template class CListOwnerBase<CVerticalLayoutUI>;
+template class CListOwnerBase<CContainerUI>;
 
 // ---- list ----
 
@@ -188,43 +180,8 @@ CListUI::CListUI() { EnableScrollBar(true); }
 CDuiString CListUI::GetClass() const { return L"List"; }
 
 void* CListUI::GetInterface(const wchar_t* pstrName) {
-    const std::wstring_view n(pstrName);
-    if (n == L"IListOwner") return static_cast<IListOwnerUI*>(this);
-    if (n == L"List") return this;
-    return CVerticalLayoutUI::GetInterface(pstrName);
-}
-
-void CListUI::Reindex() {
-    for (int i = 0; i < GetCount(); ++i) {
-        if (IListItemUI* item = AsItem(m_items[i])) {
-            item->SetIndex(i);
-            item->SetOwner(this);
-        }
-    }
-}
-
-bool CListUI::AddAt(CControlUI* pControl, int iIndex) {
-    if (!CVerticalLayoutUI::AddAt(pControl, iIndex)) return false;
-    const int at = GetItemIndex(pControl);
-    if (m_iCurSel >= at && m_iCurSel >= 0 && GetCount() > 1) ++m_iCurSel;
-    Reindex();
-    return true;
-}
-
-bool CListUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
-    const int at = GetItemIndex(pControl);
-    if (at < 0) return false;
-    if (IListItemUI* item = AsItem(pControl)) item->SetOwner(nullptr);
-    if (!CVerticalLayoutUI::Remove(pControl, bDoNotDestroy)) return false;
-    if (at == m_iCurSel) m_iCurSel = -1;
-    else if (at < m_iCurSel) --m_iCurSel;
-    Reindex();
-    return true;
-}
-
-void CListUI::RemoveAll() {
-    m_iCurSel = -1;
-    CVerticalLayoutUI::RemoveAll();
+    if (std::wstring_view(pstrName) == L"List") return this;
+    return CListOwnerBase::GetInterface(pstrName);
 }
 
 bool CListUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
@@ -249,43 +206,8 @@ CComboUI::CComboUI() { m_bKeyboardEnabled = true; }
 CDuiString CComboUI::GetClass() const { return L"Combo"; }
 
 void* CComboUI::GetInterface(const wchar_t* pstrName) {
-    const std::wstring_view n(pstrName);
-    if (n == L"IListOwner") return static_cast<IListOwnerUI*>(this);
-    if (n == L"Combo") return this;
-    return CContainerUI::GetInterface(pstrName);
-}
-
-void CComboUI::Reindex() {
-    for (int i = 0; i < GetCount(); ++i) {
-        if (IListItemUI* item = AsItem(m_items[i])) {
-            item->SetIndex(i);
-            item->SetOwner(this);
-        }
-    }
-}
-
-bool CComboUI::AddAt(CControlUI* pControl, int iIndex) {
-    if (!CContainerUI::AddAt(pControl, iIndex)) return false;
-    const int at = GetItemIndex(pControl);
-    if (m_iCurSel >= at && m_iCurSel >= 0 && GetCount() > 1) ++m_iCurSel;
-    Reindex();
-    return true;
-}
-
-bool CComboUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
-    const int at = GetItemIndex(pControl);
-    if (at < 0) return false;
-    if (IListItemUI* item = AsItem(pControl)) item->SetOwner(nullptr);
-    if (!CContainerUI::Remove(pControl, bDoNotDestroy)) return false;
-    if (at == m_iCurSel) m_iCurSel = -1;
-    else if (at < m_iCurSel) --m_iCurSel;
-    Reindex();
-    return true;
-}
-
-void CComboUI::RemoveAll() {
-    m_iCurSel = -1;
-    CContainerUI::RemoveAll();
+    if (std::wstring_view(pstrName) == L"Combo") return this;
+    return CListOwnerBase::GetInterface(pstrName);
 }
 
 bool CComboUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
@@ -317,16 +239,9 @@ void CComboUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
     } else if (is(L"font")) {
         m_iFont = ToInt(pstrValue);
     } else if (is(L"textpadding")) {
-        RECT rc;
-        int* out[4] = {&rc.left, &rc.top, &rc.right, &rc.bottom};
-        std::wstring_view s(pstrValue);
-        for (int k = 0; k < 4 && !s.empty(); ++k) {
-            *out[k] = std::clamp(ToInt(s), -kMaxSkinDimension, kMaxSkinDimension);
-            const size_t comma = s.find(L',');
-            if (comma == std::wstring_view::npos) break;
-            s.remove_prefix(comma + 1);
-        }
-        m_rcTextPadding = rc;
+        const RECT rc = ParseRect(pstrValue);
+        auto cut = [](int v) { return std::clamp(v, -kMaxSkinDimension, kMaxSkinDimension); };
+        m_rcTextPadding = {cut(rc.left), cut(rc.top), cut(rc.right), cut(rc.bottom)};
     } else if (is(L"align")) {
         m_uTextStyle &= ~(DT_CENTER | DT_RIGHT);
         if (EqualsNoCase(pstrValue, L"center")) m_uTextStyle |= DT_CENTER;

@@ -27,41 +27,13 @@ public:
     virtual bool Select(bool bSelect = true) = 0;
 };
 
-class CListLabelElementUI : public CLabelUI, public IListItemUI {
+// What every list element shares: index, owner and selection state, the mouse (button down
+// selects it through its owner, button up sends "itemclick", a double click activates it
+// with "itemactivate") and the look of its states (selected and hot colours and images).
+// Defined for the two element bases below.
+template <class Base>
+class CListElementBase : public Base, public IListItemUI {
 public:
-    CDuiString GetClass() const override;
-    void* GetInterface(const wchar_t* pstrName) override;
-    int GetIndex() const override { return m_iIndex; }
-    void SetIndex(int iIndex) override { m_iIndex = iIndex; }
-    IListOwnerUI* GetOwner() override { return m_pOwner; }
-    void SetOwner(IListOwnerUI* pOwner) override { m_pOwner = pOwner; }
-    bool IsSelected() const override { return m_bSelected; }
-    bool Select(bool bSelect = true) override;
-    bool Activate() override;
-    void DoEvent(TEventUI& event) override;
-    void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
-    void PaintBkColor(IRenderEngine& render) override;
-    void PaintStatusImage(IRenderEngine& render) override;
-
-protected:
-    DWORD GetPaintTextColor() const override;
-    int m_iIndex = -1;
-    IListOwnerUI* m_pOwner = nullptr;
-    bool m_bSelected = false;
-    UINT m_uButtonState = 0;
-    DWORD m_dwSelectedBkColor = 0;
-    DWORD m_dwHotBkColor = 0;
-    DWORD m_dwSelectedTextColor = 0;
-    CDuiString m_sSelectedImage;
-    CDuiString m_sHotImage;
-};
-
-// A list row that holds controls of its own. Button down selects it, button up sends
-// "itemclick", a double click activates it ("itemactivate"), a context menu sends "menu"
-// when its context menu is enabled.
-class CListContainerElementUI : public CHorizontalLayoutUI, public IListItemUI {
-public:
-    CDuiString GetClass() const override;
     void* GetInterface(const wchar_t* pstrName) override;
     int GetIndex() const override { return m_iIndex; }
     void SetIndex(int iIndex) override { m_iIndex = iIndex; }
@@ -87,35 +59,63 @@ protected:
     CDuiString m_sHotImage;
 };
 
-class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
+extern template class CListElementBase<CLabelUI>;
+extern template class CListElementBase<CHorizontalLayoutUI>;
+
+class CListLabelElementUI : public CListElementBase<CLabelUI> {
 public:
-    CListUI();
     CDuiString GetClass() const override;
     void* GetInterface(const wchar_t* pstrName) override;
+    void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
+
+protected:
+    DWORD GetPaintTextColor() const override;
+    DWORD m_dwSelectedTextColor = 0;
+};
+
+// A list row that holds controls of its own; a context menu sends "menu" when its context
+// menu is enabled.
+class CListContainerElementUI : public CListElementBase<CHorizontalLayoutUI> {
+public:
+    CDuiString GetClass() const override;
+    void* GetInterface(const wchar_t* pstrName) override;
+};
+
+// What a list and a combo share: the selected index and each item's index and owner,
+// kept through every add and remove. Defined for the two owner bases below.
+template <class Base>
+class CListOwnerBase : public Base, public IListOwnerUI {
+public:
+    void* GetInterface(const wchar_t* pstrName) override;
     bool AddAt(CControlUI* pControl, int iIndex) override;
-    bool Add(CControlUI* pControl) override { return AddAt(pControl, GetCount()); }
+    bool Add(CControlUI* pControl) override { return AddAt(pControl, this->GetCount()); }
     bool Remove(CControlUI* pControl, bool bDoNotDestroy = false) override;
     void RemoveAll() override;
     int GetCurSel() const override { return m_iCurSel; }
-    bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) override;
 
-private:
+protected:
     void Reindex();
     int m_iCurSel = -1;
 };
 
+extern template class CListOwnerBase<CVerticalLayoutUI>;
+extern template class CListOwnerBase<CContainerUI>;
+
+class CListUI : public CListOwnerBase<CVerticalLayoutUI> {
+public:
+    CListUI();
+    CDuiString GetClass() const override;
+    void* GetInterface(const wchar_t* pstrName) override;
+    bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) override;
+};
+
 // A combo box: its children are its items (list elements); they are not laid out in the
 // combo's rectangle, which shows the selected item's text.
-class CComboUI : public CContainerUI, public IListOwnerUI {
+class CComboUI : public CListOwnerBase<CContainerUI> {
 public:
     CComboUI();
     CDuiString GetClass() const override;
     void* GetInterface(const wchar_t* pstrName) override;
-    bool AddAt(CControlUI* pControl, int iIndex) override;
-    bool Add(CControlUI* pControl) override { return AddAt(pControl, GetCount()); }
-    bool Remove(CControlUI* pControl, bool bDoNotDestroy = false) override;
-    void RemoveAll() override;
-    int GetCurSel() const override { return m_iCurSel; }
     // -1 clears the selection. An index beyond the items selects nothing and answers false.
     bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) override;
     // The selection as the panels make it: the same three arguments.
@@ -131,8 +131,6 @@ public:
     void PaintStatusImage(IRenderEngine& render) override;
 
 private:
-    void Reindex();
-    int m_iCurSel = -1;
     UINT m_uTextStyle = DT_VCENTER | DT_SINGLELINE;
     DWORD m_dwTextColor = 0xFF000000;
     DWORD m_dwDisabledTextColor = 0xFFA7A6AA;

@@ -114,7 +114,7 @@ void CMenuWnd::Init(CControlUI*, const CDuiString& xml, POINT point, CPaintManag
     m_sXml = xml;
     m_ptBase = point;
     m_dwAlignment = dwAlignment;
-    m_pCheckInfo = pMenuCheckInfo;
+    m_checkInfo = pMenuCheckInfo ? *pMenuCheckInfo : std::map<CDuiString, bool>();
     m_hMainWnd = pMainPaintManager ? pMainPaintManager->GetPaintWindow() : kNullHwnd;
     Create(m_hMainWnd, L"", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, point.x, point.y, 0, 0);
 }
@@ -125,10 +125,8 @@ void CMenuWnd::InitWindow() {
     if (CControlUI* root = m_pm.GetRoot()) {
         root->FindControl([&](CControlUI* c) {
             if (auto* item = static_cast<CMenuElementUI*>(c->GetInterface(L"MenuElement"))) {
-                if (m_pCheckInfo) {
-                    auto it = m_pCheckInfo->find(item->GetName());
-                    if (it != m_pCheckInfo->end()) item->SetChecked(it->second);
-                }
+                auto it = m_checkInfo.find(item->GetName());
+                if (it != m_checkInfo.end()) item->SetChecked(it->second);
                 if (item->IsVisible()) height += item->GetFixedHeight();
                 width = std::max(width, item->GetFixedWidth());
             }
@@ -150,10 +148,8 @@ void CMenuWnd::ItemChosen(CMenuElementUI* item) {
     cmd.szUserData = item->GetUserData();
     cmd.szText = item->GetText();
     cmd.bChecked = item->GetChecked();
-    if (m_pCheckInfo) {
-        cmd.bChecked = !cmd.bChecked;
-        (*m_pCheckInfo)[cmd.szName] = cmd.bChecked;
-    }
+    // A check item (one given a state) reports its toggled state; the others their own.
+    if (auto it = m_checkInfo.find(cmd.szName); it != m_checkInfo.end()) cmd.bChecked = it->second = !it->second;
     if (m_hMainWnd != kNullHwnd) tolv::PostMessage(m_hMainWnd, WM_MENUCLICK, PutCommand(std::move(cmd)), 0);
     Close(0);
 }

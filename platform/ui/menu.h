@@ -53,8 +53,9 @@ public:
     CMenuWnd();
     ~CMenuWnd() override;
     // Opens the menu from xml at point, aligned as dwAlignment says, owned by the window of
-    // pMainPaintManager. pMenuCheckInfo, when given, supplies and keeps the items' check
-    // states by name (an item's click toggles its entry).
+    // pMainPaintManager. pMenuCheckInfo, when given, supplies check states by name: they are
+    // copied, and a click on an item named there reports the toggled state in its command
+    // (the caller's map is never written).
     void Init(CControlUI* pOwner, const CDuiString& xml, POINT point, CPaintManagerUI* pMainPaintManager,
               std::map<CDuiString, bool>* pMenuCheckInfo = nullptr,
               DWORD dwAlignment = eMenuAlignment_Left | eMenuAlignment_Top);
@@ -74,7 +75,7 @@ private:
     POINT m_ptBase;
     DWORD m_dwAlignment = 0;
     Hwnd m_hMainWnd = kNullHwnd;
-    std::map<CDuiString, bool>* m_pCheckInfo = nullptr;
+    std::map<CDuiString, bool> m_checkInfo;
 };
 
 }  // namespace tolv::ui

@@ -102,6 +102,13 @@ void CPaintManagerUI::SetAllDPI(int dpi) {
     for (CPaintManagerUI* pm : Kit().managers) pm->SetDPI(dpi);
 }
 
+void CPaintManagerUI::InvalidateAll() {
+    for (CPaintManagerUI* pm : Kit().managers) {
+        pm->NeedUpdate();
+        pm->Invalidate();
+    }
+}
+
 void CPaintManagerUI::SetScreenSize(SIZE size) { Kit().screen = size; }
 
 SIZE CPaintManagerUI::GetScreenSize() { return Kit().screen; }
@@ -126,7 +133,13 @@ void CPaintManagerUI::SetInitSize(int cx, int cy) {
 
 bool CPaintManagerUI::AttachDialog(CControlUI* root) {
     if (!root) return false;
-    delete m_pRoot;
+    if (CControlUI* old = m_pRoot; old && old != root) {
+        // A handler may reload the skin while a control of the old tree is still running
+        // its event: that tree goes after the event.
+        ReapTree(old);
+        old->SetManager(nullptr, nullptr, false);
+        AddDelayedCleanup(old);
+    }
     m_pRoot = root;
     m_pFocus = m_pEventHover = m_pEventClick = nullptr;
     InitControls(root, nullptr);
@@ -164,6 +177,22 @@ void CPaintManagerUI::ReapTree(CControlUI* control) {
 void CPaintManagerUI::AddDelayedCleanup(CControlUI* control) {
     if (m_nEventDepth > 0) m_delayedCleanup.push_back(control);
     else delete control;
+}
+
+void CPaintManagerUI::ControlHidden(CControlUI* control) {
+    if (m_pFocus == control) SetFocus(nullptr);
+    if (m_pEventClick == control) m_pEventClick = nullptr;
+    if (m_pEventHover == control) {
+        m_pEventHover = nullptr;
+        SendEvent(control, UIEVENT_MOUSELEAVE, m_ptLastMouse);
+    }
+}
+
+void CPaintManagerUI::LeaveEvent() {
+    if (--m_nEventDepth > 0 || m_delayedCleanup.empty()) return;
+    std::vector<CControlUI*> doomed;
+    doomed.swap(m_delayedCleanup);
+    for (CControlUI* c : doomed) delete c;
 }
 
 void CPaintManagerUI::RebuildNames() {
@@ -223,7 +252,8 @@ void CPaintManagerUI::SendNotify(TNotifyUI& msg) {
     for (INotifyUI* n : notifiers) {
         if (std::find(m_notifiers.begin(), m_notifiers.end(), n) != m_notifiers.end()) n->Notify(msg);
     }
-    --m_nEventDepth;
+    // Outside any message, what the handlers removed goes now rather than at the next one.
+    LeaveEvent();
 }
 
 void CPaintManagerUI::SendNotify(CControlUI* control, const wchar_t* type, WParam wParam, LParam lParam) {
@@ -527,6 +557,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WParam wParam, LParam lParam, LR
             break;
         }
         SetFocus(hit->IsKeyboardEnabled() ? hit : nullptr);
+        // The old focus's "killfocus" handler may have removed the control.
+        if (hit->GetManager() != this) break;
         if (uMsg == WM_RBUTTONDOWN) {
             SendEvent(hit, UIEVENT_RBUTTONDOWN, pt, wParam, lParam);
         } else {
@@ -589,11 +621,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WParam wParam, LParam lParam, LR
         used = false;
         break;
     }
-    if (--m_nEventDepth == 0 && !m_delayedCleanup.empty()) {
-        std::vector<CControlUI*> doomed;
-        doomed.swap(m_delayedCleanup);
-        for (CControlUI* c : doomed) delete c;
-    }
+    LeaveEvent();
     return used;
 }
 

@@ -58,6 +58,8 @@ public:
     static int MessageLoop();
     // Applies one DPI to every paint manager of the program.
     static void SetAllDPI(int dpi);
+    // Lays out and repaints every window (their texts changed, say with the language).
+    static void InvalidateAll();
     // The screen the windows are placed on (centring); 1920 x 1080 unless set.
     static void SetScreenSize(SIZE size);
     static SIZE GetScreenSize();
@@ -70,7 +72,8 @@ public:
     SIZE GetInitSize() const { return m_szInit; }
     void SetInitSize(int cx, int cy);
 
-    // Takes ownership of the tree and initialises it; the old tree is destroyed.
+    // Takes ownership of the tree and initialises it; the old tree is destroyed (after the
+    // event being handled, when one is).
     bool AttachDialog(CControlUI* root);
     CControlUI* GetRoot() const { return m_pRoot; }
     // Gives a control added to the tree its manager and joins its names and groups.
@@ -83,6 +86,8 @@ public:
     void AddDelayedCleanup(CControlUI* control);
     // ReapObjects for a control and all its descendants.
     void ReapTree(CControlUI* control);
+    // A control that became hidden loses the focus, the hot and the pressed state.
+    void ControlHidden(CControlUI* control);
 
     CControlUI* FindControl(const CDuiString& name);
     CControlUI* FindControl(POINT pt);
@@ -162,6 +167,8 @@ private:
     void SendEvent(CControlUI* control, int type, POINT pt, WParam wParam = 0, LParam lParam = 0, wchar_t ch = 0);
     void RebuildNames();
     CControlUI* TimerTarget(TimerOwner owner) const;
+    // Ends one level of event handling; back at the outermost, deletes the delayed cleanup.
+    void LeaveEvent();
 
     Hwnd m_hWnd = kNullHwnd;
     CDuiString m_sName;

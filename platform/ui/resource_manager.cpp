@@ -75,6 +75,8 @@ bool CResourceManager::LoadLanguageXml(std::string_view bytes) {
     auto table = ParseLanguageXml(bytes);
     if (!table) return false;
     m_texts = std::move(*table);
+    // Keyed texts read differently now: every window lays out and paints again.
+    CPaintManagerUI::InvalidateAll();
     return true;
 }
 

@@ -108,6 +108,18 @@ int ToInt(std::wstring_view s) {
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
+RECT ParseRect(std::wstring_view s) {
+    RECT rc;
+    int* out[4] = {&rc.left, &rc.top, &rc.right, &rc.bottom};
+    for (int k = 0; k < 4 && !s.empty(); ++k) {
+        *out[k] = ToInt(s);
+        const size_t comma = s.find(L',');
+        if (comma == std::wstring_view::npos) break;
+        s.remove_prefix(comma + 1);
+    }
+    return rc;
+}
+
 bool ParseColor(std::wstring_view s, DWORD& out) {
     if (!s.empty() && s[0] == L'#') s.remove_prefix(1);
     else if (s.size() > 1 && s[0] == L'0' && (s[1] == L'x' || s[1] == L'X')) s.remove_prefix(2);

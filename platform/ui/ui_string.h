@@ -34,6 +34,8 @@ int Replace(CDuiString& s, std::wstring_view from, std::wstring_view to);
 // The leading decimal number (blanks, then an optional sign, then digits); 0 when the text
 // does not start with one. Values beyond int saturate.
 int ToInt(std::wstring_view s);
+// "l,t,r,b": up to four comma-separated numbers as ToInt reads them; missing ones are 0.
+RECT ParseRect(std::wstring_view s);
 // A hexadecimal colour with or without "#" (or "0x"); false when it is not one.
 bool ParseColor(std::wstring_view s, DWORD& out);
 // "true" without regard to case.

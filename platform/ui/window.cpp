@@ -18,7 +18,10 @@ std::map<Hwnd, CWindowWnd*>& Windows() {
 
 }  // namespace
 
-CWindowWnd::~CWindowWnd() { DestroyFromDestructor(); }
+CWindowWnd::~CWindowWnd() {
+    *m_alive = false;
+    DestroyFromDestructor();
+}
 
 void CWindowWnd::DestroyFromDestructor() {
     m_bDying = true;
@@ -74,14 +77,25 @@ int CWindowWnd::ShowModal() {
     if (m_hWnd == kNullHwnd) return -1;
     const Hwnd h = m_hWnd;
     int result = 0;
+    int* const previous = m_pModalResult;
     m_pModalResult = &result;
+    // However the run ends (closed, destroyed otherwise, a WM_QUIT, the object deleted by
+    // OnFinalMessage), the object keeps no pointer into this frame.
+    struct Restore {
+        std::shared_ptr<bool> alive;
+        CWindowWnd* self;
+        int* mine;
+        int* previous;
+        ~Restore() {
+            if (*alive && self->m_pModalResult == mine) self->m_pModalResult = previous;
+        }
+    } restore{m_alive, this, &result, previous};
     ShowWindow(true);
     Msg msg;
     while (IsWindow(h)) {
         if (!GetMessage(msg)) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
             // The window stays; it may still be closed by its owner later.
-            if (CWindowWnd* self = FromHandle(h)) self->m_pModalResult = nullptr;
+            PostQuitMessage(static_cast<int>(msg.wParam));
             return result;
         }
         DispatchMessage(msg);

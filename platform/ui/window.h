@@ -6,6 +6,7 @@
 // UI thread only.
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/ui/paint_manager.h"
@@ -78,6 +79,8 @@ private:
     bool m_bDying = false;
     UINT m_nIcon = 0;
     int* m_pModalResult = nullptr;
+    // False once the object is gone (a modal run may outlive it).
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // Message maps. Handlers bound to a control name run for that sender only; name-bound

@@ -4,10 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/base/paths.h"
+#include "platform/base/text.h"
 
 #include "platform/ui/container.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/paint_manager.h"
 
@@ -129,6 +133,41 @@ TEST(Layout, ScrollingBringsAnItemIntoView) {
     EXPECT_EQ(pm.FindControl(L"i9")->GetPos().bottom, 50);
 }
 
+TEST(Layout, ScrollingFollowsContentThatShrinks) {
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    std::wstring xml = L"<VerticalLayout name='list' vscrollbar='true'>";
+    for (int i = 0; i < 10; ++i) xml += L"<Control name='i" + std::to_wstring(i) + L"' height='20'/>";
+    xml += L"</VerticalLayout>";
+    pm.AttachDialog(builder.Create(xml, nullptr, nullptr, &pm));
+    pm.SetClientSize({100, 50});
+    pm.UpdateLayout();
+    auto* list = static_cast<CContainerUI*>(pm.FindControl(L"list"));
+    // The children leave room for the shown scroll bar.
+    EXPECT_EQ(pm.FindControl(L"i0")->GetPos().right, 92);
+    list->EndDown();
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(list->RemoveAt(0));
+    pm.UpdateLayout();
+    EXPECT_EQ(list->GetScrollPos().cy, 50);
+    EXPECT_EQ(pm.FindControl(L"i9")->GetPos().bottom, 50);
+    EXPECT_EQ(pm.FindControl(L"i5")->GetPos().top, -50);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(list->RemoveAt(0));
+    pm.UpdateLayout();
+    EXPECT_EQ(list->GetScrollPos().cy, 0);
+    EXPECT_EQ(pm.FindControl(L"i8")->GetPos(), (RECT{0, 0, 100, 20}));
+}
+
+TEST(Layout, OneSelectedOptionPerGroupFromTheSkin) {
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    pm.AttachDialog(builder.Create(L"<HorizontalLayout><Option name='a' group='g' selected='true'/>"
+                                   L"<Option name='b' group='g' selected='true'/></HorizontalLayout>",
+                                   nullptr, nullptr, &pm));
+    auto selected = [&](const wchar_t* name) { return static_cast<COptionUI*>(pm.FindControl(name))->IsSelected(); };
+    EXPECT_FALSE(selected(L"a"));
+    EXPECT_TRUE(selected(L"b"));
+}
+
 }  // namespace
 }  // namespace tolv::ui
 
@@ -172,6 +211,40 @@ TEST(HostileSkin, IsRefusedOrCut) {
     EXPECT_EQ(pm.FindControl(L"o")->GetBkColor(), 0u);
     EXPECT_EQ(pm.FindControl(L"c")->GetPos().left, kMaxSkinDimension);
     EXPECT_EQ(pm.GetOptionGroup(L"g")->size(), 1u);
+}
+
+// Include chains over several files: every expansion counts against one budget per build,
+// and nesting depth runs on through the included files.
+TEST(HostileSkin, IncludesAreBoundedAcrossFiles) {
+    std::string nested100, close100;
+    for (int i = 0; i < 100; ++i) nested100 += "<VerticalLayout>", close100 += "</VerticalLayout>";
+    const struct {
+        const char* why;
+        std::vector<std::pair<const char*, std::string>> files;
+        const wchar_t* error;
+    } cases[] = {
+        {"three levels of fan-out",
+         {{"top.xml", "<VerticalLayout><Include source='a.xml' count='1000'/></VerticalLayout>"},
+          {"a.xml", "<Include source='b.xml' count='1000'/>"},
+          {"b.xml", "<Include source='c.xml' count='1000'/>"},
+          {"c.xml", "<Font id='1'/>"}},
+         L"include"},
+        {"depth carried into the included file",
+         {{"top.xml", nested100 + "<Include source='a.xml'/>" + close100}, {"a.xml", nested100 + close100}},
+         L"nested"},
+    };
+    const auto dir = std::filesystem::temp_directory_path() / "tolv_ui_include_budget";
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        for (const auto& [name, text] : c.files) std::ofstream(dir / name) << text;
+        CPaintManagerUI::SetResourcePath(FromFsPath(dir));
+        CPaintManagerUI pm;
+        CDialogBuilder builder;
+        EXPECT_EQ(builder.Create(L"top.xml", nullptr, nullptr, &pm), nullptr) << c.why;
+        EXPECT_NE(builder.GetError().find(c.error), std::wstring::npos) << c.why << ": " << WideToUtf8(builder.GetError());
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(HostileSkin, SelfIncludeStopsAtTheIncludeDepth) {

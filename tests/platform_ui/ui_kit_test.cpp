@@ -19,6 +19,9 @@
 #include "platform/winmsg/message_loop.h"
 #include "platform/winmsg/window.h"
 
+// Writes through pointers into finished stack frames are caught too (the modal run's result).
+extern "C" const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
+
 namespace tolv::ui {
 namespace {
 
@@ -28,10 +31,14 @@ protected:
         CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/tests/fixtures/ui/");
         ASSERT_TRUE(CResourceManager::GetInstance().LoadResource(L"res.xml"));
         ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(L"lan_en.xml"));
+        Reopen();
+    }
+    void Reopen() {
         window_ = std::make_unique<UiTestWindow>(L"XML_MAIN");
         window_->onCreateControl = [](const wchar_t*) -> CControlUI* { return nullptr; };
         ASSERT_TRUE(window_->Open());
     }
+    void Send(UINT msg, POINT pt) { window_->SendMessage(msg, 0, MakeLParam(pt.x, pt.y)); }
     void TearDown() override {
         window_.reset();
         CResourceManager::GetInstance().Release();
@@ -141,13 +148,29 @@ TEST_F(UiKitTest, NumbersOnlyEditSendsTextChangedAndReturn) {
     EXPECT_EQ(D().Count(L"return", L"num_edit"), 1);
     D().Click(L"okbtn");
     EXPECT_EQ(D().Count(L"killfocus", L"num_edit"), 1);
-    // Limits clamp what is typed; the change is still reported.
+    // The maximum holds while typing; the minimum only once the number is finished (Enter
+    // or leaving the edit), or no number above it could be typed digit by digit.
     edit->SetText(L"");
     edit->SetMaxNum(100);
+    edit->SetMinNum(10);
     D().Clear();
-    D().Type(L"num_edit", L"250");
+    D().Type(L"num_edit", L"5");
+    EXPECT_EQ(edit->GetText(), L"5");
+    D().Type(L"num_edit", L"0");
+    EXPECT_EQ(edit->GetText(), L"50");
+    D().Type(L"num_edit", L"0");
     EXPECT_EQ(edit->GetText(), L"100");
     EXPECT_EQ(D().Count(L"textchanged", L"num_edit"), 3);
+    edit->SetText(L"");
+    D().Type(L"num_edit", L"3");
+    D().KeyDown(L"num_edit", VK_RETURN);
+    EXPECT_EQ(edit->GetText(), L"10");
+    edit->SetText(L"");
+    D().Type(L"num_edit", L"4");
+    D().Clear();
+    D().Click(L"okbtn");
+    EXPECT_EQ(edit->GetText(), L"10");
+    EXPECT_EQ(D().Count(L"textchanged", L"num_edit"), 1);
     // Password mode keeps the text and paints masks.
     D().Type(L"pwd_edit", L"ab");
     EXPECT_EQ(Get<CEditUI>(L"pwd_edit")->GetText(), L"ab");
@@ -199,8 +222,10 @@ TEST_F(UiKitTest, MenuClickDeliversTheItemNameByValue) {
         return 0;
     };
     auto menu = std::make_unique<CMenuWnd>();
-    std::map<CDuiString, bool> checks = {{L"about_menu", true}};
-    menu->Init(nullptr, L"menu.xml", {300, 200}, &Pm(), &checks, eMenuAlignment_Right | eMenuAlignment_Bottom);
+    auto checks = std::make_unique<std::map<CDuiString, bool>>();
+    (*checks)[L"about_menu"] = true;
+    menu->Init(nullptr, L"menu.xml", {300, 200}, &Pm(), checks.get(), eMenuAlignment_Right | eMenuAlignment_Bottom);
+    checks.reset();  // the states are the menu's own once Init returns
     ASSERT_NE(menu->GetHWND(), kNullHwnd);
     EXPECT_EQ(menu->GetWindowRect(), (RECT{200, 140, 300, 200}));
     const Hwnd menuHwnd = menu->GetHWND();
@@ -212,10 +237,23 @@ TEST_F(UiKitTest, MenuClickDeliversTheItemNameByValue) {
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->szName, L"about_menu");
     EXPECT_FALSE(got->bChecked);  // the click toggled the given check state
-    EXPECT_FALSE(checks[L"about_menu"]);
     EXPECT_FALSE(IsWindow(menuHwnd));
     menu.reset();  // the owner deletes its closed menu
     EXPECT_FALSE(TakeMenuCommand(12345).has_value());
+    // An item without a given state reports its own and is never added to the caller's map.
+    std::map<CDuiString, bool> kept = {{L"about_menu", true}};
+    got.reset();
+    menu = std::make_unique<CMenuWnd>();
+    menu->Init(nullptr, L"menu.xml", {300, 200}, &Pm(), &kept);
+    {
+        UiTestDriver md(menu->GetPaintManager());
+        ASSERT_TRUE(md.Click(L"exit"));
+    }
+    PumpMessages();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->szName, L"exit");
+    EXPECT_TRUE(got->bChecked);
+    EXPECT_EQ(kept, (std::map<CDuiString, bool>{{L"about_menu", true}}));
 }
 
 TEST_F(UiKitTest, ControlTimerFiresOnTheManualClockAndDiesWithItsControl) {
@@ -242,7 +280,13 @@ TEST_F(UiKitTest, LanguageSwitchChangesEveryKeyedText) {
     };
     EXPECT_EQ(Pm().FindControl(L"title")->GetText(), L"Settings");
     EXPECT_EQ(lookup(L"ok_text"), L"OK");
+    CRecordingRenderEngine render;
+    Pm().Paint(render);
+    ASSERT_FALSE(Pm().IsInvalid() || Pm().IsUpdateNeeded());
     ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(L"lan_cn.xml"));
+    // Every window is laid out and painted again in the new language.
+    EXPECT_TRUE(Pm().IsInvalid());
+    EXPECT_TRUE(Pm().IsUpdateNeeded());
     EXPECT_EQ(Pm().FindControl(L"title")->GetText(), L"设置");
     EXPECT_EQ(Pm().FindControl(L"okbtn")->GetText(), L"确定");
     EXPECT_EQ(lookup(L"ok_text"), L"确定");
@@ -271,6 +315,113 @@ TEST_F(UiKitTest, RemovingAGroupedOptionLeavesNoDanglingEntry) {
     bar->RemoveAll();
     EXPECT_EQ(Pm().GetOptionGroup(L"grp"), nullptr);
     EXPECT_EQ(Pm().FindControl(L"okbtn"), nullptr);
+}
+
+TEST_F(UiKitTest, ControlRemovedByTheOldFocusOnItsClickIsNeverPressed) {
+    ASSERT_TRUE(D().Type(L"num_edit", L"1"));
+    auto* bar = Get<CContainerUI>(L"bar");
+    window_->BindNotify(L"killfocus", L"num_edit", [&](TNotifyUI&) { bar->Remove(Pm().FindControl(L"okbtn")); });
+    const POINT at = D().PointIn(L"okbtn");
+    D().Clear();
+    Send(WM_LBUTTONDOWN, at);
+    EXPECT_EQ(Pm().FindControl(L"okbtn"), nullptr);
+    Send(WM_MOUSEMOVE, {at.x + 1, at.y});
+    Send(WM_LBUTTONUP, at);
+    EXPECT_EQ(D().Count(L"click"), 0);
+}
+
+TEST_F(UiKitTest, SkinReloadedFromAClickHandlerOutlivesTheEvent) {
+    window_->BindNotify(L"click", L"okbtn", [&](TNotifyUI&) {
+        CDialogBuilder builder;
+        ASSERT_TRUE(Pm().AttachDialog(builder.Create(L"XML_MAIN", nullptr, nullptr, &Pm())));
+    });
+    D().Clear();
+    ASSERT_TRUE(D().Click(L"okbtn"));
+    ASSERT_TRUE(D().Click(L"okbtn"));  // the button of the new tree
+    EXPECT_EQ(D().Count(L"click", L"okbtn"), 2);
+}
+
+TEST_F(UiKitTest, RemoveAtKeepsSelectionsAndIndices) {
+    const struct {
+        const char* why;
+        const wchar_t* owner;
+        int select, removeAt, curSel;
+    } cases[] = {
+        {"the selected last tab page", L"tabs", 1, 1, 0},
+        {"a tab page before the selected one", L"tabs", 1, 0, 0},
+        {"the selected combo item", L"combo", 1, 1, -1},
+        {"a combo item before the selected one", L"combo", 1, 0, 0},
+        {"a list row before the selected one", L"list", 2, 0, 1},
+    };
+    for (const auto& c : cases) {
+        Reopen();
+        auto* owner = Get<CContainerUI>(c.owner);
+        ASSERT_TRUE(D().Select(c.owner, c.select)) << c.why;
+        ASSERT_TRUE(owner->RemoveAt(c.removeAt)) << c.why;
+        if (auto* tab = dynamic_cast<CTabLayoutUI*>(owner)) {
+            EXPECT_EQ(tab->GetCurSel(), c.curSel) << c.why;
+            for (int i = 0; i < tab->GetCount(); ++i) EXPECT_EQ(tab->GetItemAt(i)->IsVisible(), i == c.curSel) << c.why;
+            continue;
+        }
+        EXPECT_EQ(dynamic_cast<IListOwnerUI*>(owner)->GetCurSel(), c.curSel) << c.why;
+        for (int i = 0; i < owner->GetCount(); ++i) {
+            auto* item = static_cast<IListItemUI*>(owner->GetItemAt(i)->GetInterface(L"ListItem"));
+            EXPECT_EQ(item->GetIndex(), i) << c.why;
+            EXPECT_EQ(item->IsSelected(), i == c.curSel) << c.why;
+        }
+    }
+}
+
+TEST_F(UiKitTest, ModalRunEndedByDestroyingTheWindowLeavesNoResultPointer) {
+    constexpr UINT kGone = WM_USER + 51;
+    UiTestWindow dialog(L"XML_MSG");
+    dialog.onCustomMessage = [&](UINT msg, WParam, LParam, bool& handled) -> LResult {
+        if (msg == kGone) handled = true, DestroyWindow(dialog.GetHWND());
+        return 0;
+    };
+    ASSERT_TRUE(dialog.Open(0, 0, window_->GetHWND()));
+    dialog.PostMessage(kGone);
+    EXPECT_EQ(dialog.ShowModal(), 0);
+    // The same object opened and closed again without a modal run: the close result has
+    // nowhere to go (AddressSanitizer sees a write into the finished run's frame).
+    ASSERT_TRUE(dialog.Open(0, 0, window_->GetHWND()));
+    dialog.Close(9);
+    PumpMessages();
+    EXPECT_EQ(dialog.GetHWND(), kNullHwnd);
+}
+
+TEST_F(UiKitTest, HiddenControlIsNeitherHotNorPressed) {
+    auto* ok = Get<CButtonUI>(L"okbtn");
+    const POINT at = D().PointIn(L"okbtn");
+    D().Clear();
+    Send(WM_MOUSEMOVE, at);
+    Send(WM_LBUTTONDOWN, at);
+    ok->SetVisible(false);
+    EXPECT_NE(Pm().GetHot(), ok);
+    EXPECT_FALSE(ok->GetButtonState() & UISTATE_HOT);
+    ok->SetVisible(true);
+    Send(WM_LBUTTONUP, D().PointIn(L"okbtn"));
+    EXPECT_EQ(D().Count(L"click", L"okbtn"), 0);
+    // Hidden with its container.
+    D().Hover(L"okbtn");
+    ASSERT_EQ(Pm().GetHot(), ok);
+    Get<CContainerUI>(L"bar")->SetVisible(false);
+    EXPECT_EQ(Pm().GetHot(), nullptr);
+}
+
+TEST_F(UiKitTest, ControlRemovedByANotificationOutsideAnyMessageGoesAtOnce) {
+    struct Probe : CControlUI {
+        bool* gone;
+        explicit Probe(bool* g) : gone(g) {}
+        ~Probe() override { *gone = true; }
+    };
+    bool gone = false;
+    auto* bar = Get<CContainerUI>(L"bar");
+    auto* probe = new Probe(&gone);
+    ASSERT_TRUE(bar->Add(probe));
+    window_->BindNotify(L"probe", [&](TNotifyUI& msg) { bar->Remove(msg.pSender); });
+    Pm().SendNotify(probe, L"probe");
+    EXPECT_TRUE(gone);
 }
 
 TEST_F(UiKitTest, TrayIconReportsMouseMessagesToItsWindow) {
