@@ -47,8 +47,7 @@ bool Control(Bus& bus, const std::string& command, std::string& answer) {
         return true;
     }
     if (verb == "quit") {
-        answer = "quitting";
-        ::kill(::getpid(), SIGTERM);  // the main thread waits for it
+        answer = "quitting";  // the server stops once this answer has gone out
         return true;
     }
     if (verb == "plug" || verb == "unplug") {
@@ -133,7 +132,14 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    DevsimServer server(bus, [&bus](const std::string& c, std::string& a) { return Control(bus, c, a); });
+    DevsimServer server(
+        bus, [&bus](const std::string& c, std::string& a) { return Control(bus, c, a); },
+        [](const std::string& c) {
+            std::istringstream in(c);
+            std::string verb;
+            in >> verb;
+            if (verb == "quit") ::kill(::getpid(), SIGTERM);  // the main thread waits for it
+        });
     if (!server.Start(socketPath, error)) {
         std::fprintf(stderr, "tolv-devsim: %s\n", error.c_str());
         return 1;

@@ -50,8 +50,8 @@ Frame ErrorReply(const Frame& request, IoStatus status, const std::string& why) 
 
 }  // namespace
 
-DevsimServer::DevsimServer(hid::Backend& backend, ControlHandler control)
-    : backend_(backend), control_(std::move(control)) {}
+DevsimServer::DevsimServer(hid::Backend& backend, ControlHandler control, AfterControl afterControl)
+    : backend_(backend), control_(std::move(control)), afterControl_(std::move(afterControl)) {}
 
 DevsimServer::~DevsimServer() { Stop(); }
 
@@ -165,6 +165,7 @@ void DevsimServer::Serve(Session& s) {
     while (hid::wire::ReceiveFrame(s.fd, request)) {
         FrameReader in(request.body);
         Frame reply;
+        std::string doneCommand;  // a control command carried out, for the after-reply hook
         switch (static_cast<MsgType>(request.type)) {
             case MsgType::Enumerate: {
                 std::vector<std::string> paths;
@@ -263,6 +264,7 @@ void DevsimServer::Serve(Session& s) {
                 }
                 const bool ok = control_ ? control_(command, answer) : false;
                 reply = ErrorReply(request, ok ? IoStatus::Ok : IoStatus::Failed, answer);
+                if (ok) doneCommand = command;
                 break;
             }
             default:
@@ -270,6 +272,7 @@ void DevsimServer::Serve(Session& s) {
                 break;
         }
         if (!send(reply)) break;
+        if (!doneCommand.empty() && afterControl_) afterControl_(doneCommand);
     }
     stopPump.Set();
     if (pump.joinable()) pump.join();

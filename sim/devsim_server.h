@@ -19,8 +19,11 @@ class DevsimServer {
 public:
     // Answers one control command; false marks the answer as an error.
     using ControlHandler = std::function<bool(const std::string& command, std::string& answer)>;
+    // Runs once the answer to a control command has been sent (a "quit" stops the server
+    // only after its client has been told).
+    using AfterControl = std::function<void(const std::string& command)>;
 
-    DevsimServer(hid::Backend& backend, ControlHandler control);
+    DevsimServer(hid::Backend& backend, ControlHandler control, AfterControl afterControl = {});
     ~DevsimServer();  // stops
     DevsimServer(const DevsimServer&) = delete;
     DevsimServer& operator=(const DevsimServer&) = delete;
@@ -38,6 +41,7 @@ private:
 
     hid::Backend& backend_;
     ControlHandler control_;
+    AfterControl afterControl_;
     std::string path_;
     int listenFd_ = -1;
     int wakePipe_[2] = {-1, -1};
