@@ -1,6 +1,7 @@
 #include "panels/panel_controls.h"
 
 #include "panels/device_picture.h"
+#include "panels/light_control.h"
 #include "platform/ui/dialog_builder.h"
 
 namespace {
@@ -16,4 +17,5 @@ void RegisterPanelControls() {
     tolv::ui::CControlFactory& factory = *tolv::ui::CControlFactory::GetInstance();
     factory.RegistControl(L"CSelectPanelUI", &Make<CSelectPanelUI>);
     factory.RegistControl(L"CDeviceKeyButtonUI", &Make<CDeviceKeyButtonUI>);
+    factory.RegistControl(L"CLightControlUI", &CLightControlUI::CreateInstance);
 }
