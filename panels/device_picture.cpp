@@ -139,6 +139,23 @@ void CSelectPanelUI::DoEvent(TEventUI& event) {
     }
 }
 
+void CSelectPanelUI::SetVisible(bool visible) {
+    CVerticalLayoutUI::SetVisible(visible);
+    DropDragIfHidden();
+}
+
+void CSelectPanelUI::SetInternVisible(bool visible) {
+    CVerticalLayoutUI::SetInternVisible(visible);
+    DropDragIfHidden();
+}
+
+void CSelectPanelUI::DropDragIfHidden() {
+    if (IsVisible()) return;
+    m_nPressed = 0;
+    m_bSelecting = false;
+    m_ptStart = m_ptCurrent;
+}
+
 void CSelectPanelUI::FlagKeyButtons() {
     for (CControlUI* child : m_items) {
         // Exact class: a look-alike class or one differing only in case is never flagged.

@@ -71,6 +71,10 @@ public:
     tolv::ui::CDuiString GetClass() const override;
     void* GetInterface(const wchar_t* pstrName) override;
     void DoEvent(tolv::ui::TEventUI& event) override;
+    // A panel that becomes hidden loses the capture with no button-up to follow: the press
+    // and the drag under way are dropped, so nothing of them reaches a later click.
+    void SetVisible(bool visible = true) override;
+    void SetInternVisible(bool visible = true) override;
 
     bool IsSelecting() const { return m_bSelecting; }
     // The last rectangle spanned, normalised; kept after the drag.
@@ -78,6 +82,7 @@ public:
 
 private:
     void FlagKeyButtons();
+    void DropDragIfHidden();
 
     tolv::ui::POINT m_ptStart;
     tolv::ui::POINT m_ptCurrent;

@@ -90,8 +90,15 @@ private:
     // window); null when the skin lacks it.
     tolv::ui::CControlUI* FindPart(const CDuiString& name);
     // Kept once found; a control of another kind counts as missing and is looked up again.
+    // A kept control that has left the panel (removed, perhaps destroyed) is forgotten before
+    // use, so the panel never reaches through a stale pointer.
     template <class T>
     T* Part(T*& cache, const wchar_t* name) {
+        if (cache && !FindControl([&](tolv::ui::CControlUI* c) {
+                return c != this && c->GetName() == name && dynamic_cast<T*>(c) == cache;
+            })) {
+            cache = nullptr;
+        }
         if (!cache) cache = dynamic_cast<T*>(FindPart(name));
         return cache;
     }

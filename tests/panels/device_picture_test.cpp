@@ -249,6 +249,27 @@ TEST_F(DevicePictureTest, DragFlagsTheKeyButtonsTheRectangleTouches) {
     }
 }
 
+TEST_F(DevicePictureTest, HidingThePanelDropsTheDragUnderWay) {
+    Send(WM_MOUSEMOVE, 0, {10, 10});
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, {10, 10});
+    Send(WM_MOUSEMOVE, MK_LBUTTON, {5, 30});
+    ASSERT_TRUE(Panel()->IsSelecting());
+    // The page goes away under the pointer; the button-up reaches no control.
+    Panel()->SetVisible(false);
+    EXPECT_FALSE(Panel()->IsSelecting());
+    Send(WM_LBUTTONUP, 0, {5, 30});
+    Panel()->SetVisible(true);
+    Pm().UpdateLayout();
+    D().Clear();
+    // Shown again, a hover and a click without a move are no drag.
+    Send(WM_MOUSEMOVE, 0, {5, 100});
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, {5, 100});
+    Send(WM_LBUTTONUP, 0, {5, 100});
+    EXPECT_EQ(D().Count(L"click_select_end"), 0);
+    EXPECT_EQ(Key(L"key_b")->IsInSelectionRect(), 0);
+    EXPECT_FALSE(Panel()->IsSelecting());
+}
+
 TEST_F(DevicePictureTest, DisabledPanelStartsNoDrag) {
     Panel()->SetEnabled(false);
     Drag({0, 0}, {199, 119}, 3);

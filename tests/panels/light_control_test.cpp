@@ -317,6 +317,29 @@ TEST_F(LightPanel, ModeOutsideTheListReadsAsNone) {
     EXPECT_EQ(ReadLightMode(*panel_), std::optional<uint8_t>(2));
 }
 
+TEST_F(LightPanel, AControlRemovedFromThePanelIsNeverReachedAgain) {
+    panel_->SetSpeed(2);  // the slider is kept from here on
+    EXPECT_EQ(panel_->GetSpeed(), 2);
+    CControlUI* slider = Find(L"deng_speed_slider");
+    auto* holder = dynamic_cast<CContainerUI*>(slider->GetParent());
+    ASSERT_NE(holder, nullptr);
+    ASSERT_TRUE(holder->Remove(slider));  // destroyed at once, outside any event
+    EXPECT_EQ(panel_->GetSpeed(), 0);
+    panel_->SetSpeed(3);
+    // A layout part kept by the rules goes the same way.
+    panel_->UpdateLightLayout(1, 7);
+    CControlUI* custom = Find(L"lightcustom_layout");
+    ASSERT_TRUE(dynamic_cast<CContainerUI*>(custom->GetParent())->Remove(custom));
+    panel_->UpdateLightLayout(1, 2);
+    // A control of the same name put back is found again.
+    auto* fresh = new CSliderUI;
+    fresh->SetName(L"deng_speed_slider");
+    ASSERT_TRUE(holder->Add(fresh));
+    panel_->SetSpeed(1);
+    EXPECT_EQ(fresh->GetValue(), 1);
+    EXPECT_EQ(panel_->GetSpeed(), 1);
+}
+
 // ---- music light ----
 
 TEST_F(LightPanel, EveryAudioLightInfoFieldRoundTrips) {
