@@ -1,0 +1,374 @@
+#include "core/quandrel_usb_device.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <span>
+#include <thread>
+
+#include "catalogue/device_power.h"
+#include "core/diagnostics.h"
+#include "core/text_util.h"
+#include "panels/device_picture.h"
+#include "panels/light_control.h"
+#include "panels/light_panel_calls.h"
+#include "platform/base/lock.h"
+#include "platform/base/paths.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/ui_string.h"
+
+using tolv::ui::CContainerUI;
+using tolv::ui::CControlUI;
+using tolv::ui::CDuiString;
+using tolv::ui::CTabLayoutUI;
+
+namespace {
+
+constexpr std::wstring_view kPageClass = L"QuandrelUSBDevice";
+constexpr std::wstring_view kSelectPanelClass = L"SelectPanel";
+constexpr std::wstring_view kKeyButtonClass = L"DeviceKeyButton";
+constexpr std::wstring_view kKeyPrefix = L"key_";
+constexpr std::wstring_view kLedPrefix = L"light_";
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int32_t kFullBrightness = 255;
+// The UI thread's pause after a light frame the device did not take.
+constexpr auto kRefusedFramePause = std::chrono::milliseconds(200);
+
+// What one function tab does to a control: leave it, show it or hide it.
+enum class Vis : uint8_t { Keep, Show, Hide };
+constexpr int kNoPage = -1;
+
+struct TabPlan {
+    int functionPage;     // of "device_function_switch"
+    int keyFunctionPage;  // of "device_key_function_switch"
+    Vis keySetMenu;
+    Vis resetAll;
+};
+struct TabRow {
+    int type;
+    Vis keyModeOptions;  // the two options of the model that has them
+    TabPlan other;       // every page that is not a keyboard's
+    TabPlan keyboard;
+};
+
+constexpr TabPlan Pages(int function, int keyFunction = kNoPage, Vis menu = Vis::Keep, Vis reset = Vis::Keep) {
+    return TabPlan{function, keyFunction, menu, reset};
+}
+
+// The function-tab switch, one row per tab type; any other type takes kDefaultTab.
+constexpr TabRow kTabRows[] = {
+    {FUNCTION_TAB_LIGHTING, Vis::Hide, Pages(6), Pages(0, 1, Vis::Keep, Vis::Hide)},
+    {FUNCTION_TAB_KEYS, Vis::Show, Pages(0, 0, Vis::Hide, Vis::Show), Pages(0, 0, Vis::Hide, Vis::Show)},
+    {FUNCTION_TAB_DPI, Vis::Keep, Pages(1), Pages(1)},
+    {FUNCTION_TAB_VIRTUAL_71, Vis::Keep, Pages(1), Pages(1)},
+    {FUNCTION_TAB_MACROS, Vis::Keep, Pages(2), Pages(2)},
+    {7, Vis::Keep, Pages(2), Pages(2)},
+    {FUNCTION_TAB_OTHER, Vis::Hide, Pages(3), Pages(0, 2, Vis::Hide, Vis::Hide)},
+    {FUNCTION_TAB_ABOUT, Vis::Keep, Pages(5), Pages(3, kNoPage, Vis::Hide, Vis::Hide)},
+    {FUNCTION_TAB_HEADSET_VOICE, Vis::Keep, Pages(0, 1), Pages(0, 1)},
+    {FUNCTION_TAB_VOICE_CHANGER, Vis::Keep, Pages(0, 2), Pages(0, 2)},
+    {FUNCTION_TAB_QUAY, Vis::Keep, Pages(4), Pages(kNoPage, kNoPage, Vis::Hide)},
+    {FUNCTION_TAB_PROFILES, Vis::Keep, Pages(7), Pages(4, kNoPage, Vis::Hide, Vis::Hide)},
+    {FUNCTION_TAB_SYSTEM, Vis::Keep, Pages(8), Pages(8)},
+};
+constexpr TabRow kDefaultTab{0, Vis::Keep, Pages(0, 0), Pages(0, 0)};
+
+const TabRow& TabRowFor(int type) {
+    for (const TabRow& row : kTabRows) {
+        if (row.type == type) return row;
+    }
+    return kDefaultTab;
+}
+
+void Apply(CControlUI* control, Vis vis) {
+    if (vis != Vis::Keep) control->SetVisible(vis == Vis::Show);
+}
+
+// The number of an indexed name with the given prefix (case ignored), or -1.
+int IndexedNumber(std::wstring_view name, std::wstring_view prefix) {
+    std::wstring head;
+    int number = 0;
+    if (!SplitIndexedName(name, head, number)) return -1;
+    if (!tolv::ui::EqualsNoCase(head, prefix)) return -1;
+    return number;
+}
+
+}  // namespace
+
+CQuandrelUSBDevice::CQuandrelUSBDevice() = default;
+
+CQuandrelUSBDevice::~CQuandrelUSBDevice() {
+    LightControlItem = nullptr;
+    DeviceProfileItem = nullptr;
+    ConfigControlItem = nullptr;
+    AboutControlItem = nullptr;
+    SelectPanel = nullptr;
+    DeviceOption = nullptr;
+    PowerWidget = nullptr;
+    FunctionSwitch = nullptr;
+    KeyFunctionSwitch = nullptr;
+    KeyButtons.clear();
+    LayerTwoKeyButtons.clear();
+    LedButtons.clear();
+    ZoneControls.clear();
+}
+
+CControlUI* CQuandrelUSBDevice::CreateControl() { return new CQuandrelUSBDevice; }
+
+void CQuandrelUSBDevice::Register() {
+    tolv::ui::CControlFactory::GetInstance()->RegistControl(L"CQuandrelUSBDevice", &CQuandrelUSBDevice::CreateControl);
+}
+
+CDuiString CQuandrelUSBDevice::GetClass() const { return CDuiString(kPageClass); }
+
+void* CQuandrelUSBDevice::GetInterface(const wchar_t* pstrName) {
+    return CHorizontalLayoutUI::GetInterface(pstrName);
+}
+
+void CQuandrelUSBDevice::SetKeyCount(int count) {
+    count = std::max(count, 0);
+    if (count == KeyCount) return;
+    KeyCount = count;
+    KeyButtons.resize(size_t(count), nullptr);
+    LayerTwoKeyButtons.resize(size_t(count), nullptr);
+}
+
+void CQuandrelUSBDevice::SetLedCount(int count) {
+    count = std::max(count, 0);
+    if (count != LedCount) {
+        LedCount = count;
+        LedButtons.resize(size_t(count), nullptr);
+    }
+    // Sizes the colour words and the layers to the count and zeroes both, in every case.
+    Light.SetLedCount(size_t(count));
+}
+
+int CQuandrelUSBDevice::SetLightControl(int on) {
+    LightControlOn = on;
+    if (on != 0 && DeviceKind == DEVICE_KIND_KEYBOARD) {
+        const int result = CommandChannel.SendLightControl();
+        if (result != HID_OK) {
+            DebugOut(L"SetLightControl: light-control command not taken, result " + std::to_wstring(result));
+        }
+        return result;
+    }
+    return HID_OK;
+}
+
+CDuiString CQuandrelUSBDevice::GetDefaultDataFolder() const {
+    return tolv::ui::CPaintManagerUI::GetInstancePath() + L"DefaultData" + L"/";
+}
+
+CDuiString CQuandrelUSBDevice::GetDefaultProfilePath() const {
+    return GetDefaultDataFolder() + ModelFolderName + L".Json";
+}
+
+CDuiString CQuandrelUSBDevice::GetUserProfileFolder() const {
+    const std::wstring brand = GetUserDataFolder();  // creates the brand folder
+    if (brand.empty()) return {};
+    if (ModelFolderName.empty()) return brand;
+    const std::filesystem::path folder = tolv::ToFsPath(brand + ModelFolderName);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) std::filesystem::create_directory(folder, ec);
+    return tolv::FromFsPath(folder) + L"/";
+}
+
+void CQuandrelUSBDevice::SetPowerWidget(CMpDevicePowerUI* widget) {
+    PowerWidget = widget;
+    if (PowerWidget) PowerWidget->ShowPowerLayout(ShowPower);
+}
+
+void CQuandrelUSBDevice::SetShowPower(int on) {
+    ShowPower = on;
+    if (PowerWidget) PowerWidget->ShowPowerLayout(ShowPower);
+}
+
+void CQuandrelUSBDevice::PausePowerPolling(int on) {
+    if (ShowPower) PowerPollingPaused = on;
+}
+
+void CQuandrelUSBDevice::SetHidDeviceId(const HidDeviceId& row) {
+    HidId = row;
+    SetDeviceKind(row.DeviceKind, 0);
+    ReceiverFlag = row.InterfaceRole;
+}
+
+CControlUI* CQuandrelUSBDevice::FindPageControl(const wchar_t* name) {
+    const std::wstring_view wanted(name);
+    if (wanted.empty()) return nullptr;
+    return FindControl([&](CControlUI* control) { return control != this && control->GetName() == wanted; });
+}
+
+CTabLayoutUI* CQuandrelUSBDevice::FindTabLayout(const wchar_t* name) {
+    return dynamic_cast<CTabLayoutUI*>(FindPageControl(name));
+}
+
+void CQuandrelUSBDevice::Notify(tolv::ui::TNotifyUI& msg) {
+    if (!msg.pSender) return;
+    const CDuiString name = msg.pSender->GetName();
+    if (FindPageControl(name.c_str()) != msg.pSender) return;
+    DebugOut(L"测试成功   、n");
+    NotifyPump(msg);
+}
+
+// The virtual interface.
+
+void CQuandrelUSBDevice::InitDevicePage() {
+    if (PageSkinFile.empty()) {
+        KeyCount = 0;
+        LedCount = 0;
+        Light.SetLedCount(0);
+        LedButtons.clear();
+        KeyButtons.clear();
+        LayerTwoKeyButtons.clear();
+        return;
+    }
+    SelectPanel = nullptr;
+    for (int i = 0; i < GetCount(); ++i) {
+        CControlUI* child = GetItemAt(i);
+        if (child && child->GetClass() == kSelectPanelClass) {
+            SelectPanel = dynamic_cast<CContainerUI*>(child);
+            break;
+        }
+    }
+    if (!SelectPanel) return;
+    for (int i = 0; i < SelectPanel->GetCount(); ++i) {
+        CControlUI* child = SelectPanel->GetItemAt(i);
+        if (!child || child->GetClass() != kKeyButtonClass) continue;
+        auto* button = dynamic_cast<CDeviceKeyButtonUI*>(child);
+        if (!button) continue;
+        const int key = IndexedNumber(button->GetName(), kKeyPrefix);
+        if (key >= 0 && size_t(key) < KeyButtons.size()) KeyButtons[size_t(key)] = button;
+        const int led = IndexedNumber(button->GetUserData(), kLedPrefix);
+        if (led >= 0 && size_t(led) < LedButtons.size()) {
+            LedButtons[size_t(led)] = button;
+            button->SetLightColor(kWhite, kFullBrightness, 1);
+        }
+    }
+}
+
+int CQuandrelUSBDevice::LoadProfileState() { return 0; }
+
+void CQuandrelUSBDevice::StepBreathing() { Light.StepBreathing(LightInfo); }
+void CQuandrelUSBDevice::StepFourColorBreathing() { Light.StepFourColorBreathing(LightInfo); }
+void CQuandrelUSBDevice::StepStaticColor() { Light.StepStaticColor(LightInfo); }
+void CQuandrelUSBDevice::StepColorWheel() { Light.StepColorWheel(LightInfo); }
+void CQuandrelUSBDevice::StepBlink() { Light.StepBlink(LightInfo); }
+void CQuandrelUSBDevice::StepBlinkFourColor() { Light.StepBlinkFourColor(LightInfo); }
+void CQuandrelUSBDevice::StepLightsOff() { Light.StepLightsOff(); }
+
+void CQuandrelUSBDevice::RenderLights() {
+    if (!LightControlOn) return;
+    std::array<uint8_t, LIGHT_FRAME_BUFFER_SIZE> frame{};
+    {
+        tolv::LockGuard guard(Light.LedLock);
+        // Bounded by every list it reads, whatever LED count the page was given.
+        const size_t leds = std::min({size_t(LedCount), Light.LedColors.size(), LedButtons.size()});
+        for (size_t i = 0; i < leds; ++i) {
+            CDeviceKeyButtonUI* button = LedButtons[i];
+            if (!button || !button->IsVisible()) continue;
+            const uint32_t word = Light.LedColors[i];
+            button->SetLightColor(ButtonColorWord(word), LedBrightness(word), 1);
+        }
+        BuildLightFrame(std::span<const uint32_t>(Light.LedColors.data(), std::min(size_t(LedCount), Light.LedColors.size())),
+                        frame);
+    }
+    if (LightInfo.mode != LIGHT_MODE_STREAMED) return;
+    const size_t length = LightFrameLength(CommandChannel.IsReceiverMode(), size_t(LedCount),
+                                           DeviceInfo[DEVICE_INFO_KEY_COUNT]);
+    if (CommandChannel.SendLightFrame(frame.data(), uint32_t(length)) != HID_OK) {
+        std::this_thread::sleep_for(kRefusedFramePause);
+    }
+}
+
+void CQuandrelUSBDevice::SetLedColor(int index, uint32_t word) { Light.SetLedColor(index, word); }
+uint32_t CQuandrelUSBDevice::GetLedColor(int index) { return Light.GetLedColor(index); }
+void CQuandrelUSBDevice::OnDeviceConnected() {}
+void CQuandrelUSBDevice::RefreshFromDevice() {}
+void CQuandrelUSBDevice::OnTimer1003() {}
+void CQuandrelUSBDevice::OnTimer1004() {}
+void CQuandrelUSBDevice::PollPowerStatus() {}
+bool CQuandrelUSBDevice::IsWirelessOnline() { return true; }
+
+int CQuandrelUSBDevice::ReloadProfile() {
+    LoadProfileFiles();
+    return LoadProfileState();
+}
+
+int CQuandrelUSBDevice::Reserved160() { return 0; }
+void CQuandrelUSBDevice::ApplyStateToUi() {}
+void CQuandrelUSBDevice::Reserved162() {}
+void CQuandrelUSBDevice::Reserved163() {}
+void CQuandrelUSBDevice::FixMacroReferences() {}
+void CQuandrelUSBDevice::RestoreDefaultProfile() {}
+int CQuandrelUSBDevice::IsKeySetPanelVisible() { return 0; }
+std::vector<int> CQuandrelUSBDevice::CollectUsedMacros() { return {}; }
+int CQuandrelUSBDevice::WriteKeyMapping(int, const std::vector<KeyEntry>&) { return 0; }
+int CQuandrelUSBDevice::WriteCurrentKeyMapping(int) { return 0; }
+int CQuandrelUSBDevice::WriteCurrentSecondaryKeyMapping(int) { return 0; }
+int CQuandrelUSBDevice::WriteSecondaryKeyMapping(int, const std::vector<uint8_t>&) { return 0; }
+int CQuandrelUSBDevice::WriteMacros(const std::vector<int>&) { return 0; }
+int CQuandrelUSBDevice::WriteSettings(int, int, int, int, int, int) { return 0; }
+void CQuandrelUSBDevice::LoadNameLists() {}
+void CQuandrelUSBDevice::SetIndexMap(const std::map<int, int>& map) { IndexMap = map; }
+void CQuandrelUSBDevice::FadeLed(uint8_t led, uint8_t mode) { Light.FadeLed(led, mode); }
+void CQuandrelUSBDevice::LightTrailRing() { Light.LightTrailRing(); }
+void CQuandrelUSBDevice::RotateTrailRing(uint8_t forward) { Light.RotateTrailRing(forward); }
+void CQuandrelUSBDevice::ClearLightState() { Light.ClearLightState(); }
+
+int CQuandrelUSBDevice::SwitchFunctionTab(int type) {
+    FunctionTab = type;
+    if (!FunctionSwitch) FunctionSwitch = FindTabLayout(L"device_function_switch");
+    if (!KeyFunctionSwitch) KeyFunctionSwitch = FindTabLayout(L"device_key_function_switch");
+    CControlUI* keySetMenu = FindPageControl(L"keyset_cofig_menu");
+    CControlUI* resetAll = FindPageControl(L"reset_allbutton_btn");
+    if (!FunctionSwitch || !KeyFunctionSwitch || !keySetMenu || !resetAll) return 0;
+
+    const TabRow& row = TabRowFor(type);
+    if (ModelIndex == MODEL_INDEX_KEY_MODE_OPTIONS && row.keyModeOptions != Vis::Keep) {
+        CControlUI* option0 = FindPageControl(L"mode_swith_option_0");
+        CControlUI* option1 = FindPageControl(L"mode_swith_option_1");
+        if (!option0 || !option1) return 0;
+        Apply(option0, row.keyModeOptions);
+        Apply(option1, row.keyModeOptions);
+    }
+    const TabPlan& plan = DeviceKind == DEVICE_KIND_KEYBOARD ? row.keyboard : row.other;
+    Apply(keySetMenu, plan.keySetMenu);
+    Apply(resetAll, plan.resetAll);
+    if (plan.functionPage != kNoPage) FunctionSwitch->SelectItem(plan.functionPage);
+    if (plan.keyFunctionPage != kNoPage) KeyFunctionSwitch->SelectItem(plan.keyFunctionPage);
+    return 1;
+}
+
+int CQuandrelUSBDevice::GetFunctionTab() { return FunctionTab; }
+void CQuandrelUSBDevice::LoadProfileFiles() {}
+CDuiString CQuandrelUSBDevice::GetProfileName() { return {}; }
+void CQuandrelUSBDevice::SaveProfile() {}
+void CQuandrelUSBDevice::SetConfigIndex(int index) { ConfigIndex = index; }
+int CQuandrelUSBDevice::GetConfigIndex() { return ConfigIndex; }
+
+void CQuandrelUSBDevice::SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
+    LightInfo = ::LightInfo::FromWords(word0, word1, word2, word3 & 0xFFFF);
+}
+
+void CQuandrelUSBDevice::SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType) {
+    AudioLightInfo = ::AudioLightInfo::FromWords(word0, word1, colorType);
+    // A page without a lighting panel keeps the record only.
+    if (LightControlItem) ShowAudioLightInfo(*LightControlItem, AudioLightInfo);
+}
+
+::AudioLightInfo CQuandrelUSBDevice::GetAudioLightInfo(int takeButtonColor) {
+    // A page without a lighting panel answers the stored record.
+    if (LightControlItem) ReadAudioLightInfo(*LightControlItem, takeButtonColor != 0, AudioLightInfo);
+    return AudioLightInfo;
+}
+
+void CQuandrelUSBDevice::SelectKey(int index) { SelectedKey = index; }
+void CQuandrelUSBDevice::SelectLayerTwoKey(int index) { SelectedLayerTwoKey = index; }
+void CQuandrelUSBDevice::SelectSecondaryKey(int index) { SelectedSecondaryKey = index; }
+void CQuandrelUSBDevice::SelectLightZone(int zone) { SelectedLightZone = zone; }
+void CQuandrelUSBDevice::FeedAudioSpectrum(const int*, int) {}
+void CQuandrelUSBDevice::FeedHelperValues(const int*, int) {}
+void CQuandrelUSBDevice::BindPageControls() {}
+::LightInfo CQuandrelUSBDevice::GetLightParameters() { return LightInfo; }

@@ -1,0 +1,267 @@
+#pragma once
+// The base device class: at once the page of one device model in the main window (a horizontal
+// layout built from the model's page XML) and the logic of that device. It owns the command
+// channel and the listening channel, the information read from the device, the buttons of the
+// device picture, the light state that the light thread computes, the page's name lists and the
+// interface rows it is bound to. Its virtual operations, in a fixed order, are how the main
+// window, the device-bar timers and the light threads drive every device kind alike; the kinds
+// derive from it and override what they need. UI thread unless an operation says otherwise.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "catalogue/hid_device_id.h"
+#include "core/device_records.h"
+#include "core/json_file_store.h"
+#include "core/usb_hid_comm.h"
+#include "devices/mouse/light_engine.h"
+#include "platform/ui/container.h"
+#include "platform/ui/window.h"
+#include "platform/winmsg/messages.h"
+
+class CDeviceKeyButtonUI;
+class CLightControlUI;
+class CDeviceProfileUI;
+class CConfigControlUI;
+class CAboutControlUI;
+class CDeviceOptionUI;
+class CMpDevicePowerUI;
+
+// Function tabs of a device page (the profile header's operation tabs).
+inline constexpr int FUNCTION_TAB_LIGHTING = 1;
+inline constexpr int FUNCTION_TAB_KEYS = 2;
+inline constexpr int FUNCTION_TAB_DPI = 3;
+inline constexpr int FUNCTION_TAB_MACROS = 4;
+inline constexpr int FUNCTION_TAB_OTHER = 5;
+inline constexpr int FUNCTION_TAB_ABOUT = 6;
+inline constexpr int FUNCTION_TAB_HEADSET_VOICE = 8;
+inline constexpr int FUNCTION_TAB_VOICE_CHANGER = 9;
+inline constexpr int FUNCTION_TAB_VIRTUAL_71 = 10;
+inline constexpr int FUNCTION_TAB_QUAY = 11;
+inline constexpr int FUNCTION_TAB_PROFILES = 12;
+inline constexpr int FUNCTION_TAB_SYSTEM = 13;
+
+// The catalogue row whose page has the two key-mode options.
+inline constexpr int MODEL_INDEX_KEY_MODE_OPTIONS = 33;
+
+// The light mode in which the computed frame is streamed to the device.
+inline constexpr uint8_t LIGHT_MODE_STREAMED = 11;
+
+using DeviceInfoBlock = std::array<uint8_t, DEVICE_INFO_SIZE>;
+// Byte of the information block that holds the device's key count.
+inline constexpr size_t DEVICE_INFO_KEY_COUNT = 5;
+
+class CQuandrelUSBDevice : public tolv::ui::CHorizontalLayoutUI,
+                           public tolv::ui::CNotifyPump,
+                           public tolv::ui::INotifyUI {
+public:
+    CQuandrelUSBDevice();
+    ~CQuandrelUSBDevice() override;
+    CQuandrelUSBDevice(const CQuandrelUSBDevice&) = delete;
+    CQuandrelUSBDevice& operator=(const CQuandrelUSBDevice&) = delete;
+
+    // The UI kit's control factory entry ("CQuandrelUSBDevice"): a new base object.
+    static tolv::ui::CControlUI* CreateControl();
+    // Registers the class with the control factory; explicit, at start-up.
+    static void Register();
+
+    tolv::ui::CDuiString GetClass() const override;  // "QuandrelUSBDevice"
+    void* GetInterface(const wchar_t* pstrName) override;
+
+    // Non-virtual operations.
+    void SetPageSkinFile(const tolv::ui::CDuiString& name) { PageSkinFile = name; }
+    void SetMainWindow(tolv::Hwnd window) { MainWindow = window; }
+    tolv::Hwnd GetMainWindow() const { return MainWindow; }
+    void SetProfileName(const tolv::ui::CDuiString& name) { ProfileName = name; }
+    void SetLightConfigName(const tolv::ui::CDuiString& name) { LightConfigName = name; }
+    void SetModelFolderName(const tolv::ui::CDuiString& name) { ModelFolderName = name; }
+    // Resizes both key-button lists when the count changes (new entries null).
+    void SetKeyCount(int count);
+    int GetKeyCount() const { return KeyCount; }
+    // Resizes the LED buttons, colour words and layers when the count changes; zeroes the
+    // colour words and layers in every case. A negative count is taken as 0.
+    void SetLedCount(int count);
+    int GetLedCount() const { return LedCount; }
+    void SetModelIndex(int index) { ModelIndex = index; }
+    int GetModelIndex() const { return ModelIndex; }
+    void SetDeviceKind(int kind, int flag) {
+        DeviceKind = kind;
+        ReceiverFlag = flag;
+    }
+    int GetDeviceKind() const { return DeviceKind; }
+    void SetReceiverFlag(int value) {
+        if (ReceiverFlag != value) ReceiverFlag = value;
+    }
+    int GetReceiverFlag() const { return ReceiverFlag; }
+    tolv::ui::CContainerUI* GetSelectPanel() const { return SelectPanel; }
+    // Stores the flag; switching it on for a wired keyboard also sends the light-control
+    // command. The send's result, or 1 when nothing was sent.
+    int SetLightControl(int on);
+    int GetLightControl() const { return LightControlOn; }
+    void SetWindowActive(int on) { WindowActive = on; }
+    int IsWindowActive() const { return WindowActive; }
+    // The program's "DefaultData" folder with a trailing separator; never created.
+    tolv::ui::CDuiString GetDefaultDataFolder() const;
+    tolv::ui::CDuiString GetDefaultProfilePath() const;
+    // "<data>/Tolv/<model folder>/", each missing level created; empty when there is no data
+    // folder.
+    tolv::ui::CDuiString GetUserProfileFolder() const;
+    int GetSelectedLightZone() const { return SelectedLightZone; }
+    void SetDeviceOption(CDeviceOptionUI* entry) { DeviceOption = entry; }
+    CDeviceOptionUI* GetDeviceOption() const { return DeviceOption; }
+    void SetPowerWidget(CMpDevicePowerUI* widget);
+    CMpDevicePowerUI* GetPowerWidget() const { return PowerWidget; }
+    void SetShowPower(int on);
+    int GetShowPower() const { return ShowPower; }
+    // Only a model with a battery indicator pauses its polling.
+    void PausePowerPolling(int on);
+    int IsPowerPollingPaused() const { return PowerPollingPaused; }
+    void SetHidDeviceId(const HidDeviceId& row);
+    HidDeviceId GetHidDeviceId() const { return HidId; }
+    void SetReceiverHidDeviceId(const HidDeviceId& row) { ReceiverHidId = row; }
+    HidDeviceId GetReceiverHidDeviceId() const { return ReceiverHidId; }
+
+    // Notifications of the page's own controls go to its message map; others are ignored.
+    void Notify(tolv::ui::TNotifyUI& msg) override;
+
+    // Channels and the light state, for the connect code, the device-bar timers and the kinds.
+    CUsbHidComm& GetCommandChannel() { return CommandChannel; }
+    CUsbHidComm& GetListeningChannel() { return ListeningChannel; }
+    LightState& GetLightState() { return Light; }
+    void SetWiredHidVersion(uint32_t version) { WiredHidVersion = version; }
+    uint32_t GetWiredHidVersion() const { return WiredHidVersion; }
+    void SetReceiverHidVersion(uint32_t version) { ReceiverHidVersion = version; }
+    uint32_t GetReceiverHidVersion() const { return ReceiverHidVersion; }
+    const std::vector<CDeviceKeyButtonUI*>& GetKeyButtons() const { return KeyButtons; }
+    const std::vector<CDeviceKeyButtonUI*>& GetLedButtons() const { return LedButtons; }
+    CLightControlUI* GetLightControlItem() const { return LightControlItem; }
+    int GetSelectedKey() const { return SelectedKey; }
+    const ::AudioLightInfo& GetStoredAudioLightInfo() const { return AudioLightInfo; }
+
+    // The virtual interface, in its fixed order.
+    virtual void InitDevicePage();
+    virtual int LoadProfileState();
+    virtual void StepBreathing();
+    virtual void StepFourColorBreathing();
+    virtual void StepStaticColor();
+    virtual void StepColorWheel();
+    virtual void StepBlink();
+    virtual void StepBlinkFourColor();
+    virtual void StepLightsOff();
+    virtual void RenderLights();
+    virtual void SetLedColor(int index, uint32_t word);
+    virtual uint32_t GetLedColor(int index);
+    virtual void OnDeviceConnected();
+    virtual void RefreshFromDevice();
+    virtual void OnTimer1003();
+    virtual void OnTimer1004();
+    virtual void PollPowerStatus();
+    virtual bool IsWirelessOnline();
+    virtual int ReloadProfile();
+    virtual int Reserved160();
+    virtual void ApplyStateToUi();
+    virtual void Reserved162();
+    virtual void Reserved163();
+    virtual void FixMacroReferences();
+    virtual void RestoreDefaultProfile();
+    virtual int IsKeySetPanelVisible();
+    virtual std::vector<int> CollectUsedMacros();
+    virtual int WriteKeyMapping(int layer, const std::vector<KeyEntry>& table);
+    virtual int WriteCurrentKeyMapping(int layer);
+    virtual int WriteCurrentSecondaryKeyMapping(int layer);
+    virtual int WriteSecondaryKeyMapping(int layer, const std::vector<uint8_t>& table);
+    virtual int WriteMacros(const std::vector<int>& macros);
+    virtual int WriteSettings(int profile, int a, int b, int c, int d, int quiet);
+    virtual void LoadNameLists();
+    virtual void SetIndexMap(const std::map<int, int>& map);
+    virtual void FadeLed(uint8_t led, uint8_t mode);
+    virtual void LightTrailRing();
+    virtual void RotateTrailRing(uint8_t forward);
+    virtual void ClearLightState();
+    virtual int SwitchFunctionTab(int type);
+    virtual int GetFunctionTab();
+    virtual void LoadProfileFiles();
+    virtual tolv::ui::CDuiString GetProfileName();
+    virtual void SaveProfile();
+    virtual void SetConfigIndex(int index);
+    virtual int GetConfigIndex();
+    virtual void SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3);
+    // Shown on the lighting panel when the page has one; stored in every case.
+    virtual void SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType);
+    // Read back from the lighting panel when the page has one; otherwise the stored record.
+    virtual ::AudioLightInfo GetAudioLightInfo(int takeButtonColor);
+    virtual void SelectKey(int index);
+    virtual void SelectLayerTwoKey(int index);
+    virtual void SelectSecondaryKey(int index);
+    virtual void SelectLightZone(int zone);
+    virtual void FeedAudioSpectrum(const int* levels, int count);
+    virtual void FeedHelperValues(const int* values, int count);
+    virtual void BindPageControls();
+    virtual ::LightInfo GetLightParameters();
+
+protected:
+    CUsbHidComm CommandChannel;
+    CUsbHidComm ListeningChannel;
+    DeviceInfoBlock DeviceInfo{};
+    std::array<uint8_t, DEVICE_ID_SIZE> DeviceId{};
+    CLightControlUI* LightControlItem = nullptr;
+    CDeviceProfileUI* DeviceProfileItem = nullptr;
+    CConfigControlUI* ConfigControlItem = nullptr;
+    CAboutControlUI* AboutControlItem = nullptr;
+    uint32_t ReceiverHidVersion = 0;
+    uint32_t WiredHidVersion = 0;
+    tolv::ui::CContainerUI* SelectPanel = nullptr;
+    CDeviceOptionUI* DeviceOption = nullptr;
+    CMpDevicePowerUI* PowerWidget = nullptr;
+    tolv::ui::CTabLayoutUI* FunctionSwitch = nullptr;
+    tolv::ui::CTabLayoutUI* KeyFunctionSwitch = nullptr;
+    tolv::ui::CDuiString PageSkinFile;
+    tolv::Hwnd MainWindow = tolv::kNullHwnd;
+    tolv::ui::CDuiString ProfileName;
+    tolv::ui::CDuiString LightConfigName;
+    tolv::ui::CDuiString ModelFolderName;
+    int DeviceKind = 0;
+    int ReceiverFlag = 0;
+    int KeyCount = 0;
+    int LedCount = 0;
+    int ModelIndex = -1;
+    int SelectedKey = -1;
+    int SelectedLayerTwoKey = 0;
+    int SelectedSecondaryKey = -1;
+    int SelectedLightZone = 0;
+    int FunctionTab = FUNCTION_TAB_LIGHTING;
+    std::vector<CDeviceKeyButtonUI*> KeyButtons;
+    std::vector<CDeviceKeyButtonUI*> LayerTwoKeyButtons;
+    std::vector<CDeviceKeyButtonUI*> LedButtons;
+    std::vector<tolv::ui::CControlUI*> ZoneControls;
+    std::map<int, int> KeyPositionMap;
+    std::map<int, int> CustomLightMap;
+    std::map<int, int> KeyTableMap;
+    std::vector<uint8_t> SecondaryKeyBuffer;
+    std::map<int, int> IndexMap;
+    // LED colour words, per-LED intensity and colour index, trail ring, kernel state, the user
+    // light sequence and the custom layers, with their locks.
+    LightState Light;
+    ::LightInfo LightInfo{};
+    JsonFileStore Store;
+    int LightControlOn = 1;
+    int WindowActive = 1;
+    std::vector<std::vector<tolv::ui::CDuiString>> AreaLightNames;
+    std::vector<std::vector<tolv::ui::CDuiString>> DefaultLightNames;
+    std::vector<int> DefaultLightVisible;
+    std::vector<std::vector<tolv::ui::CDuiString>> UserLightNames;
+    std::vector<tolv::ui::CDuiString> MacroNames;
+    std::vector<int> LightModeCodes;
+    int ShowPower = 0;
+    int PowerPollingPaused = 0;
+    HidDeviceId HidId;
+    HidDeviceId ReceiverHidId;
+    int ConfigIndex = 0;
+    ::AudioLightInfo AudioLightInfo{};
+
+private:
+    // The tab layout of that name among the page's sub-controls, or null.
+    tolv::ui::CTabLayoutUI* FindTabLayout(const wchar_t* name);
+    tolv::ui::CControlUI* FindPageControl(const wchar_t* name);
+};

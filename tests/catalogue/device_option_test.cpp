@@ -1,0 +1,268 @@
+// The device-bar entry driving a device page with a manual clock: the connection sequence by
+// cable and through a receiver whose device comes and goes (a simulated receiver answers the
+// online checks), the light-frame, power and receiver-watch periods, and the entry's icons.
+#include "catalogue/device_option.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/quandrel_usb_device.h"
+#include "platform/base/clock.h"
+#include "platform/hid/hid.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/test_driver.h"
+#include "platform/winmsg/timers.h"
+#include "sim/command_firmware.h"
+#include "sim/sim_bus.h"
+#include "tests/platform_hid/hid_fixture.h"
+
+using namespace tolv::ui;
+
+namespace {
+
+// A device kind that records when the timers reach it; online is asked of the receiver.
+class TimedPage : public CQuandrelUSBDevice {
+public:
+    void OnDeviceConnected() override { connects.push_back(tolv::GetTickCount()); }
+    void RenderLights() override {
+        renders.push_back(tolv::GetTickCount());
+        CQuandrelUSBDevice::RenderLights();
+    }
+    void PollPowerStatus() override { polls.push_back(tolv::GetTickCount()); }
+    void RefreshFromDevice() override { ++refreshes; }
+    bool IsWirelessOnline() override { return CommandChannel.IsDeviceReachable(); }
+
+    std::vector<uint32_t> connects, renders, polls;
+    int refreshes = 0;
+};
+
+constexpr uint32_t kFirstFrame = std::max<uint32_t>(FIRST_LIGHT_FRAME_MS, tolv::USER_TIMER_MINIMUM);
+
+struct LinkMessage {
+    uint32_t tick;
+    tolv::WParam model;
+    tolv::LParam online;
+};
+
+class DeviceOptionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CControlFactory::GetInstance()->RegistControl(L"CDeviceOptionUI", &CDeviceOptionUI::CreateControl);
+        state_ = std::make_shared<tolv::sim::CommandSetState>(tolv::sim::GenericLayout());
+        device_ = AddDevice("device", 0x7a01, std::make_unique<tolv::sim::CommandSetFirmware>(state_));
+        auto receiver = std::make_unique<tolv::sim::ReceiverFirmware>(state_);
+        receiver_ = receiver.get();
+        dongle_ = AddDevice("receiver", 0x7a02, std::move(receiver));
+
+        window_ = std::make_unique<UiTestWindow>(
+            L"<Window size=\"400,200\"><HorizontalLayout>"
+            L"<DeviceOption name=\"entry\" width=\"60\"><Option name=\"device_select\"/>"
+            L"<Option name=\"synchro_device_select\"/><Label name=\"device_select_name\"/></DeviceOption>"
+            L"<TimedPage name=\"page\"/></HorizontalLayout></Window>");
+        window_->onCreateControl = [](const wchar_t* tag) -> CControlUI* {
+            if (std::wstring_view(tag) == L"TimedPage") return new TimedPage;
+            return nullptr;
+        };
+        // The main window's part: note the change and show or hide the entry.
+        window_->onCustomMessage = [this](UINT msg, tolv::WParam w, tolv::LParam l, bool& handled) -> tolv::LResult {
+            if (msg != WM_DEVICE_LINK_CHANGED) return 0;
+            links_.push_back({tolv::GetTickCount(), w, l});
+            entry_->SetVisible(l != 0);
+            handled = true;
+            return 0;
+        };
+        ASSERT_TRUE(window_->Open(400, 200));
+        entry_ = dynamic_cast<CDeviceOptionUI*>(window_->GetPaintManager().FindControl(L"entry"));
+        page_ = dynamic_cast<TimedPage*>(window_->GetPaintManager().FindControl(L"page"));
+        ASSERT_NE(entry_, nullptr);
+        ASSERT_NE(page_, nullptr);
+        page_->SetMainWindow(window_->GetHWND());
+        page_->SetModelIndex(12);
+        entry_->SetDevice(page_);
+    }
+    void TearDown() override { window_.reset(); }
+
+    std::shared_ptr<tolv::sim::SimDevice> AddDevice(const std::string& name, uint16_t pid,
+                                                    std::unique_ptr<tolv::sim::FirmwareModel> model) {
+        tolv::sim::DeviceSpec spec;
+        spec.name = name;
+        spec.vendorId = 0x1209;
+        spec.productId = pid;
+        spec.interfaces = {{1, tolv::hidtest::Fixture("vendor64_id4"), ""}};
+        std::vector<std::unique_ptr<tolv::sim::FirmwareModel>> models;
+        models.push_back(std::move(model));
+        std::string error;
+        auto device = bus_.Add(spec, std::move(models), true, error);
+        EXPECT_TRUE(device) << error;
+        return device;
+    }
+    // The connect code's part: open the record, mark the channel, arm the connect timer.
+    void Connect(bool receiver) {
+        CUsbHidComm& comm = page_->GetCommandChannel();
+        {
+            std::lock_guard io(comm.IoLock());
+            auto& sim = receiver ? *dongle_ : *device_;
+            HidInterface& record = receiver ? comm.ReceiverInterface() : comm.WiredInterface();
+            const std::wstring path(sim.Paths().at(0).begin(), sim.Paths().at(0).end());
+            ASSERT_EQ(record.OpenPath(path.c_str(), true, true, true, false), 1);
+            comm.SetOpened(true);
+            comm.SetLinkMode(receiver ? LINK_MODE_RECEIVER : LINK_MODE_WIRED);
+        }
+        start_ = tolv::GetTickCount();
+        entry_->StartConnectTimer();
+    }
+    void Step(uint32_t ms) { tolv::AdvanceTimers(clock_, ms); }
+    // Ticks since the connect timer was armed.
+    std::vector<uint32_t> Since(const std::vector<uint32_t>& ticks) const {
+        std::vector<uint32_t> out;
+        for (uint32_t t : ticks) out.push_back(t - start_);
+        return out;
+    }
+    static std::vector<uint32_t> Gaps(const std::vector<uint32_t>& ticks) {
+        std::vector<uint32_t> out;
+        for (size_t i = 1; i < ticks.size(); ++i) out.push_back(ticks[i] - ticks[i - 1]);
+        return out;
+    }
+
+    tolv::ManualClock clock_;
+    tolv::ScopedClock scoped_{clock_};
+    tolv::sim::Bus bus_;
+    tolv::hid::ScopedBackend backend_{bus_};
+    std::shared_ptr<tolv::sim::CommandSetState> state_;
+    std::shared_ptr<tolv::sim::SimDevice> device_;
+    std::shared_ptr<tolv::sim::SimDevice> dongle_;
+    tolv::sim::ReceiverFirmware* receiver_ = nullptr;
+    std::unique_ptr<UiTestWindow> window_;
+    CDeviceOptionUI* entry_ = nullptr;
+    TimedPage* page_ = nullptr;
+    std::vector<LinkMessage> links_;
+    uint32_t start_ = 0;
+};
+
+TEST_F(DeviceOptionTest, SetDeviceBindsTheEntryToThePage) {
+    EXPECT_EQ(page_->GetDeviceOption(), entry_);
+    EXPECT_EQ(entry_->GetDevice(), page_);
+    EXPECT_EQ(entry_->GetClass(), L"DeviceOption");
+    EXPECT_EQ(entry_->IsShown(), 1);
+    EXPECT_EQ(entry_->IsOnline(), 0);
+}
+
+TEST_F(DeviceOptionTest, WiredConnectionSequence) {
+    page_->SetShowPower(1);
+    Connect(false);
+    Step(499);
+    EXPECT_TRUE(page_->connects.empty());
+    Step(1);
+    EXPECT_EQ(Since(page_->connects), (std::vector<uint32_t>{500}));
+    Step(10000);
+    EXPECT_EQ(page_->connects.size(), 1u);
+    ASSERT_GE(page_->renders.size(), 3u);
+    // The first frame's 5 ms is raised to the timers' minimum period.
+    EXPECT_EQ(page_->renders[0] - start_, 500 + kFirstFrame);
+    for (uint32_t gap : Gaps(page_->renders)) ASSERT_EQ(gap, LIGHT_FRAME_WIRED_MS);
+    ASSERT_GE(page_->polls.size(), 2u);
+    EXPECT_EQ(page_->polls[0] - start_, 550u);
+    for (uint32_t gap : Gaps(page_->polls)) ASSERT_EQ(gap, POWER_POLL_MS);
+    EXPECT_TRUE(links_.empty());
+
+    // Closed: the light frames and the polling stop re-arming; a page without power stops polling.
+    page_->GetCommandChannel().SetOpened(false);
+    page_->SetShowPower(0);
+    Step(5000);
+    const size_t renders = page_->renders.size(), polls = page_->polls.size();
+    Step(20000);
+    EXPECT_EQ(page_->renders.size(), renders);
+    EXPECT_EQ(page_->polls.size(), polls);
+}
+
+TEST_F(DeviceOptionTest, ModelWithoutBatteryIsNeverPolled) {
+    Connect(false);
+    Step(20000);
+    EXPECT_EQ(page_->connects.size(), 1u);
+    EXPECT_TRUE(page_->polls.empty());
+}
+
+TEST_F(DeviceOptionTest, ReceiverDeviceComesAndGoes) {
+    receiver_->SetReachable(false);
+    Connect(true);
+    Step(500);
+    EXPECT_TRUE(page_->connects.empty());
+    EXPECT_EQ(entry_->IsShown(), 0);
+    ASSERT_EQ(links_.size(), 1u);
+    EXPECT_EQ(links_[0].model, 12u);
+    EXPECT_EQ(links_[0].online, 0);
+    Step(9000);  // checks at 3500, 6500, 9500: still off, nothing more said
+    EXPECT_TRUE(page_->connects.empty());
+    EXPECT_EQ(links_.size(), 1u);
+
+    receiver_->SetReachable(true);
+    Step(3000);  // the check at 12500 finds it
+    EXPECT_EQ(Since(page_->connects), (std::vector<uint32_t>{12500}));
+    ASSERT_EQ(links_.size(), 2u);
+    EXPECT_EQ(links_[1].online, 1);
+    EXPECT_EQ(entry_->IsShown(), 1);
+    EXPECT_EQ(entry_->IsOnline(), 1);
+    Step(2000);
+    ASSERT_GE(page_->renders.size(), 3u);
+    EXPECT_EQ(page_->renders[0] - start_, 12500 + kFirstFrame);
+    for (uint32_t gap : Gaps(page_->renders)) ASSERT_EQ(gap, LIGHT_FRAME_RECEIVER_MS);
+    Step(1000);  // the watch at 14500 finds it online: no second read
+    EXPECT_EQ(page_->connects.size(), 1u);
+    EXPECT_EQ(links_.size(), 2u);
+
+    receiver_->SetReachable(false);
+    Step(3000);  // the watch at 17500
+    ASSERT_EQ(links_.size(), 3u);
+    EXPECT_EQ(links_[2].online, 0);
+    EXPECT_EQ(links_[2].tick - start_, 17500u);
+    Step(6000);
+    EXPECT_EQ(links_.size(), 3u);
+
+    receiver_->SetReachable(true);
+    Step(3000);
+    EXPECT_EQ(page_->connects.size(), 2u);
+    ASSERT_EQ(links_.size(), 4u);
+    EXPECT_EQ(links_[3].online, 1);
+}
+
+TEST_F(DeviceOptionTest, RefreshTimerRunsOnce) {
+    window_->GetPaintManager().SetTimer(entry_, TIMER_ID_DEVICE_REFRESH, 50);
+    Step(1000);
+    EXPECT_EQ(page_->refreshes, 1);
+}
+
+TEST_F(DeviceOptionTest, IconsByKind) {
+    struct Case {
+        int kind, subKind;
+        const wchar_t* normal;  // empty: unchanged
+        bool hot;
+    };
+    const Case cases[] = {
+        {0, 0, L"unknow", false}, {6, 0, L"unknow", false}, {1, 0, L"kb", true},  {2, 0, L"ms", true},
+        {3, 0, L"hard_mp", false}, {3, 1, L"soft_mp", false}, {3, 2, L"", false}, {4, 0, L"hd", false},
+        {7, 0, L"hd", false},      {5, 0, L"hub", false},     {42, 0, L"unknow", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.subKind));
+        CDeviceOptionUI entry;
+        auto* option = new COptionUI;
+        option->SetName(L"device_select");
+        entry.Add(option);
+        entry.SetDeviceInfo({c.kind, c.subKind, L"name_key", L"tip_key"});
+        const std::wstring base = *c.normal ? c.normal : L"unknow";
+        const std::wstring folder = L"common/device_ico/";
+        EXPECT_EQ(entry.GetIconPath(3), folder + base + L"_device_normal.png");
+        EXPECT_EQ(entry.GetIconPath(0), folder + base + L"_device_synchro_selected.png");
+        EXPECT_EQ(option->GetNormalImage(), *c.normal ? folder + base + L"_device_normal.png" : L"");
+        EXPECT_EQ(option->GetHotImage(), c.hot ? folder + base + L"_device_selected.png" : L"");
+        EXPECT_EQ(option->GetToolTip(), L"tip_key");
+        EXPECT_EQ(entry.GetNameKey(), L"name_key");
+    }
+}
+
+}  // namespace
