@@ -20,6 +20,7 @@
 #include "sim/command_firmware.h"
 #include "sim/sim_bus.h"
 #include "tests/platform_hid/hid_fixture.h"
+#include "tests/support/command_devices.h"
 
 using namespace tolv::ui;
 
@@ -89,17 +90,7 @@ protected:
 
     std::shared_ptr<tolv::sim::SimDevice> AddDevice(const std::string& name, uint16_t pid,
                                                     std::unique_ptr<tolv::sim::FirmwareModel> model) {
-        tolv::sim::DeviceSpec spec;
-        spec.name = name;
-        spec.vendorId = 0x1209;
-        spec.productId = pid;
-        spec.interfaces = {{1, tolv::hidtest::Fixture("vendor64_id4"), ""}};
-        std::vector<std::unique_ptr<tolv::sim::FirmwareModel>> models;
-        models.push_back(std::move(model));
-        std::string error;
-        auto device = bus_.Add(spec, std::move(models), true, error);
-        EXPECT_TRUE(device) << error;
-        return device;
+        return tolv::testsupport::AddCommandDevice(bus_, name, pid, std::move(model));
     }
     // The connect code's part: open the record, mark the channel, arm the connect timer.
     void Connect(bool receiver) {
@@ -108,10 +99,8 @@ protected:
             std::lock_guard io(comm.IoLock());
             auto& sim = receiver ? *dongle_ : *device_;
             HidInterface& record = receiver ? comm.ReceiverInterface() : comm.WiredInterface();
-            const std::wstring path(sim.Paths().at(0).begin(), sim.Paths().at(0).end());
-            ASSERT_EQ(record.OpenPath(path.c_str(), true, true, true, false), 1);
-            comm.SetOpened(true);
-            comm.SetLinkMode(receiver ? LINK_MODE_RECEIVER : LINK_MODE_WIRED);
+            ASSERT_TRUE(tolv::testsupport::OpenCommandLink(comm, record, sim,
+                                                           receiver ? LINK_MODE_RECEIVER : LINK_MODE_WIRED));
         }
         start_ = tolv::GetTickCount();
         entry_->StartConnectTimer();

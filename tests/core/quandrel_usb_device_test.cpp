@@ -24,6 +24,7 @@
 #include "sim/sim_bus.h"
 #include "tests/core/test_support.h"
 #include "tests/platform_hid/hid_fixture.h"
+#include "tests/support/command_devices.h"
 #include "tests/support/scoped_env.h"
 
 using namespace tolv::ui;
@@ -353,24 +354,13 @@ protected:
     void SetUp() override {
         DevicePageTest::SetUp();
         state_ = std::make_shared<tolv::sim::CommandSetState>(tolv::sim::GenericLayout());
-        tolv::sim::DeviceSpec spec;
-        spec.name = "device";
-        spec.vendorId = 0x1209;
-        spec.productId = 0x7a01;
-        spec.interfaces = {{1, tolv::hidtest::Fixture("vendor64_id4"), ""}};
-        std::vector<std::unique_ptr<tolv::sim::FirmwareModel>> models;
-        models.push_back(std::make_unique<tolv::sim::CommandSetFirmware>(state_));
-        std::string error;
-        device_ = bus_.Add(spec, std::move(models), true, error);
-        ASSERT_TRUE(device_) << error;
+        device_ = tolv::testsupport::AddCommandDevice(bus_, "device", 0x7a01,
+                                                      std::make_unique<tolv::sim::CommandSetFirmware>(state_));
+        ASSERT_TRUE(device_);
     }
     void Connect(CQuandrelUSBDevice& page) {
         CUsbHidComm& comm = page.GetCommandChannel();
-        std::lock_guard io(comm.IoLock());
-        const std::wstring path(device_->Paths().at(0).begin(), device_->Paths().at(0).end());
-        ASSERT_EQ(comm.WiredInterface().OpenPath(path.c_str(), true, true, true, false), 1);
-        comm.SetOpened(true);
-        comm.SetLinkMode(LINK_MODE_WIRED);
+        ASSERT_TRUE(tolv::testsupport::OpenCommandLink(comm, comm.WiredInterface(), *device_, LINK_MODE_WIRED));
     }
     std::vector<CommandFrame> Sent(uint8_t command) const {
         std::vector<CommandFrame> frames;

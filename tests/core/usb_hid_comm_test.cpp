@@ -11,6 +11,7 @@
 #include "sim/command_firmware.h"
 #include "sim/sim_bus.h"
 #include "tests/platform_hid/hid_fixture.h"
+#include "tests/support/command_devices.h"
 
 namespace {
 
@@ -30,36 +31,17 @@ protected:
 
     std::shared_ptr<tolv::sim::SimDevice> AddDevice(const std::string& name, uint16_t pid,
                                                     std::unique_ptr<tolv::sim::FirmwareModel> model) {
-        tolv::sim::DeviceSpec spec;
-        spec.name = name;
-        spec.vendorId = 0x1209;
-        spec.productId = pid;
-        spec.interfaces = {{1, tolv::hidtest::Fixture("vendor64_id4"), ""}};
-        std::vector<std::unique_ptr<tolv::sim::FirmwareModel>> models;
-        models.push_back(std::move(model));
-        std::string error;
-        auto device = bus_.Add(spec, std::move(models), true, error);
-        EXPECT_TRUE(device) << error;
-        return device;
+        return tolv::testsupport::AddCommandDevice(bus_, name, pid, std::move(model));
     }
 
     void OpenWired() { Open(comm_.WiredInterface(), *device_, LINK_MODE_WIRED); }
     void OpenReceiver() { Open(comm_.ReceiverInterface(), *dongle_, LINK_MODE_RECEIVER); }
     void Open(HidInterface& record, tolv::sim::SimDevice& device, int mode) {
-        std::lock_guard io(comm_.IoLock());
-        const std::wstring path(device.Paths().at(0).begin(), device.Paths().at(0).end());
-        ASSERT_EQ(record.OpenPath(path.c_str(), true, true, true, false), 1);
-        comm_.SetOpened(true);
-        comm_.SetLinkMode(mode);
+        ASSERT_TRUE(tolv::testsupport::OpenCommandLink(comm_, record, device, mode));
     }
 
-    // The command reports a device received, in order.
     static std::vector<CommandFrame> Sent(const tolv::sim::SimDevice& device) {
-        std::vector<CommandFrame> frames;
-        for (const auto& r : device.Records()) {
-            if (r.direction == tolv::sim::Direction::ToDevice) frames.push_back(CommandFrame::FromBytes(r.bytes));
-        }
-        return frames;
+        return tolv::testsupport::SentFrames(device);
     }
 
     tolv::sim::Bus bus_;

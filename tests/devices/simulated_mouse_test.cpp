@@ -7,6 +7,7 @@
 #include "sim/mouse_firmware.h"
 #include "sim/sim_bus.h"
 #include "tests/platform_hid/hid_fixture.h"
+#include "tests/support/command_devices.h"
 
 namespace {
 
@@ -17,20 +18,10 @@ protected:
         options.layoutB = GetParam();
         options.activeProfile = 2;
         state_ = tolv::sim::MakeSimulatedMouse(options);
-        tolv::sim::DeviceSpec spec;
-        spec.name = "mouse";
-        spec.vendorId = 0x1209;
-        spec.productId = 0x7a01;
-        spec.interfaces = {{1, tolv::hidtest::Fixture("vendor64_id4"), ""}};
-        std::vector<std::unique_ptr<tolv::sim::FirmwareModel>> models;
-        models.push_back(std::make_unique<tolv::sim::CommandSetFirmware>(state_));
-        std::string error;
-        device_ = bus_.Add(spec, std::move(models), true, error);
-        ASSERT_TRUE(device_) << error;
-        const std::wstring path(device_->Paths()[0].begin(), device_->Paths()[0].end());
-        ASSERT_EQ(comm_.WiredInterface().OpenPath(path.c_str(), true, true, true, false), 1);
-        comm_.SetOpened(true);
-        comm_.SetLinkMode(LINK_MODE_WIRED);
+        device_ = tolv::testsupport::AddCommandDevice(bus_, "mouse", 0x7a01,
+                                                      std::make_unique<tolv::sim::CommandSetFirmware>(state_));
+        ASSERT_TRUE(device_);
+        ASSERT_TRUE(tolv::testsupport::OpenCommandLink(comm_, comm_.WiredInterface(), *device_, LINK_MODE_WIRED));
     }
 
     MouseBlockLayout Layout() const { return GetParam() ? MouseBlockLayout::B : MouseBlockLayout::A; }
