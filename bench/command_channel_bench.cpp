@@ -26,16 +26,16 @@ std::vector<uint8_t> VendorDescriptor() {
 // One simulated command-set device on a bus, optionally served over a socket.
 struct Rig {
     explicit Rig(bool overSocket) {
-        tolv::sim::DeviceSpec spec;
-        spec.name = "bench";
-        spec.vendorId = 0x1209;
-        spec.productId = 0x7a01;
-        spec.interfaces = {{1, VendorDescriptor(), ""}};
+        tolv::sim::DeviceSpec identity;
+        identity.name = "bench";
+        identity.vendorId = 0x1209;
+        identity.productId = 0x7a01;
+        identity.interfaces = {{1, VendorDescriptor(), ""}};
         std::vector<std::unique_ptr<tolv::sim::FirmwareModel>> models;
         models.push_back(std::make_unique<tolv::sim::CommandSetFirmware>(
             std::make_shared<tolv::sim::CommandSetState>(tolv::sim::GenericLayout())));
         std::string error;
-        device = bus.Add(spec, std::move(models), true, error);
+        device = bus.Add(identity, std::move(models), true, error);
         if (overSocket) {
             socket = std::filesystem::temp_directory_path() / ("tolv-bench-" + std::to_string(getpid()) + ".sock");
             server = std::make_unique<tolv::sim::DevsimServer>(bus, [](const std::string&, std::string&) { return false; });
