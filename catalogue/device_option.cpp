@@ -136,6 +136,23 @@ void CDeviceOptionUI::SetDeviceName(const CDuiString& text) {
     if (CControlUI* name = Part(m_pName, L"device_select_name")) name->SetText(text);
 }
 
+void CDeviceOptionUI::BindDeviceTab(const wchar_t* layoutName, int index) {
+    COptionUI* option = Option();
+    if (!option) return;
+    option->BindTabLayoutName(layoutName ? layoutName : L"");
+    option->BindTabIndex(index);
+}
+
+int CDeviceOptionUI::GetDeviceTabIndex() {
+    COptionUI* option = Option();
+    return option ? option->GetBindTabLayoutIndex() : -1;
+}
+
+CDuiString CDeviceOptionUI::GetDeviceTabName() {
+    COptionUI* option = Option();
+    return option ? option->GetBindTabLayoutName() : CDuiString();
+}
+
 void CDeviceOptionUI::BindPowerTab(const wchar_t* name, int index) {
     if (!name) return;
     m_sPowerTabName = name;
@@ -215,6 +232,9 @@ void CDeviceOptionUI::OnLightFrame() {
 
 void CDeviceOptionUI::OnConnect() {
     const CUsbHidComm& channel = m_pDevice->GetCommandChannel();
+    // The device went away (or never opened) before the tick: there is nothing to read, and
+    // its next arrival arms the connect timer again.
+    if (!channel.IsOpened()) return;
     if (channel.IsReceiverMode() && channel.IsOpened()) {
         if (!m_pDevice->IsWirelessOnline()) {
             m_nOnline = 0;

@@ -72,6 +72,12 @@ public:
     void SetOptionGroup(const tolv::ui::CDuiString& group);
     void SetDeviceName(const tolv::ui::CDuiString& text);
 
+    // Selecting "device_select" brings that page of the named tab layout to the front.
+    void BindDeviceTab(const wchar_t* layoutName, int index);
+    // The bound page index; -1 without "device_select".
+    int GetDeviceTabIndex();
+    tolv::ui::CDuiString GetDeviceTabName();
+
     void BindPowerTab(const wchar_t* name, int index);
     int GetPowerTabIndex() const { return m_nPowerTabIndex; }
     const tolv::ui::CDuiString& GetPowerTabName() const { return m_sPowerTabName; }

@@ -7,6 +7,7 @@
 // window, the device-bar timers and the light threads drive every device kind alike; the kinds
 // derive from it and override what they need. UI thread unless an operation says otherwise.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -99,6 +100,10 @@ public:
     // command. The send's result, or 1 when nothing was sent.
     int SetLightControl(int on);
     int GetLightControl() const { return LightControlOn; }
+    // While set, the main window's light-sync thread steps this device's lighting and the
+    // page's light thread computes no frames; a re-read of the settings block clears it.
+    void SetLightSyncEnabled(int on) { LightSyncEnabled.store(on); }
+    int IsLightSyncEnabled() const { return LightSyncEnabled.load(); }
     void SetWindowActive(int on) { WindowActive = on; }
     int IsWindowActive() const { return WindowActive; }
     // The program's "DefaultData" folder with a trailing separator; never created.
@@ -246,6 +251,7 @@ protected:
     ::LightInfo LightInfo{};
     JsonFileStore Store;
     int LightControlOn = 1;
+    std::atomic<int> LightSyncEnabled{0};
     int WindowActive = 1;
     std::vector<std::vector<tolv::ui::CDuiString>> AreaLightNames;
     std::vector<std::vector<tolv::ui::CDuiString>> DefaultLightNames;

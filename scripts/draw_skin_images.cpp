@@ -2,6 +2,7 @@
 // builds this file against cairo and writes the images under skin/; the PNGs are committed.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -87,6 +88,123 @@ void KeySetMark(cairo_t* cr) {
     cairo_fill(cr);
 }
 
+
+// ---- battery indicator: 34 x 16, a battery filled to the band's top, a bolt while charging ----
+
+constexpr int kBatteryW = 34;
+constexpr int kBatteryH = 16;
+
+std::function<void(cairo_t*)> Battery(int percent, bool charging) {
+    return [percent, charging](cairo_t* cr) {
+        RoundedRect(cr, 1, 1, kBatteryW - 6, kBatteryH - 2, 3);
+        cairo_set_line_width(cr, 1.5);
+        Set(cr, kEdgeHot);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, kBatteryW - 4.5, 5, 3, kBatteryH - 10);
+        cairo_fill(cr);
+        const Rgba level = percent <= 20 ? Rgba{0.902, 0.251, 0.251, 1} : percent <= 40 ? kChanged : Rgba{0.298, 0.788, 0.416, 1};
+        const double inner = kBatteryW - 11.0;
+        RoundedRect(cr, 3.5, 3.5, std::max(2.0, inner * percent / 100.0), kBatteryH - 7, 1.5);
+        Set(cr, level);
+        cairo_fill(cr);
+        if (!charging) return;
+        cairo_move_to(cr, 16, 1.5);
+        cairo_line_to(cr, 10, 9);
+        cairo_line_to(cr, 14.5, 9);
+        cairo_line_to(cr, 12.5, 14.5);
+        cairo_line_to(cr, 19, 7);
+        cairo_line_to(cr, 14.5, 7);
+        cairo_close_path(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, 0.8);
+        Set(cr, kFacePushed);
+        cairo_stroke(cr);
+    };
+}
+
+// ---- device-bar icons: 56 x 56, one glyph per device kind ----
+
+constexpr int kIcon = 56;
+
+void MouseGlyph(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_translate(cr, kIcon / 2.0, kIcon / 2.0);
+    cairo_scale(cr, 11, 17);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_stroke(cr);
+    cairo_move_to(cr, kIcon / 2.0, 11);
+    cairo_line_to(cr, kIcon / 2.0, 22);
+    cairo_stroke(cr);
+}
+
+void KeyboardGlyph(cairo_t* cr) {
+    RoundedRect(cr, 8, 17, 40, 22, 3);
+    cairo_stroke(cr);
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 6; ++col) cairo_rectangle(cr, 12 + col * 6, 21 + row * 5, 3, 2.5);
+    }
+    cairo_fill(cr);
+}
+
+void PadGlyph(cairo_t* cr, bool soft) {
+    RoundedRect(cr, 7, 14, 42, 28, soft ? 8 : 2);
+    if (soft) {
+        const double dash[] = {4, 3};
+        cairo_set_dash(cr, dash, 2, 0);
+    }
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+void HeadsetGlyph(cairo_t* cr) {
+    cairo_arc(cr, kIcon / 2.0, 30, 16, M_PI, 2 * M_PI);
+    cairo_stroke(cr);
+    RoundedRect(cr, 9, 28, 8, 14, 3);
+    RoundedRect(cr, 39, 28, 8, 14, 3);
+    cairo_fill(cr);
+}
+
+void HubGlyph(cairo_t* cr) {
+    RoundedRect(cr, 10, 20, 36, 16, 4);
+    cairo_stroke(cr);
+    for (int port = 0; port < 4; ++port) cairo_rectangle(cr, 14 + port * 8, 26, 4, 4);
+    cairo_fill(cr);
+}
+
+void UnknownGlyph(cairo_t* cr) {
+    cairo_arc(cr, kIcon / 2.0, 22, 7, M_PI, 2.3 * M_PI);
+    cairo_line_to(cr, kIcon / 2.0, 33);
+    cairo_stroke(cr);
+    cairo_arc(cr, kIcon / 2.0, 39, 2, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+// Normal: the glyph on a plain disc; selected: on the accent disc; the synchronised variants
+// carry a small link mark.
+std::function<void(cairo_t*)> DeviceIcon(const std::function<void(cairo_t*)>& glyph, bool selected, bool synchro) {
+    return [glyph, selected, synchro](cairo_t* cr) {
+        cairo_arc(cr, kIcon / 2.0, kIcon / 2.0, kIcon / 2.0 - 2, 0, 2 * M_PI);
+        Set(cr, selected ? kAccent : kFace);
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, 2);
+        Set(cr, selected ? kAccent : kEdge);
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, 2.5);
+        cairo_set_source_rgba(cr, 1, 1, 1, selected ? 1.0 : 0.8);
+        glyph(cr);
+        if (!synchro) return;
+        cairo_arc(cr, kIcon - 11, 11, 7, 0, 2 * M_PI);
+        Set(cr, kChanged);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+        cairo_set_line_width(cr, 1.5);
+        cairo_arc(cr, kIcon - 11, 11, 3.5, 0.3 * M_PI, 1.9 * M_PI);
+        cairo_stroke(cr);
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,5 +221,40 @@ int main(int argc, char** argv) {
     ok &= Write(key / "key_light.png", kKey, kKey, KeyLight);
     ok &= Write(key / "key_unset.png", kKey, kKey, KeyUnsetMark);
     ok &= Write(key / "key_set.png", kKey, kKey, KeySetMark);
+
+    const std::filesystem::path power = std::filesystem::path(argv[1]) / "power";
+    struct Band {
+        const char* name;
+        int top;
+    };
+    for (const Band& band : {Band{"1_5", 5}, Band{"6_10", 10}, Band{"11_20", 20}, Band{"21_30", 30}, Band{"31_40", 40},
+                             Band{"41_50", 50}, Band{"51_60", 60}, Band{"61_70", 70}, Band{"71_80", 80},
+                             Band{"81_90", 90}, Band{"100", 100}}) {
+        const std::string stem = std::string("device_") + band.name;
+        ok &= Write(power / (stem + "_power.png"), kBatteryW, kBatteryH, Battery(band.top, false));
+        ok &= Write(power / (stem + "_powering.png"), kBatteryW, kBatteryH, Battery(band.top, true));
+    }
+
+    const std::filesystem::path icons = std::filesystem::path(argv[1]) / "common" / "device_ico";
+    struct Kind {
+        const char* base;
+        std::function<void(cairo_t*)> glyph;
+    };
+    const Kind kinds[] = {
+        {"unknow", UnknownGlyph},
+        {"kb", KeyboardGlyph},
+        {"ms", MouseGlyph},
+        {"hard_mp", [](cairo_t* cr) { PadGlyph(cr, false); }},
+        {"soft_mp", [](cairo_t* cr) { PadGlyph(cr, true); }},
+        {"hd", HeadsetGlyph},
+        {"hub", HubGlyph},
+    };
+    for (const Kind& kind : kinds) {
+        const std::string base = kind.base;
+        ok &= Write(icons / (base + "_device_normal.png"), kIcon, kIcon, DeviceIcon(kind.glyph, false, false));
+        ok &= Write(icons / (base + "_device_selected.png"), kIcon, kIcon, DeviceIcon(kind.glyph, true, false));
+        ok &= Write(icons / (base + "_device_synchro_normal.png"), kIcon, kIcon, DeviceIcon(kind.glyph, false, true));
+        ok &= Write(icons / (base + "_device_synchro_selected.png"), kIcon, kIcon, DeviceIcon(kind.glyph, true, true));
+    }
     return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/container.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/ui_string.h"
 
@@ -301,11 +302,20 @@ void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
     else m_uButtonState &= ~UISTATE_SELECTED;
     Invalidate();
     if (!m_pManager) return;
+    if (m_bSelected) ShowBoundTab();
     if (!m_sGroupName.empty()) {
         if (!m_bSelected) return;  // leaving a group's selection is silent
         DeselectOthers(bTriggerEvent);
     }
     if (bTriggerEvent) Notify(L"selectchanged");
+}
+
+void COptionUI::ShowBoundTab() {
+    if (m_sBindTabLayoutName.empty() || m_iBindTabIndex < 0) return;
+    CControlUI* control = m_pManager->FindControl(m_sBindTabLayoutName);
+    if (auto* tab = control ? static_cast<CTabLayoutUI*>(control->GetInterface(L"TabLayout")) : nullptr) {
+        tab->SelectItem(m_iBindTabIndex);
+    }
 }
 
 void COptionUI::SetSelectedImage(const CDuiString& image) {
@@ -324,6 +334,8 @@ void COptionUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) 
     else if (Is(pstrName, L"selected")) Selected(ParseBool(pstrValue), false);
     else if (Is(pstrName, L"selectedimage")) SetSelectedImage(pstrValue);
     else if (Is(pstrName, L"selectedhotimage")) m_sSelectedHotImage = pstrValue;
+    else if (Is(pstrName, L"bindtablayoutname")) BindTabLayoutName(pstrValue);
+    else if (Is(pstrName, L"bindtabindex")) BindTabIndex(ToInt(pstrValue));
     else if (Is(pstrName, L"selectedbkcolor")) {
         if (ParseColor(pstrValue, color)) SetSelectedBkColor(color);
     } else if (Is(pstrName, L"selectedtextcolor")) {

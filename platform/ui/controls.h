@@ -106,6 +106,12 @@ public:
     void SetSelectedImage(const CDuiString& image);
     DWORD GetSelectedBkColor() const { return m_dwSelectedBkColor; }
     void SetSelectedBkColor(DWORD color);
+    // A tab layout (found by name through the paint manager) whose page of that index comes
+    // to the front whenever the option becomes selected; an empty name binds nothing.
+    void BindTabLayoutName(const CDuiString& name) { m_sBindTabLayoutName = name; }
+    void BindTabIndex(int index) { m_iBindTabIndex = index; }
+    const CDuiString& GetBindTabLayoutName() const { return m_sBindTabLayoutName; }
+    int GetBindTabLayoutIndex() const { return m_iBindTabIndex; }
     void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
     void PaintBkColor(IRenderEngine& render) override;
     void PaintStatusImage(IRenderEngine& render) override;
@@ -114,7 +120,10 @@ protected:
     DWORD GetPaintTextColor() const override;
     // Deselects the other members of the group.
     void DeselectOthers(bool bTriggerEvent);
+    void ShowBoundTab();
     bool m_bSelected = false;
+    CDuiString m_sBindTabLayoutName;
+    int m_iBindTabIndex = -1;
     DWORD m_dwSelectedTextColor = 0;
     CDuiString m_sGroupName;
     CDuiString m_sSelectedImage;

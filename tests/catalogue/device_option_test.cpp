@@ -169,6 +169,17 @@ TEST_F(DeviceOptionTest, WiredConnectionSequence) {
     EXPECT_EQ(page_->polls.size(), polls);
 }
 
+TEST_F(DeviceOptionTest, ConnectTickAfterTheDeviceWentAwayReadsNothing) {
+    page_->SetShowPower(1);
+    Connect(false);
+    Step(200);
+    page_->GetCommandChannel().SetOpened(false);  // unplugged before the tick
+    Step(10000);
+    EXPECT_TRUE(page_->connects.empty());
+    EXPECT_TRUE(page_->renders.empty());
+    EXPECT_TRUE(page_->polls.empty());
+}
+
 TEST_F(DeviceOptionTest, ModelWithoutBatteryIsNeverPolled) {
     Connect(false);
     Step(20000);
