@@ -47,7 +47,25 @@ CDeviceOptionUI::CDeviceOptionUI() {
     m_sIcons[Normal] = IconPath(base, L"_device_normal.png");
 }
 
+CDeviceOptionUI::~CDeviceOptionUI() { SetDevice(nullptr); }
+
 CControlUI* CDeviceOptionUI::CreateControl() { return new CDeviceOptionUI; }
+
+const CDuiString& CDeviceOptionUI::GetIconPath(int which) const {
+    static const CDuiString kNone;
+    return which >= 0 && which < IconCount ? m_sIcons[which] : kNone;
+}
+
+void CDeviceOptionUI::SetManager(tolv::ui::CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
+    CHorizontalLayoutUI::SetManager(pManager, pParent, bInit);
+    PassRefreshTarget();
+}
+
+void CDeviceOptionUI::PassRefreshTarget() {
+    if (!m_pDevice) return;
+    if (GetManager()) m_pDevice->SetRefreshTarget(GetManager()->GetPaintWindow(), GetTimerOwner());
+    else m_pDevice->SetRefreshTarget(tolv::kNullHwnd, 0);
+}
 
 CDuiString CDeviceOptionUI::GetClass() const { return L"DeviceOption"; }
 
@@ -69,18 +87,10 @@ void CDeviceOptionUI::SetVisible(bool visible) {
     CHorizontalLayoutUI::SetVisible(visible);
 }
 
-CControlUI* CDeviceOptionUI::Part(CControlUI*& cache, const wchar_t* name) {
-    if (!cache) {
-        const std::wstring_view wanted(name);
-        cache = FindControl([&](CControlUI* c) { return c != this && c->GetName() == wanted; });
-    }
-    return cache;
-}
-
-COptionUI* CDeviceOptionUI::Option() { return dynamic_cast<COptionUI*>(Part(m_pOption, L"device_select")); }
+COptionUI* CDeviceOptionUI::Option() { return tolv::ui::FindKeptDescendant(*this, m_pOption, L"device_select"); }
 
 COptionUI* CDeviceOptionUI::SynchroOption() {
-    return dynamic_cast<COptionUI*>(Part(m_pSynchroOption, L"synchro_device_select"));
+    return tolv::ui::FindKeptDescendant(*this, m_pSynchroOption, L"synchro_device_select");
 }
 
 void CDeviceOptionUI::SetDeviceInfo(const DeviceOptionParam& param) {
@@ -133,7 +143,7 @@ void CDeviceOptionUI::SetOptionGroup(const CDuiString& group) {
 }
 
 void CDeviceOptionUI::SetDeviceName(const CDuiString& text) {
-    if (CControlUI* name = Part(m_pName, L"device_select_name")) name->SetText(text);
+    if (CControlUI* name = tolv::ui::FindKeptDescendant(*this, m_pName, L"device_select_name")) name->SetText(text);
 }
 
 void CDeviceOptionUI::BindDeviceTab(const wchar_t* layoutName, int index) {
@@ -160,8 +170,14 @@ void CDeviceOptionUI::BindPowerTab(const wchar_t* name, int index) {
 }
 
 void CDeviceOptionUI::SetDevice(CQuandrelUSBDevice* page) {
+    if (m_pDevice && m_pDevice != page && m_pDevice->GetDeviceOption() == this) {
+        m_pDevice->SetDeviceOption(nullptr);
+        m_pDevice->SetRefreshTarget(tolv::kNullHwnd, 0);
+    }
     m_pDevice = page;
-    if (page) page->SetDeviceOption(this);
+    if (!page) return;
+    page->SetDeviceOption(this);
+    PassRefreshTarget();
 }
 
 void CDeviceOptionUI::Arm(unsigned id, unsigned ms) {
@@ -184,7 +200,11 @@ void CDeviceOptionUI::SendLinkChanged(int online) {
 }
 
 void CDeviceOptionUI::OnDeviceTimer(unsigned id) {
-    if (!m_pDevice) return;
+    if (!m_pDevice) {
+        // A timer left running by a page that went away would fire for ever.
+        Kill(id);
+        return;
+    }
     switch (id) {
         case TIMER_ID_LIGHT_FRAME:
             Kill(id);
@@ -209,7 +229,10 @@ void CDeviceOptionUI::OnDeviceTimer(unsigned id) {
         case TIMER_ID_POWER_POLL:
             Kill(id);
             m_pDevice->PollPowerStatus();
-            if (m_pDevice->GetShowPower()) Arm(TIMER_ID_POWER_POLL, POWER_POLL_MS);
+            // Polling ends with the model's battery indicator or with the link.
+            if (m_pDevice->GetShowPower() && m_pDevice->GetCommandChannel().IsOpened()) {
+                Arm(TIMER_ID_POWER_POLL, POWER_POLL_MS);
+            }
             break;
         case TIMER_ID_RECEIVER_CHECK:
             Kill(id);

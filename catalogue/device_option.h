@@ -44,6 +44,7 @@ struct DeviceOptionParam {
 class CDeviceOptionUI : public tolv::ui::CHorizontalLayoutUI {
 public:
     CDeviceOptionUI();
+    ~CDeviceOptionUI() override;
     static tolv::ui::CControlUI* CreateControl();
 
     tolv::ui::CDuiString GetClass() const override;  // "DeviceOption"
@@ -54,6 +55,8 @@ public:
     void DoEvent(tolv::ui::TEventUI& event) override;
     // Records the shown flag, then the container's visibility.
     void SetVisible(bool visible = true) override;
+    // Tells the page where its listening threads' refresh requests go.
+    void SetManager(tolv::ui::CPaintManagerUI* pManager, tolv::ui::CControlUI* pParent, bool bInit = true) override;
     int IsShown() const { return m_nShown; }
 
     // Stores kind, sub-kind and name key, sets the icons of the kind and the tooltip of
@@ -62,8 +65,9 @@ public:
     int GetDeviceKind() const { return m_nKind; }
     int GetDeviceSubKind() const { return m_nSubKind; }
     const tolv::ui::CDuiString& GetNameKey() const { return m_sNameKey; }
-    // The four remembered icon paths: synchro selected, synchro normal, selected, normal.
-    const tolv::ui::CDuiString& GetIconPath(int which) const { return m_sIcons[which]; }
+    // The four remembered icon paths: synchro selected, synchro normal, selected, normal;
+    // empty for any other number.
+    const tolv::ui::CDuiString& GetIconPath(int which) const;
 
     void ShowSynchroOption(bool show);
     bool IsSynchroSelected();
@@ -82,7 +86,8 @@ public:
     int GetPowerTabIndex() const { return m_nPowerTabIndex; }
     const tolv::ui::CDuiString& GetPowerTabName() const { return m_sPowerTabName; }
 
-    // Stores the page and gives it this entry as its device-bar entry.
+    // Stores the page and gives it this entry as its device-bar entry; a page bound before
+    // is let go of. Null unbinds.
     void SetDevice(CQuandrelUSBDevice* page);
     CQuandrelUSBDevice* GetDevice() const { return m_pDevice; }
     void SetRepaintControl(tolv::ui::CControlUI* control) { m_pRepaintControl = control; }
@@ -102,16 +107,16 @@ private:
 
     tolv::ui::COptionUI* Option();
     tolv::ui::COptionUI* SynchroOption();
-    tolv::ui::CControlUI* Part(tolv::ui::CControlUI*& cache, const wchar_t* name);
     void Arm(unsigned id, unsigned ms);
     void Kill(unsigned id);
+    void PassRefreshTarget();
     void SendLinkChanged(int online);
     void OnLightFrame();
     void OnConnect();
     void OnReceiverCheck();
 
-    tolv::ui::CControlUI* m_pOption = nullptr;
-    tolv::ui::CControlUI* m_pSynchroOption = nullptr;
+    tolv::ui::COptionUI* m_pOption = nullptr;
+    tolv::ui::COptionUI* m_pSynchroOption = nullptr;
     tolv::ui::CControlUI* m_pName = nullptr;
     tolv::ui::CControlUI* m_pRepaintControl = nullptr;
     CQuandrelUSBDevice* m_pDevice = nullptr;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "platform/ui/paint_manager.h"
 
@@ -44,16 +43,8 @@ bool CMpDevicePowerUI::Activate() {
 
 void CMpDevicePowerUI::DoEvent(tolv::ui::TEventUI& event) { CHorizontalLayoutUI::DoEvent(event); }
 
-CControlUI* CMpDevicePowerUI::Child(CControlUI*& cache, const wchar_t* name) {
-    if (!cache) {
-        const std::wstring_view wanted(name);
-        cache = FindControl([&](CControlUI* c) { return c != this && c->GetName() == wanted; });
-    }
-    return cache;
-}
-
 void CMpDevicePowerUI::ShowPowerLayout(int flag) {
-    if (CControlUI* layout = Child(m_pPowerLayout, L"device_power_Layout")) layout->SetVisible(flag != 0);
+    if (CControlUI* layout = tolv::ui::FindKeptDescendant(*this, m_pPowerLayout, L"device_power_Layout")) layout->SetVisible(flag != 0);
 }
 
 void CMpDevicePowerUI::SetPowerReport(const uint8_t* data, size_t length) {
@@ -63,7 +54,7 @@ void CMpDevicePowerUI::SetPowerReport(const uint8_t* data, size_t length) {
 }
 
 void CMpDevicePowerUI::SetPowerLevel(uint8_t level, uint8_t charging) {
-    if (CControlUI* status = Child(m_pPowerStatus, L"device_power_status")) {
+    if (CControlUI* status = tolv::ui::FindKeptDescendant(*this, m_pPowerStatus, L"device_power_status")) {
         status->SetBkImage(PowerLevelImage(level, charging != 0));
     }
 }

@@ -45,8 +45,6 @@ public:
     void SetPowerLevel(uint8_t level, uint8_t charging);
 
 private:
-    tolv::ui::CControlUI* Child(tolv::ui::CControlUI*& cache, const wchar_t* name);
-
     tolv::ui::CControlUI* m_pPowerLayout = nullptr;
     tolv::ui::CControlUI* m_pPowerStatus = nullptr;
     std::array<uint8_t, POWER_REPORT_SIZE> m_report{};

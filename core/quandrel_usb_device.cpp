@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "catalogue/device_power.h"
+#include "catalogue/device_option.h"
 #include "core/diagnostics.h"
 #include "core/text_util.h"
 #include "panels/device_picture.h"
@@ -104,6 +105,8 @@ CQuandrelUSBDevice::~CQuandrelUSBDevice() {
     ConfigControlItem = nullptr;
     AboutControlItem = nullptr;
     SelectPanel = nullptr;
+    // The entry outlives or predeceases the page by the order the window frees them.
+    if (DeviceOption && DeviceOption->GetDevice() == this) DeviceOption->SetDevice(nullptr);
     DeviceOption = nullptr;
     PowerWidget = nullptr;
     FunctionSwitch = nullptr;
@@ -195,13 +198,11 @@ void CQuandrelUSBDevice::SetHidDeviceId(const HidDeviceId& row) {
 }
 
 CControlUI* CQuandrelUSBDevice::FindPageControl(const wchar_t* name) {
-    const std::wstring_view wanted(name);
-    if (wanted.empty()) return nullptr;
-    return FindControl([&](CControlUI* control) { return control != this && control->GetName() == wanted; });
+    return tolv::ui::FindNamedDescendant(*this, name);
 }
 
-CTabLayoutUI* CQuandrelUSBDevice::FindTabLayout(const wchar_t* name) {
-    return dynamic_cast<CTabLayoutUI*>(FindPageControl(name));
+bool CQuandrelUSBDevice::RequestRefresh(unsigned delayMs) const {
+    return tolv::ui::CPaintManagerUI::PostSetTimer(RefreshWindow.load(), RefreshOwner.load(), TIMER_ID_DEVICE_REFRESH, delayMs);
 }
 
 void CQuandrelUSBDevice::Notify(tolv::ui::TNotifyUI& msg) {
@@ -232,6 +233,9 @@ void CQuandrelUSBDevice::InitDevicePage() {
             break;
         }
     }
+    // A second binding starts from nothing: no button of an earlier picture stays bound.
+    std::fill(KeyButtons.begin(), KeyButtons.end(), nullptr);
+    std::fill(LedButtons.begin(), LedButtons.end(), nullptr);
     if (!SelectPanel) return;
     for (int i = 0; i < SelectPanel->GetCount(); ++i) {
         CControlUI* child = SelectPanel->GetItemAt(i);
@@ -319,14 +323,14 @@ void CQuandrelUSBDevice::ClearLightState() { Light.ClearLightState(); }
 
 int CQuandrelUSBDevice::SwitchFunctionTab(int type) {
     FunctionTab = type;
-    if (!FunctionSwitch) FunctionSwitch = FindTabLayout(L"device_function_switch");
-    if (!KeyFunctionSwitch) KeyFunctionSwitch = FindTabLayout(L"device_key_function_switch");
+    tolv::ui::FindKeptDescendant(*this, FunctionSwitch, L"device_function_switch");
+    tolv::ui::FindKeptDescendant(*this, KeyFunctionSwitch, L"device_key_function_switch");
     CControlUI* keySetMenu = FindPageControl(L"keyset_cofig_menu");
     CControlUI* resetAll = FindPageControl(L"reset_allbutton_btn");
     if (!FunctionSwitch || !KeyFunctionSwitch || !keySetMenu || !resetAll) return 0;
 
     const TabRow& row = TabRowFor(type);
-    if (ModelIndex == MODEL_INDEX_KEY_MODE_OPTIONS && row.keyModeOptions != Vis::Keep) {
+    if (ModelIndex == MODEL_INDEX_KEY_MODE_OPTIONS) {
         CControlUI* option0 = FindPageControl(L"mode_swith_option_0");
         CControlUI* option1 = FindPageControl(L"mode_swith_option_1");
         if (!option0 || !option1) return 0;
@@ -349,6 +353,8 @@ void CQuandrelUSBDevice::SetConfigIndex(int index) { ConfigIndex = index; }
 int CQuandrelUSBDevice::GetConfigIndex() { return ConfigIndex; }
 
 void CQuandrelUSBDevice::SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
+    // The light thread reads the record for each step it computes under this lock.
+    std::lock_guard lock(Light.LedLock);
     LightInfo = ::LightInfo::FromWords(word0, word1, word2, word3 & 0xFFFF);
 }
 
@@ -371,4 +377,7 @@ void CQuandrelUSBDevice::SelectLightZone(int zone) { SelectedLightZone = zone; }
 void CQuandrelUSBDevice::FeedAudioSpectrum(const int*, int) {}
 void CQuandrelUSBDevice::FeedHelperValues(const int*, int) {}
 void CQuandrelUSBDevice::BindPageControls() {}
-::LightInfo CQuandrelUSBDevice::GetLightParameters() { return LightInfo; }
+::LightInfo CQuandrelUSBDevice::GetLightParameters() {
+    std::lock_guard lock(Light.LedLock);
+    return LightInfo;
+}

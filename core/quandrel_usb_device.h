@@ -115,6 +115,15 @@ public:
     int GetSelectedLightZone() const { return SelectedLightZone; }
     void SetDeviceOption(CDeviceOptionUI* entry) { DeviceOption = entry; }
     CDeviceOptionUI* GetDeviceOption() const { return DeviceOption; }
+    // Any thread (the listening threads): arms the re-read timer of the page's device-bar
+    // entry on the UI thread; false while the entry is in no window. The threads never touch
+    // the entry itself, which the window may free before the page.
+    bool RequestRefresh(unsigned delayMs) const;
+    // Where RequestRefresh goes: the entry's window and timer owner, kept by the entry.
+    void SetRefreshTarget(tolv::Hwnd window, tolv::TimerOwner owner) {
+        RefreshOwner.store(owner);
+        RefreshWindow.store(window);
+    }
     void SetPowerWidget(CMpDevicePowerUI* widget);
     CMpDevicePowerUI* GetPowerWidget() const { return PowerWidget; }
     void SetShowPower(int on);
@@ -218,6 +227,8 @@ protected:
     uint32_t WiredHidVersion = 0;
     tolv::ui::CContainerUI* SelectPanel = nullptr;
     CDeviceOptionUI* DeviceOption = nullptr;
+    std::atomic<tolv::Hwnd> RefreshWindow{tolv::kNullHwnd};
+    std::atomic<tolv::TimerOwner> RefreshOwner{0};
     CMpDevicePowerUI* PowerWidget = nullptr;
     tolv::ui::CTabLayoutUI* FunctionSwitch = nullptr;
     tolv::ui::CTabLayoutUI* KeyFunctionSwitch = nullptr;
@@ -267,7 +278,5 @@ protected:
     ::AudioLightInfo AudioLightInfo{};
 
 private:
-    // The tab layout of that name among the page's sub-controls, or null.
-    tolv::ui::CTabLayoutUI* FindTabLayout(const wchar_t* name);
     tolv::ui::CControlUI* FindPageControl(const wchar_t* name);
 };

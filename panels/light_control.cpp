@@ -38,10 +38,6 @@ CLightControlUI::~CLightControlUI() = default;
 
 CControlUI* CLightControlUI::CreateInstance() { return new CLightControlUI; }
 
-CControlUI* CLightControlUI::FindPart(const CDuiString& name) {
-    return FindControl([&](CControlUI* c) { return c != this && c->GetName() == name; });
-}
-
 CEditUI* CLightControlUI::Edit(int slot) { return Part(m_pEdits[slot], kEditNames[slot]); }
 
 CControlUI* CLightControlUI::LayoutPart(int part) {
@@ -130,7 +126,7 @@ DWORD CLightControlUI::GetPaletteColor() {
 }
 
 DWORD CLightControlUI::GetColorOptionColor(int n) {
-    CControlUI* option = FindPart(L"color_option_" + std::to_wstring(n));
+    CControlUI* option = tolv::ui::FindNamedDescendant(*this, L"color_option_" + std::to_wstring(n));
     return option ? option->GetBkColor() : 0;
 }
 
@@ -229,7 +225,7 @@ void CLightControlUI::SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t 
     // Audio mode 3 takes no colour.
     const bool colours = a.audioMode != 3;
     for (const wchar_t* name : {L"light_audiocolor_layout", L"audiocolorpallet_layout"}) {
-        if (CControlUI* layout = FindPart(name)) layout->SetEnabled(colours);
+        if (CControlUI* layout = tolv::ui::FindNamedDescendant(*this, name)) layout->SetEnabled(colours);
     }
 }
 
@@ -261,7 +257,7 @@ DWORD CLightControlUI::GetAudioOptionColor(int n) {
     const CDuiString name = L"audiocolor_option_" + std::to_wstring(n);
     DebugOut(name);
     DebugOut(L"GetLightAudioColor");
-    CControlUI* option = FindPart(name);
+    CControlUI* option = tolv::ui::FindNamedDescendant(*this, name);
     return option ? option->GetBkColor() : 0;
 }
 

@@ -86,21 +86,11 @@ public:
     CDuiString GetLightAudioColor(int i);
 
 private:
-    // A named control inside this panel (the same names recur on every device page of the
-    // window); null when the skin lacks it.
-    tolv::ui::CControlUI* FindPart(const CDuiString& name);
-    // Kept once found; a control of another kind counts as missing and is looked up again.
-    // A kept control that has left the panel (removed, perhaps destroyed) is forgotten before
-    // use, so the panel never reaches through a stale pointer.
+    // Kept once found; see FindKeptDescendant (the same names recur on every device page of
+    // the window, so the search stays inside this panel).
     template <class T>
     T* Part(T*& cache, const wchar_t* name) {
-        if (cache && !FindControl([&](tolv::ui::CControlUI* c) {
-                return c != this && c->GetName() == name && dynamic_cast<T*>(c) == cache;
-            })) {
-            cache = nullptr;
-        }
-        if (!cache) cache = dynamic_cast<T*>(FindPart(name));
-        return cache;
+        return tolv::ui::FindKeptDescendant(*this, cache, name);
     }
     tolv::ui::CComboUI* ModeCombo() { return Part(m_pModeCombo, L"light_combo_modeSelect"); }
     tolv::ui::CComboUI* CustomCombo() { return Part(m_pCustomCombo, L"light_combo_custommodeSelect"); }

@@ -5,6 +5,7 @@
 // colour and image, border), attributes from strings, events and painting.
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "platform/ui/render.h"
 #include "platform/ui/ui_types.h"
@@ -194,5 +195,26 @@ protected:
     CDuiString m_sForeImage;
     TimerOwner m_timerOwner = 0;
 };
+
+// The first descendant of root (root itself excluded) with that name; null for an empty name
+// or when there is none.
+inline CControlUI* FindNamedDescendant(CControlUI& root, std::wstring_view name) {
+    if (name.empty()) return nullptr;
+    return root.FindControl([&](CControlUI* c) { return c != &root && c->GetName() == name; });
+}
+
+// The named descendant of root as a T, kept in cache once found. A kept control that has left
+// root (removed, perhaps freed) is forgotten before use and looked up again, so the caller never
+// reaches through a stale pointer; a control of another kind counts as missing.
+template <class T>
+T* FindKeptDescendant(CControlUI& root, T*& cache, std::wstring_view name) {
+    if (cache && !root.FindControl([&](CControlUI* c) {
+            return c != &root && c->GetName() == name && dynamic_cast<T*>(c) == cache;
+        })) {
+        cache = nullptr;
+    }
+    if (!cache) cache = dynamic_cast<T*>(FindNamedDescendant(root, name));
+    return cache;
+}
 
 }  // namespace tolv::ui

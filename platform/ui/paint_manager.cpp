@@ -311,6 +311,11 @@ bool CPaintManagerUI::SetTimer(CControlUI* control, UINT id, UINT elapseMs) {
     return true;
 }
 
+bool CPaintManagerUI::PostSetTimer(Hwnd window, TimerOwner owner, UINT id, UINT elapseMs) {
+    if (window == kNullHwnd || owner == 0) return false;
+    return PostMessage(window, UIMSG_SETTIMER, WParam(id) | WParam(elapseMs) << 32, LParam(owner));
+}
+
 bool CPaintManagerUI::KillTimer(CControlUI* control, UINT id) {
     if (!control || m_hWnd == kNullHwnd || control->PeekTimerOwner() == 0) return false;
     return KillOwnerTimer(m_hWnd, control->PeekTimerOwner(), id);
@@ -608,6 +613,13 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WParam wParam, LParam lParam, LR
         SendEvent(m_pFocus, uMsg == WM_KEYDOWN ? UIEVENT_KEYDOWN : uMsg == WM_KEYUP ? UIEVENT_KEYUP : UIEVENT_CHAR,
                   m_ptLastMouse, wParam, lParam, static_cast<wchar_t>(wParam));
         break;
+    case UIMSG_SETTIMER: {
+        const auto owner = static_cast<TimerOwner>(lParam);
+        CControlUI* target =
+            m_pRoot ? m_pRoot->FindControl([&](CControlUI* c) { return c->PeekTimerOwner() == owner; }) : nullptr;
+        if (target) SetTimer(target, UINT(wParam & 0xFFFFFFFFu), UINT(uint64_t(wParam) >> 32));
+        break;
+    }
     case WM_TIMER:
         if (lParam == 0) {
             used = false;

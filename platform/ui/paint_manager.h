@@ -109,6 +109,11 @@ public:
     // Control timers on the platform clock; they reach the control as UIEVENT_TIMER with
     // wParam = id. False without a window.
     bool SetTimer(CControlUI* control, UINT id, UINT elapseMs);
+    // Any thread: asks the window's thread to arm that timer of the control with this timer
+    // owner (CControlUI::GetTimerOwner, taken on the UI thread). The control is looked up in
+    // the window when the request arrives, so one that has left it by then is not reached and
+    // the request is dropped. False when the request could not be posted.
+    static bool PostSetTimer(Hwnd window, TimerOwner owner, UINT id, UINT elapseMs);
     bool KillTimer(CControlUI* control, UINT id);
     void KillTimer(CControlUI* control);
 

@@ -51,6 +51,8 @@ inline constexpr uint32_t WM_SETCURSOR = 0x0020;
 inline constexpr uint32_t UIMSG_TRAYICON = WM_USER + 1;
 // A menu item was chosen: wParam is a menu command ticket (TakeMenuCommand), lParam 0.
 inline constexpr uint32_t WM_MENUCLICK = WM_USER + 121;
+// A timer request posted from another thread (CPaintManagerUI::PostSetTimer).
+inline constexpr uint32_t UIMSG_SETTIMER = WM_USER + 122;
 
 inline constexpr uint32_t VK_BACK = 0x08;
 inline constexpr uint32_t VK_TAB = 0x09;

@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "catalogue/catalogue_controls.h"
 #include "core/quandrel_usb_device.h"
 #include "platform/base/clock.h"
 #include "platform/hid/hid.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/test_driver.h"
+#include "platform/winmsg/message_loop.h"
 #include "platform/winmsg/timers.h"
 #include "sim/command_firmware.h"
 #include "sim/sim_bus.h"
@@ -53,7 +56,7 @@ struct LinkMessage {
 class DeviceOptionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CControlFactory::GetInstance()->RegistControl(L"CDeviceOptionUI", &CDeviceOptionUI::CreateControl);
+        RegisterCatalogueControls();
         state_ = std::make_shared<tolv::sim::CommandSetState>(tolv::sim::GenericLayout());
         device_ = AddDevice("device", 0x7a01, std::make_unique<tolv::sim::CommandSetFirmware>(state_));
         auto receiver = std::make_unique<tolv::sim::ReceiverFirmware>(state_);
@@ -159,14 +162,58 @@ TEST_F(DeviceOptionTest, WiredConnectionSequence) {
     for (uint32_t gap : Gaps(page_->polls)) ASSERT_EQ(gap, POWER_POLL_MS);
     EXPECT_TRUE(links_.empty());
 
-    // Closed: the light frames and the polling stop re-arming; a page without power stops polling.
+    // Closed: the light frames and the polling stop re-arming.
     page_->GetCommandChannel().SetOpened(false);
-    page_->SetShowPower(0);
     Step(5000);
     const size_t renders = page_->renders.size(), polls = page_->polls.size();
     Step(20000);
     EXPECT_EQ(page_->renders.size(), renders);
     EXPECT_EQ(page_->polls.size(), polls);
+}
+
+TEST_F(DeviceOptionTest, PollingEndsWhenTheModelShowsNoBattery) {
+    page_->SetShowPower(1);
+    Connect(false);
+    Step(600);
+    ASSERT_EQ(page_->polls.size(), 1u);
+    page_->SetShowPower(0);
+    Step(5000);  // the poll already armed runs, and arms no other
+    Step(20000);
+    EXPECT_EQ(page_->polls.size(), 2u);
+    EXPECT_GT(page_->renders.size(), 2000u);  // the channel is open: frames go on
+}
+
+// Page and entry each let go of the other when the window frees one of them first.
+TEST_F(DeviceOptionTest, PageAndEntryUnlinkWhenEitherGoes) {
+    auto* bar = dynamic_cast<CContainerUI*>(entry_->GetParent());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->Remove(entry_));  // freed
+    entry_ = nullptr;
+    EXPECT_EQ(page_->GetDeviceOption(), nullptr);
+    EXPECT_FALSE(page_->RequestRefresh(50));
+
+    auto* other = new CDeviceOptionUI;
+    bar->Add(other);
+    other->SetDevice(page_);
+    EXPECT_EQ(page_->GetDeviceOption(), other);
+    ASSERT_TRUE(dynamic_cast<CContainerUI*>(page_->GetParent())->Remove(page_));  // freed
+    page_ = nullptr;
+    EXPECT_EQ(other->GetDevice(), nullptr);
+    other->OnDeviceTimer(TIMER_ID_LIGHT_FRAME);  // a pump without a page does nothing
+}
+
+// Cached parts that leave the entry are looked up again, never reached through.
+TEST_F(DeviceOptionTest, RemovedPartsAreNotReachedThrough) {
+    entry_->SetSelected(true);
+    ASSERT_TRUE(entry_->IsSelected());
+    CControlUI* option = window_->GetPaintManager().FindSubControlByName(entry_, L"device_select");
+    ASSERT_TRUE(dynamic_cast<CContainerUI*>(option->GetParent())->Remove(option));  // freed
+    EXPECT_FALSE(entry_->IsSelected());
+    EXPECT_EQ(entry_->GetDeviceTabIndex(), -1);
+    entry_->SetSelected(true);
+    entry_->ShowSynchroOption(true);
+    EXPECT_EQ(entry_->GetIconPath(4), L"");
+    EXPECT_EQ(entry_->GetIconPath(-1), L"");
 }
 
 TEST_F(DeviceOptionTest, ConnectTickAfterTheDeviceWentAwayReadsNothing) {
@@ -232,6 +279,30 @@ TEST_F(DeviceOptionTest, ReceiverDeviceComesAndGoes) {
 
 TEST_F(DeviceOptionTest, RefreshTimerRunsOnce) {
     window_->GetPaintManager().SetTimer(entry_, TIMER_ID_DEVICE_REFRESH, 50);
+    Step(1000);
+    EXPECT_EQ(page_->refreshes, 1);
+}
+
+// The listening threads ask for the re-read from their own threads; the timer is armed and
+// runs on the window's thread.
+using DeviceOptionThreads = DeviceOptionTest;
+TEST_F(DeviceOptionThreads, RefreshRequestedFromOtherThreadsRunsOnTheWindowsThread) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back([this] { EXPECT_TRUE(page_->RequestRefresh(50)); });
+    for (auto& t : threads) t.join();
+    tolv::PumpMessages();
+    Step(49);
+    EXPECT_EQ(page_->refreshes, 0);
+    Step(1);
+    EXPECT_EQ(page_->refreshes, 1);  // one timer, armed four times
+    Step(1000);
+    EXPECT_EQ(page_->refreshes, 1);
+
+    // A request that arrives after its entry left the window reaches nothing.
+    ASSERT_TRUE(page_->RequestRefresh(50));
+    ASSERT_TRUE(dynamic_cast<CContainerUI*>(entry_->GetParent())->Remove(entry_));
+    entry_ = nullptr;
+    tolv::PumpMessages();
     Step(1000);
     EXPECT_EQ(page_->refreshes, 1);
 }

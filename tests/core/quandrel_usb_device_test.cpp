@@ -219,6 +219,7 @@ TEST_F(DevicePageTest, SwitchFunctionTabWithoutItsControls) {
         {"no_menu", without(L"<Button name=\"keyset_cofig_menu\"/>"), 5, 2},
         {"no_reset", without(L"<Button name=\"reset_allbutton_btn\"/>"), 5, 2},
         {"model33_no_option", without(L"<Option name=\"mode_swith_option_1\"/>"), 33, 2},
+        {"model33_no_option_any_tab", without(L"<Option name=\"mode_swith_option_0\"/>"), 33, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,6 +266,15 @@ TEST_F(DevicePageTest, PictureBindingBindsTheNamedButtonsOnly) {
         }
         return false;
     });
+}
+
+// Kept controls that leave the page are looked up again, never reached through.
+TEST_F(DevicePageTest, SwitchesRemovedFromThePageAreNotReachedThrough) {
+    Open(SwitchPart());
+    EXPECT_EQ(page_->SwitchFunctionTab(3), 1);
+    auto* keep = Tab(L"device_function_switch");
+    ASSERT_TRUE(dynamic_cast<CContainerUI*>(keep->GetParent())->Remove(keep));  // freed
+    EXPECT_EQ(page_->SwitchFunctionTab(3), 0);
 }
 
 TEST_F(DevicePageTest, PageWithoutSkinFileHasNoButtons) {
@@ -463,7 +473,10 @@ TEST_F(DevicePageChannelTest, PageWithoutLightingPanelSurvivesEveryLightOperatio
     page_->SetLedColor(-1, 1);
     EXPECT_EQ(page_->GetLedColor(300), 0u);
     EXPECT_EQ(page_->GetLedColor(-1), 0u);
-    for (const CommandFrame& f : Sent(HID_CMD_LIGHT_FRAME)) EXPECT_LE(f.Length(), HID_PAYLOAD_MAX);
+    // Each of the three frames carried exactly the 170 LEDs a frame holds, whatever the counts.
+    size_t streamed = 0;
+    for (const CommandFrame& f : Sent(HID_CMD_LIGHT_FRAME)) streamed += f.Length();
+    EXPECT_EQ(streamed, 3 * LIGHT_FRAME_MAX_LENGTH);
 
     const AudioLightInfo audio = AudioLightInfo::FromWords(0x04030201, 0x00070605, 1);
     page_->SetAudioLightInfo(0x04030201, 0x00070605, 1);
