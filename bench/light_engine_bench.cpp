@@ -1,10 +1,12 @@
 // CPU time of one light frame for a page of 170 LEDs: each base kernel, the sequence player,
-// the composed custom layers and the frame bytes. A wired page renders a frame every 10 ms.
+// the composed custom layers and the frame bytes, and one pass of a page's light thread that
+// runs each base kernel through the mode map. A wired page renders a frame every 10 ms.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <vector>
 
+#include "core/quandrel_usb_device.h"
 #include "devices/mouse/light_engine.h"
 
 namespace {
@@ -107,6 +109,29 @@ void FadeAndTrail(benchmark::State& state) {
     }
 }
 
+// A page's light thread pass with its step due on every pass (speed level 4, the clock 2 ms on),
+// under the LED lock, in the light mode given (the base page's numbering).
+void LightThreadPass(benchmark::State& state) {
+    tolv::ManualClock clock{{2024, 1, 1, 0, 0, 0, 0}, 0};
+    CQuandrelUSBDevice page;
+    page.GetLightState().SetClock(&clock);
+    page.SetLedCount(int(LEDS));
+    page.GetCommandChannel().SetOpened(true);
+    const uint32_t mode = uint32_t(state.range(0));
+    page.SetLightParameters(mode | 4u << 16 | 1u << 24, 1 | 40u << 8 | 120u << 16 | 200u << 24, 0, 0);
+    LedEffectStep step{};
+    step.light = Info(4, 1, 1);
+    step.light.mode = 4;  // wave
+    step.time = 1 << 30;
+    page.GetLightState().LoadSequence({step});
+    const LightModeMap& map = page.GetLightModeMap();
+    LightTickCounter counter(map.counting, clock.TickCount());
+    for (auto _ : state) {
+        clock.Advance(2);
+        benchmark::DoNotOptimize(page.RunLightPass(map, counter));
+    }
+}
+
 }  // namespace
 
 // Argument: the colourful flag.
@@ -121,3 +146,6 @@ BENCHMARK(UserSequence)->Name("StepUserLightSequence");
 BENCHMARK(ComposedLayers)->Name("ComposeCustomLayers");
 BENCHMARK(FadeAndTrail)->Name("FadeLed170+TrailRing");
 BENCHMARK(FrameBytes)->Name("BuildLightFrame");
+// Argument: the light mode: breathing, colour wheel, static, user sequence (a wave step),
+// four-colour breathing, four-colour blink, off, blink.
+BENCHMARK(LightThreadPass)->Name("LightThreadPass")->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(7)->Arg(8)->Arg(10)->Arg(13);

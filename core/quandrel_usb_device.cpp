@@ -36,6 +36,46 @@ constexpr int32_t kFullBrightness = 255;
 // The UI thread's pause after a light frame the device did not take.
 constexpr auto kRefusedFramePause = std::chrono::milliseconds(200);
 
+// Light modes of the base kernels, numbered as the mouse numbers them; the kinds map their own.
+constexpr uint8_t kLightWave = 0;
+constexpr uint8_t kLightBreathing = 1;
+constexpr uint8_t kLightColourWheel = 2;
+constexpr uint8_t kLightStatic = 3;
+constexpr uint8_t kLightFourColourBreathing = 7;
+constexpr uint8_t kLightFourColourBlink = 8;
+constexpr uint8_t kLightChase = 9;
+constexpr uint8_t kLightOff = 10;
+constexpr uint8_t kLightBlink = 13;
+constexpr uint8_t kLightStarlight = 14;
+constexpr uint8_t kLightChaseAlt = 15;
+// Counted ticks between two frames of the streamed mode.
+constexpr uint8_t kStreamedTicks = 2;
+
+using Page = CQuandrelUSBDevice;
+
+// Modes whose kernels belong to a kind keep their pace here but compute nothing, so the LEDs keep
+// the words others set (the streamed mode shows what the light-sync thread writes).
+constexpr LightModeRow kBaseLightModes[] = {
+    {kLightWave, nullptr, LightCadence::SpeedRow, 0},
+    {kLightBreathing, &RunLightStep<Page, &Page::StepBreathing>, LightCadence::SpeedRow, 1},
+    {kLightColourWheel, &RunLightStep<Page, &Page::StepColorWheel>, LightCadence::SpeedRow, 2},
+    {kLightStatic, &RunLightStep<Page, &Page::StepStaticColor>, LightCadence::SpeedRow, 3},
+    {kLightFourColourBreathing, &RunLightStep<Page, &Page::StepFourColorBreathing>, LightCadence::SpeedRow, 1},
+    {kLightFourColourBlink, &RunLightStep<Page, &Page::StepBlinkFourColor>, LightCadence::SpeedRow, 13},
+    {kLightChase, nullptr, LightCadence::SpeedRow, 9},
+    {kLightOff, &RunLightStep<Page, &Page::StepLightsOff>, LightCadence::SpeedRow, 10},
+    {LIGHT_MODE_STREAMED, nullptr, LightCadence::EveryTicks, kStreamedTicks},
+    {kLightBlink, &RunLightStep<Page, &Page::StepBlink>, LightCadence::SpeedRow, 13},
+    {kLightStarlight, nullptr, LightCadence::SpeedRow, 14},
+    {kLightChaseAlt, nullptr, LightCadence::SpeedRow, 14},
+};
+
+void PlayUserLightSequence(Page& page) { page.GetLightState().StepUserLightSequence(page.GetLightParameters()); }
+
+constexpr LightModeMap kBaseLightModeMap{
+    &MouseSpeedTable, LightCounting::Ticks, kBaseLightModes,
+    LightModeRow{0, &PlayUserLightSequence, LightCadence::EveryPass, 0}, false};
+
 // What one function tab does to a control: leave it, show it or hide it.
 enum class Vis : uint8_t { Keep, Show, Hide };
 constexpr int kNoPage = -1;
@@ -100,6 +140,8 @@ int IndexedNumber(std::wstring_view name, std::wstring_view prefix) {
 CQuandrelUSBDevice::CQuandrelUSBDevice() = default;
 
 CQuandrelUSBDevice::~CQuandrelUSBDevice() {
+    // Before anything the thread uses goes.
+    FinishLightThread();
     LightControlItem = nullptr;
     DeviceProfileItem = nullptr;
     ConfigControlItem = nullptr;
@@ -354,7 +396,7 @@ int CQuandrelUSBDevice::GetConfigIndex() { return ConfigIndex; }
 
 void CQuandrelUSBDevice::SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
     // The light thread reads the record for each step it computes under this lock.
-    std::lock_guard lock(Light.LedLock);
+    tolv::LockGuard guard(Light.LedLock);
     LightInfo = ::LightInfo::FromWords(word0, word1, word2, word3 & 0xFFFF);
 }
 
@@ -378,6 +420,70 @@ void CQuandrelUSBDevice::FeedAudioSpectrum(const int*, int) {}
 void CQuandrelUSBDevice::FeedHelperValues(const int*, int) {}
 void CQuandrelUSBDevice::BindPageControls() {}
 ::LightInfo CQuandrelUSBDevice::GetLightParameters() {
-    std::lock_guard lock(Light.LedLock);
+    tolv::LockGuard guard(Light.LedLock);
     return LightInfo;
+}
+
+// The light thread.
+
+const LightModeMap& CQuandrelUSBDevice::GetLightModeMap() const { return kBaseLightModeMap; }
+
+LightSelection CQuandrelUSBDevice::GetLightSelection() { return {LightInfo.mode, LightInfo.speed}; }
+
+LightPass CQuandrelUSBDevice::RunLightPass(const LightModeMap& map, LightTickCounter& counter) {
+    if (!CommandChannel.IsOpened()) return LightPass::ChannelClosed;
+    // Paused while the main window applies one setting to every device, and while its
+    // light-sync thread drives this one.
+    if (CommandChannel.IsLightPaused() || IsLightSyncEnabled()) return LightPass::Paused;
+    // One whole step under the lock, so a frame is never painted half-written.
+    tolv::LockGuard guard(Light.LedLock);
+    counter.Pass(Light.Now());
+    const LightSelection selection = GetLightSelection();
+    const LightModeRow& row = map.RowFor(selection.mode);
+    const bool due = counter.StepDue(map, row, selection.speed);
+    if (due && row.step) row.step(*this);
+    if (map.composeLayers) Light.ComposeCustomLayers();
+    return due ? LightPass::Stepped : LightPass::Counted;
+}
+
+void CQuandrelUSBDevice::LightThreadProc(tolv::Event& stop, const LightModeMap& map) {
+    LightTickCounter counter(map.counting, Light.Now());
+    for (;;) {
+        if (stop.Wait(LIGHT_THREAD_POLL_MS) != tolv::WaitResult::TimedOut) break;
+        if (RunLightPass(map, counter) != LightPass::ChannelClosed) continue;
+        // The closed channel's pause, which a stop cuts short.
+        if (stop.Wait(LIGHT_THREAD_CLOSED_PAUSE_MS) != tolv::WaitResult::TimedOut) break;
+    }
+    DebugOut(L"MS灯光线程设定退出");
+}
+
+void CQuandrelUSBDevice::StartLightThread() {
+    StopLightThread();
+    // One that outlived its stop has been told to end; two threads never step one page.
+    JoinLightThread();
+    const LightModeMap& map = GetLightModeMap();
+    // The stop event is made afresh here, clear, so a stop that comes before the thread's first
+    // pass is never lost.
+    LightThreadLive = LightThread.Start([this, &map](tolv::Event& stop) { LightThreadProc(stop, map); });
+}
+
+void CQuandrelUSBDevice::StopLightThread() {
+    if (!LightThreadLive) return;
+    if (LightThread.Stop(LIGHT_THREAD_STOP_WAIT_MS)) {
+        LightThreadLive = false;
+        DebugOut(L"线程退出：：对象处于激发状态\n");
+    } else {
+        DebugOut(L"线程退出：：对象处于非激发状态，超时\n");
+    }
+}
+
+void CQuandrelUSBDevice::JoinLightThread() {
+    if (!LightThreadLive) return;
+    LightThread.Stop(tolv::kInfinite);
+    LightThreadLive = false;
+}
+
+void CQuandrelUSBDevice::FinishLightThread() {
+    StopLightThread();
+    JoinLightThread();
 }

@@ -17,6 +17,8 @@
 #include "core/json_file_store.h"
 #include "core/usb_hid_comm.h"
 #include "devices/mouse/light_engine.h"
+#include "devices/mouse/light_thread.h"
+#include "platform/base/worker_thread.h"
 #include "platform/ui/container.h"
 #include "platform/ui/window.h"
 #include "platform/winmsg/messages.h"
@@ -48,6 +50,12 @@ inline constexpr int MODEL_INDEX_KEY_MODE_OPTIONS = 33;
 
 // The light mode in which the computed frame is streamed to the device.
 inline constexpr uint8_t LIGHT_MODE_STREAMED = 11;
+
+// The light thread: its stop-event poll, its pause while the command channel is closed, and
+// how long a stop waits for it.
+inline constexpr uint32_t LIGHT_THREAD_POLL_MS = 1;
+inline constexpr uint32_t LIGHT_THREAD_CLOSED_PAUSE_MS = 100;
+inline constexpr uint32_t LIGHT_THREAD_STOP_WAIT_MS = 1000;
 
 using DeviceInfoBlock = std::array<uint8_t, DEVICE_INFO_SIZE>;
 // Byte of the information block that holds the device's key count.
@@ -214,7 +222,33 @@ public:
     virtual void BindPageControls();
     virtual ::LightInfo GetLightParameters();
 
+    // The light thread computes the page's LED words, frame by frame, while the command channel
+    // is open and its light pause is clear; it never talks to the device. StartLightThread
+    // stops a running one first. StopLightThread signals it and waits up to
+    // LIGHT_THREAD_STOP_WAIT_MS; a thread that outlives the wait keeps everything it uses and is
+    // joined by the next start or before the page goes.
+    void StartLightThread();
+    void StopLightThread();
+    bool IsLightThreadRunning() const { return LightThread.Running(); }
+    // One pass of the light thread after its stop-event wait: nothing while the channel is
+    // closed, light-paused or the page is light-synchronised; otherwise count and, when the mode's step is due, run it, all
+    // under LedLock. The thread runs it with the map it started with; tests may run it on a
+    // manual clock.
+    LightPass RunLightPass(const LightModeMap& map, LightTickCounter& counter);
+    // The kind's light modes: base, the base kernels (modes of kernels a kind adds compute
+    // nothing; every mode without a row plays the user light sequence). Asked when the thread
+    // starts.
+    virtual const LightModeMap& GetLightModeMap() const;
+    // The light mode and speed level the thread dispatches on, read under LedLock on every
+    // pass: base, those of LightInfo.
+    virtual LightSelection GetLightSelection();
+
 protected:
+    // For destructors: StopLightThread, then, when the thread outlived the wait, waits until it
+    // has ended. A kind whose map runs its own operations calls it in its own destructor, so
+    // the thread never runs a kind that is already gone.
+    void FinishLightThread();
+
     CUsbHidComm CommandChannel;
     CUsbHidComm ListeningChannel;
     DeviceInfoBlock DeviceInfo{};
@@ -259,6 +293,7 @@ protected:
     // LED colour words, per-LED intensity and colour index, trail ring, kernel state, the user
     // light sequence and the custom layers, with their locks.
     LightState Light;
+    // Read by the light thread under Light.LedLock: written under it too.
     ::LightInfo LightInfo{};
     JsonFileStore Store;
     int LightControlOn = 1;
@@ -278,5 +313,14 @@ protected:
     ::AudioLightInfo AudioLightInfo{};
 
 private:
+    void LightThreadProc(tolv::Event& stop, const LightModeMap& map);
+    // Waits, without bound, for a thread that has been told to stop.
+    void JoinLightThread();
+
+    // Holds the thread and its stop event; a stop event is fresh for every start.
+    tolv::WorkerThread LightThread;
+    // Started and not yet seen to end.
+    bool LightThreadLive = false;
+
     tolv::ui::CControlUI* FindPageControl(const wchar_t* name);
 };

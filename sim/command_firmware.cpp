@@ -141,7 +141,7 @@ std::vector<std::vector<uint8_t>> CommandSetState::Answer(std::span<const uint8_
                 if (isWrite) {
                     std::memcpy(space->data() + frame.Address(), frame.Data().data(), frame.Length());
                     writes_.push_back({command, frame.Address(), frame.Length(), sessionOpen_});
-                    if (command == HID_CMD_LIGHT_FRAME && frame.Address() == 0) ++lightFrames_;
+                    if (command == HID_CMD_LIGHT_FRAME) RecordLightChunk(frame);
                 } else {
                     std::memcpy(reply.data() + CommandFrame::kData, space->data() + frame.Address(), frame.Length());
                 }
@@ -214,11 +214,31 @@ uint32_t CommandSetState::LightFrames() const {
     return lightFrames_;
 }
 
+std::vector<std::vector<uint8_t>> CommandSetState::LightFrameRecords() const {
+    std::lock_guard lock(mutex_);
+    return {lightFrameRecords_.begin(), lightFrameRecords_.end()};
+}
+
+void CommandSetState::RecordLightChunk(const CommandFrame& frame) {
+    if (frame.Address() == 0) {
+        ++lightFrames_;
+        if (lightFrameRecords_.size() == kLightFrameHistory) lightFrameRecords_.pop_front();
+        lightFrameRecords_.emplace_back();
+    }
+    // A chunk before any frame began belongs to none.
+    if (lightFrameRecords_.empty()) return;
+    std::vector<uint8_t>& record = lightFrameRecords_.back();
+    const size_t end = size_t(frame.Address()) + frame.Length();
+    if (record.size() < end) record.resize(end, 0);
+    std::copy_n(frame.Data().begin(), frame.Length(), record.begin() + frame.Address());
+}
+
 void CommandSetState::ClearRecords() {
     std::lock_guard lock(mutex_);
     writes_.clear();
     commands_.clear();
     lightFrames_ = 0;
+    lightFrameRecords_.clear();
 }
 
 void CommandSetFirmware::OnOutputReport(DevicePort& port, std::span<const uint8_t> report) {

@@ -4,6 +4,7 @@
 // their memory with a CommandSetLayout; there is one model for all of them.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,12 +70,17 @@ public:
     std::vector<WriteRecord> Writes() const;
     std::vector<uint8_t> Commands() const;  // every command code received, in order
     bool SessionOpen() const;
+    // Light frames received: a frame begins with its chunk at address 0.
     uint32_t LightFrames() const;
+    // The bytes of the last kLightFrameHistory frames, oldest first, each chunk at its address.
+    std::vector<std::vector<uint8_t>> LightFrameRecords() const;
+    static constexpr size_t kLightFrameHistory = 1024;
     void ClearRecords();
 
 private:
     std::vector<uint8_t>* SpaceOf(uint8_t command, bool& isWrite);
     std::vector<uint8_t> Reply(const CommandFrame& frame, uint8_t status) const;
+    void RecordLightChunk(const CommandFrame& frame);  // under mutex_
 
     mutable std::mutex mutex_;
     CommandSetLayout layout_;
@@ -85,6 +91,7 @@ private:
     std::vector<uint8_t> lastReply_;
     bool sessionOpen_ = false;
     uint32_t lightFrames_ = 0;
+    std::deque<std::vector<uint8_t>> lightFrameRecords_;
 };
 
 // The device's own command interface.
