@@ -5,15 +5,12 @@
 // the re-read after a listening code, battery polling and the receiver's online watch).
 #include <cstdint>
 
+#include "app/window_messages.h"
 #include "platform/ui/container.h"
 #include "platform/ui/controls.h"
 #include "platform/winmsg/messages.h"
 
 class CQuandrelUSBDevice;
-
-// Sent synchronously to the page's main window: wParam the model index, lParam 1 when the
-// device behind the receiver came online, 0 when it went offline.
-inline constexpr uint32_t WM_DEVICE_LINK_CHANGED = 0x0D03;
 
 inline constexpr unsigned TIMER_ID_LIGHT_FRAME = 1000;
 inline constexpr unsigned TIMER_ID_DEVICE_CONNECT = 1001;

@@ -126,15 +126,6 @@ void Apply(CControlUI* control, Vis vis) {
     if (vis != Vis::Keep) control->SetVisible(vis == Vis::Show);
 }
 
-// The number of an indexed name with the given prefix (case ignored), or -1.
-int IndexedNumber(std::wstring_view name, std::wstring_view prefix) {
-    std::wstring head;
-    int number = 0;
-    if (!SplitIndexedName(name, head, number)) return -1;
-    if (!tolv::ui::EqualsNoCase(head, prefix)) return -1;
-    return number;
-}
-
 }  // namespace
 
 CQuandrelUSBDevice::CQuandrelUSBDevice() = default;
@@ -268,31 +259,37 @@ void CQuandrelUSBDevice::InitDevicePage() {
         return;
     }
     SelectPanel = nullptr;
-    for (int i = 0; i < GetCount(); ++i) {
-        CControlUI* child = GetItemAt(i);
-        if (child && child->GetClass() == kSelectPanelClass) {
-            SelectPanel = dynamic_cast<CContainerUI*>(child);
-            break;
-        }
-    }
+    for (int i = 0; i < GetCount() && !SelectPanel; ++i) SelectPanel = AsSelectPanel(GetItemAt(i));
     // A second binding starts from nothing: no button of an earlier picture stays bound.
     std::fill(KeyButtons.begin(), KeyButtons.end(), nullptr);
     std::fill(LedButtons.begin(), LedButtons.end(), nullptr);
     if (!SelectPanel) return;
     for (int i = 0; i < SelectPanel->GetCount(); ++i) {
-        CControlUI* child = SelectPanel->GetItemAt(i);
-        if (!child || child->GetClass() != kKeyButtonClass) continue;
-        auto* button = dynamic_cast<CDeviceKeyButtonUI*>(child);
-        if (!button) continue;
-        const int key = IndexedNumber(button->GetName(), kKeyPrefix);
-        if (key >= 0 && size_t(key) < KeyButtons.size()) KeyButtons[size_t(key)] = button;
-        const int led = IndexedNumber(button->GetUserData(), kLedPrefix);
-        if (led >= 0 && size_t(led) < LedButtons.size()) {
-            LedButtons[size_t(led)] = button;
-            button->SetLightColor(kWhite, kFullBrightness, 1);
-        }
+        if (CDeviceKeyButtonUI* button = AsPictureButton(SelectPanel->GetItemAt(i))) BindPictureButton(button);
     }
 }
+
+CContainerUI* CQuandrelUSBDevice::AsSelectPanel(CControlUI* control) {
+    return control && control->GetClass() == kSelectPanelClass ? dynamic_cast<CContainerUI*>(control) : nullptr;
+}
+
+CDeviceKeyButtonUI* CQuandrelUSBDevice::AsPictureButton(CControlUI* control) {
+    return control && control->GetClass() == kKeyButtonClass ? dynamic_cast<CDeviceKeyButtonUI*>(control) : nullptr;
+}
+
+void CQuandrelUSBDevice::BindPictureButton(CDeviceKeyButtonUI* button) {
+    const int key = IndexedNameNumber(button->GetName(), kKeyPrefix);
+    if (key >= 0 && size_t(key) < KeyButtons.size()) KeyButtons[size_t(key)] = button;
+    BindLedButton(IndexedNameNumber(button->GetUserData(), kLedPrefix), button);
+}
+
+void CQuandrelUSBDevice::BindLedButton(int n, CDeviceKeyButtonUI* button) {
+    if (n < 0 || size_t(n) >= LedButtons.size()) return;
+    LedButtons[size_t(n)] = button;
+    LightWhite(button);
+}
+
+void CQuandrelUSBDevice::LightWhite(CDeviceKeyButtonUI* button) { button->SetLightColor(kWhite, kFullBrightness, 1); }
 
 int CQuandrelUSBDevice::LoadProfileState() { return 0; }
 
@@ -419,10 +416,9 @@ void CQuandrelUSBDevice::SelectLightZone(int zone) { SelectedLightZone = zone; }
 void CQuandrelUSBDevice::FeedAudioSpectrum(const int*, int) {}
 void CQuandrelUSBDevice::FeedHelperValues(const int*, int) {}
 void CQuandrelUSBDevice::BindPageControls() {}
-::LightInfo CQuandrelUSBDevice::GetLightParameters() {
-    tolv::LockGuard guard(Light.LedLock);
-    return LightInfo;
-}
+// Written on the UI thread only (under the LED lock, for the light thread's reads), so a read
+// there needs no lock; it must not wait for a step of the light thread in progress.
+::LightInfo CQuandrelUSBDevice::GetLightParameters() { return LightInfo; }
 
 // The light thread.
 

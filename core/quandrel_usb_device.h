@@ -299,10 +299,11 @@ protected:
     int LightControlOn = 1;
     std::atomic<int> LightSyncEnabled{0};
     int WindowActive = 1;
-    std::vector<std::vector<tolv::ui::CDuiString>> AreaLightNames;
-    std::vector<std::vector<tolv::ui::CDuiString>> DefaultLightNames;
+    // The name lists of the page's config index, one entry per light mode or macro.
+    std::vector<tolv::ui::CDuiString> AreaLightNames;
+    std::vector<tolv::ui::CDuiString> DefaultLightNames;
     std::vector<int> DefaultLightVisible;
-    std::vector<std::vector<tolv::ui::CDuiString>> UserLightNames;
+    std::vector<tolv::ui::CDuiString> UserLightNames;
     std::vector<tolv::ui::CDuiString> MacroNames;
     std::vector<int> LightModeCodes;
     int ShowPower = 0;
@@ -311,6 +312,20 @@ protected:
     HidDeviceId ReceiverHidId;
     int ConfigIndex = 0;
     ::AudioLightInfo AudioLightInfo{};
+
+    // The control of that name among the page's sub-controls, or null.
+    tolv::ui::CControlUI* FindPageControl(const wchar_t* name);
+
+    // The device picture's parts, for the kinds' own bindings: a select panel (class
+    // "SelectPanel" exactly) and a key button (class "DeviceKeyButton" exactly), or null.
+    static tolv::ui::CContainerUI* AsSelectPanel(tolv::ui::CControlUI* control);
+    static CDeviceKeyButtonUI* AsPictureButton(tolv::ui::CControlUI* control);
+    // Key button N for the name "key_N", LED button N for the user data "light_N" (case
+    // ignored, numbers inside the lists only).
+    void BindPictureButton(CDeviceKeyButtonUI* button);
+    // LED button n, lit white at full brightness; nothing outside the list.
+    void BindLedButton(int n, CDeviceKeyButtonUI* button);
+    static void LightWhite(CDeviceKeyButtonUI* button);
 
 private:
     void LightThreadProc(tolv::Event& stop, const LightModeMap& map);
@@ -321,6 +336,4 @@ private:
     tolv::WorkerThread LightThread;
     // Started and not yet seen to end.
     bool LightThreadLive = false;
-
-    tolv::ui::CControlUI* FindPageControl(const wchar_t* name);
 };

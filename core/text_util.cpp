@@ -33,6 +33,13 @@ bool SplitIndexedName(std::wstring_view name, std::wstring& prefix, int& number)
     return true;
 }
 
+int IndexedNameNumber(std::wstring_view name, std::wstring_view prefix) {
+    std::wstring head;
+    int number = 0;
+    if (!SplitIndexedName(name, head, number) || number < 0) return -1;
+    return tolv::FoldAscii(head) == tolv::FoldAscii(prefix) ? number : -1;
+}
+
 std::wstring Utf8ToWideString(const char* utf8) {
     if (!utf8) return {};
     return tolv::Utf8ToWide(std::string_view(utf8, std::strlen(utf8)));

@@ -9,6 +9,9 @@
 // "key_12" -> prefix "key_", number 12 (the tail read as atoi reads it, 0 when it has no
 // digits). False, outputs untouched, when the name holds no '_'.
 bool SplitIndexedName(std::wstring_view name, std::wstring& prefix, int& number);
+// The number of a name made of that prefix (case ignored) and a number of 0 or more; -1 for
+// any other name.
+int IndexedNameNumber(std::wstring_view name, std::wstring_view prefix);
 
 // A zero-terminated UTF-8 text as a wide string; empty for null.
 std::wstring Utf8ToWideString(const char* utf8);

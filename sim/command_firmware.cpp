@@ -209,6 +209,12 @@ bool CommandSetState::SessionOpen() const {
     return sessionOpen_;
 }
 
+void CommandSetState::PowerLost() {
+    std::lock_guard lock(mutex_);
+    sessionOpen_ = false;
+    lastReply_.clear();
+}
+
 uint32_t CommandSetState::LightFrames() const {
     std::lock_guard lock(mutex_);
     return lightFrames_;

@@ -70,6 +70,8 @@ public:
     std::vector<WriteRecord> Writes() const;
     std::vector<uint8_t> Commands() const;  // every command code received, in order
     bool SessionOpen() const;
+    // Power went away: the open session (kept in RAM) is gone; the memories (flash) stay.
+    void PowerLost();
     // Light frames received: a frame begins with its chunk at address 0.
     uint32_t LightFrames() const;
     // The bytes of the last kLightFrameHistory frames, oldest first, each chunk at its address.
@@ -101,6 +103,7 @@ public:
     void OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
     bool OnSetFeature(DevicePort&, std::span<const uint8_t>) override { return false; }
     bool OnGetFeature(DevicePort&, std::span<uint8_t>) override { return false; }
+    void OnPowerLost() override { state_->PowerLost(); }
     CommandSetState& State() { return *state_; }
 
 private:

@@ -36,6 +36,10 @@ public:
     // The host asks for a feature report: reply[0] holds the report id; the model fills the
     // rest (the whole reply is the feature report length). False makes the transfer fail.
     virtual bool OnGetFeature(DevicePort& port, std::span<uint8_t> reply) = 0;
+    // The device was unplugged: a device powered by the cable loses what it keeps only while
+    // running. Called outside the model lock (perhaps from within one of the calls above);
+    // a model that keeps such state guards it itself.
+    virtual void OnPowerLost() {}
 };
 
 // Firmware models by the name a device file gives them. Registered explicitly at start-up.

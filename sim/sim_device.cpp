@@ -295,19 +295,23 @@ void SimDevice::EndWait() {
 }
 
 void SimDevice::SetPlugged(bool plugged) {
-    std::lock_guard lock(mutex_);
-    plugged_ = plugged;
-    if (plugged) return;
-    // Every open connection dies with the device; a waiting read returns at once.
-    for (auto& weak : handles_) {
-        if (auto h = weak.lock()) {
-            std::lock_guard hl(h->mutex);
-            h->gone = true;
-            h->queue.clear();
-            h->goneEvent.Set();
+    {
+        std::lock_guard lock(mutex_);
+        const bool wasPlugged = plugged_;
+        plugged_ = plugged;
+        if (plugged || !wasPlugged) return;
+        // Every open connection dies with the device; a waiting read returns at once.
+        for (auto& weak : handles_) {
+            if (auto h = weak.lock()) {
+                std::lock_guard hl(h->mutex);
+                h->gone = true;
+                h->queue.clear();
+                h->goneEvent.Set();
+            }
         }
+        handles_.clear();
     }
-    handles_.clear();
+    for (auto& i : interfaces_) i->model->OnPowerLost();
 }
 
 std::unique_ptr<hid::Connection> SimDevice::Open(size_t pathIndex, const hid::OpenFlags&, std::string& error) {

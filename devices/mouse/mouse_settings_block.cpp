@@ -122,6 +122,9 @@ std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> EncodeMouseSettingsBlock(
     b[kPollingWritten] = polling;
     b[kPolling] = polling;
     b[kActiveStage] = activeStage;
+    // Both layouts report the lift-off distance here, so both take it back from here: a change
+    // of it must reach a layout-B mouse too.
+    b[kLod] = static_cast<uint8_t>(system.Lod);
 
     // Enabled flag and resolutions come from the profile, the XY flag from the system values;
     // the stage colours are the device's and stay.
@@ -135,7 +138,6 @@ std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> EncodeMouseSettingsBlock(
     }
 
     if (layout == MouseBlockLayout::A) {
-        b[kLod] = static_cast<uint8_t>(system.Lod);
         Write16(b, kASleep, static_cast<uint16_t>(system.Sleep * 60));
         b[kALod] = static_cast<uint8_t>(system.Lod);
         b[kALinear] = static_cast<uint8_t>(system.LinearCalibration);

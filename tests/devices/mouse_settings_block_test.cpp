@@ -55,7 +55,7 @@ TEST(MouseSettingsBlock, SystemValuesInEachLayout) {
     EXPECT_EQ(b[80], 5);
     EXPECT_EQ(b[81], 3) << "layout B stores the option itself";
     EXPECT_EQ(b[3], 6) << "9 - speed";
-    EXPECT_EQ(b[13], 0) << "layout B keeps the lift-off byte";
+    EXPECT_EQ(b[13], 2) << "layout B takes the lift-off distance where it reports it";
     for (size_t at : {10u, 11u, 87u}) EXPECT_EQ(b[at], 3) << "polling rate at " << at;
 
     // And back.

@@ -78,9 +78,21 @@ TEST_P(SimulatedMouseTest, IdentityKeysAndSettingsReadAndWriteBack) {
               std::vector<uint8_t>(written.begin(), written.end()));
     EXPECT_EQ(memory[14 + 9 + 2], 40);
     EXPECT_EQ(memory[11], 1);
-    EXPECT_EQ(memory[13], Layout() == MouseBlockLayout::A ? 2 : 1) << "layout B keeps its lift-off byte";
+    EXPECT_EQ(memory[13], 2) << "the lift-off distance in either layout";
     EXPECT_EQ(memory[0], 2) << "block 0 still names the active profile";
     for (const auto& w : state_->Writes()) EXPECT_TRUE(w.insideSession);
+}
+
+TEST_P(SimulatedMouseTest, PowerLostWithTheCableEndsTheBatchAndKeepsTheBlocks) {
+    const auto blocks = state_->Memory(HID_CMD_READ_BLOCK);
+    ASSERT_EQ(comm_.BeginSession(), 1);
+    EXPECT_TRUE(state_->SessionOpen());
+    std::string error;
+    ASSERT_TRUE(bus_.Unplug("mouse", error)) << error;
+    EXPECT_FALSE(state_->SessionOpen());
+    EXPECT_EQ(state_->Memory(HID_CMD_READ_BLOCK), blocks);
+    ASSERT_TRUE(bus_.Plug("mouse", error)) << error;
+    EXPECT_FALSE(state_->SessionOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SimulatedMouseTest, testing::Values(false, true),

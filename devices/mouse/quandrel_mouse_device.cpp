@@ -1,0 +1,671 @@
+#include "devices/mouse/quandrel_mouse_device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "app/window_messages.h"
+#include "catalogue/device_power.h"
+#include "core/diagnostics.h"
+#include "core/json_value.h"
+#include "core/text_util.h"
+#include "panels/device_picture.h"
+#include "panels/key_function.h"
+#include "panels/light_control.h"
+#include "panels/light_panel_calls.h"
+#include "platform/base/lock.h"
+#include "platform/ui/ui_string.h"
+#include "platform/winmsg/message_loop.h"
+
+using tolv::ui::CContainerUI;
+using tolv::ui::CControlUI;
+using tolv::ui::CDuiString;
+using tolv::ui::CSliderUI;
+
+const std::array<std::array<uint8_t, MOUSE_KEY_CODE_SIZE>, 13> DefaultMouseKeyCodes = {{
+    {KEYFUNC_MOUSE_BUTTON, 0x01, 0},
+    {KEYFUNC_MOUSE_BUTTON, 0x02, 0},
+    {KEYFUNC_MOUSE_BUTTON, 0x04, 0},
+    {KEYFUNC_MOUSE_BUTTON, 0x10, 0},
+    {KEYFUNC_MOUSE_BUTTON, 0x08, 0},
+    {KEYFUNC_DPI, 0x01, 0},
+    {KEYFUNC_DPI, 0x02, 0},
+    {KEYFUNC_DPI, 0x03, 0},
+    {KEYFUNC_DEVICE_KEY, 0x1B, 0},
+    {KEYFUNC_MOUSE_EXTRA, 0x90, 1},
+    {KEYFUNC_FIRE, 0x78, 2},
+    {KEYFUNC_MOUSE_EXTRA, 0x01, 0},
+    {KEYFUNC_MOUSE_EXTRA, 0x02, 0},
+}};
+
+namespace {
+
+constexpr std::wstring_view kLedPrefix = L"light_";
+constexpr std::wstring_view kExtraLedPrefix = L"light_0_";
+constexpr std::wstring_view kLogoToolTip = L"logo";
+// The slider maxima the lighting panel's brightness and speed sliders get on a mouse page.
+constexpr int kLightLevelMax = 9;
+// The retry count callers pass to the settings read; the read does not use it.
+constexpr int kSettingsReadRetries = 10;
+// Bytes of the power status the page reads, and where the link flag and the battery level sit.
+constexpr size_t kPowerStatusSize = 6;
+constexpr size_t kPowerLinkByte = 3;
+constexpr size_t kPowerLevelByte = 4;
+// Settings blocks lie at profile x 128 inside the device's 16-bit address space.
+constexpr int kMaxDeviceProfile = 255;
+
+// Bytes of the device information block.
+constexpr size_t kInfoKeyCount = DEVICE_INFO_KEY_COUNT;
+constexpr size_t kInfoSensorId = 9, kInfoMaxDpi = 12, kInfoMinDpi = 14;
+
+uint16_t Read16(const DeviceInfoBlock& info, size_t at) { return static_cast<uint16_t>(info[at] | info[at + 1] << 8); }
+
+bool IsMacroFunction(uint8_t type) { return type == KEYFUNC_MACRO || type == KEYFUNC_MACRO_REPEAT; }
+
+// A batch of the device's: once begun it is ended on every way out, so no failure leaves the
+// device inside a batch. A begin that got no answer, or a refusal, reached the device all the
+// same and is ended too; only one that never left (a failed write, a receiver whose device is
+// away) needs no end.
+class Session {
+public:
+    explicit Session(CUsbHidComm& channel) : channel_(channel) {}
+    ~Session() { End(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    int Begin() {
+        const int result = channel_.BeginSession();
+        open_ = result != HID_ERR_WRITE && result != HID_ERR_NO_LINK;
+        return result;
+    }
+    // HID_OK when no batch is open.
+    int End() {
+        if (!open_) return HID_OK;
+        open_ = false;
+        return channel_.EndSession();
+    }
+
+private:
+    CUsbHidComm& channel_;
+    bool open_ = false;
+};
+
+void Trace(const std::wstring& what, int result) { DebugOut(what + L", result " + std::to_wstring(result)); }
+
+std::vector<CDuiString> NameList(const Json::Value& list, const char* key) {
+    std::vector<CDuiString> names;
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) names.push_back(Utf8ToDuiString(JsonString(list[i], key)));
+    return names;
+}
+
+// The element of a per-config list that the page uses; null for any other shape.
+const Json::Value& ConfigElement(const Json::Value& document, const char* key, int configIndex) {
+    static const Json::Value kNone;
+    if (configIndex < 0) return kNone;
+    return JsonElement(JsonMember(document, key), static_cast<Json::ArrayIndex>(configIndex));
+}
+
+}  // namespace
+
+std::map<int, int> BuildKeyIndexMap(std::span<const uint8_t> factoryBlock, int keyCount) {
+    std::map<int, int> map;
+    const int positions = std::min(keyCount, int(factoryBlock.size() / MOUSE_KEY_CODE_SIZE));
+    for (int i = 0; i < keyCount; ++i) {
+        map[i] = KEY_POSITION_NONE;
+        if (size_t(i) >= DefaultMouseKeyCodes.size()) continue;  // no factory code to look for
+        const auto& code = DefaultMouseKeyCodes[size_t(i)];
+        for (int j = 0; j < positions; ++j) {
+            if (std::equal(code.begin(), code.end(), factoryBlock.begin() + j * MOUSE_KEY_CODE_SIZE)) {
+                map[i] = j;
+                break;
+            }
+        }
+    }
+    return map;
+}
+
+DpiSliderRange DpiSliderRangeFor(uint16_t sensorId, int modelIndex, uint16_t minDpi, uint16_t maxDpi) {
+    switch (sensorId) {
+        case 0x3311:
+            return {0, modelIndex == 12 || modelIndex == 18 ? int(maxDpi) : 219};
+        case 0x3395:
+            return {0, 40000};
+        case 0x3950:
+            return {0, 42000};
+        case 0x3809:
+            return {0, std::max(int(maxDpi) - 1, 0)};
+        case 0x3955:
+            return {int(minDpi), std::max(int(maxDpi), int(minDpi))};
+        default:
+            return {0, int(maxDpi)};
+    }
+}
+
+bool ModelKeepsNoXyFlag(int modelIndex) {
+    static constexpr int kModels[] = {4, 6, 12, 18, 23, 24, 26};
+    return std::find(std::begin(kModels), std::end(kModels), modelIndex) != std::end(kModels);
+}
+
+MouseLightSettings MouseLightSettings::Of(const LightInfo& l) {
+    return {l.mode, l.brightness, l.speed, l.multiColor, l.red, l.green, l.blue};
+}
+
+void MouseLightSettings::CopyTo(LightInfo& l) const {
+    l.mode = mode;
+    l.brightness = brightness;
+    l.speed = speed;
+    l.multiColor = multiColor;
+    l.red = red;
+    l.green = green;
+    l.blue = blue;
+}
+
+CQuandrelMouseDevice::CQuandrelMouseDevice() {
+    SetDeviceKind(DEVICE_KIND_MOUSE, 0);
+    {
+        tolv::LockGuard guard(Light.LedLock);
+        ClearLightState();
+        Light.TrailRing[0] = 1;
+    }
+    ProfileData.SetDefaultProfilePath(GetDefaultProfilePath());
+}
+
+CQuandrelMouseDevice::~CQuandrelMouseDevice() {
+    ExtraLedButtons.clear();
+    // The light thread is stopped before any member it may read goes away.
+    FinishLightThread();
+}
+
+CControlUI* CQuandrelMouseDevice::CreateControl() { return new CQuandrelMouseDevice; }
+
+MouseBlockLayout CQuandrelMouseDevice::BlockLayout() const {
+    return ChooseMouseBlockLayout(HidId.ProductId, ReceiverHidId.ProductId);
+}
+
+std::vector<uint8_t>& CQuandrelMouseDevice::SettingsImage(MouseBlockLayout layout) {
+    return layout == MouseBlockLayout::A ? SettingsImageA : SettingsImageB;
+}
+
+const std::vector<uint8_t>& CQuandrelMouseDevice::GetSettingsImage(MouseBlockLayout layout) const {
+    return layout == MouseBlockLayout::A ? SettingsImageA : SettingsImageB;
+}
+
+MouseLightSettings CQuandrelMouseDevice::GetMouseLightState() const {
+    std::lock_guard guard(MouseLightLock);
+    return MouseLightState;
+}
+
+void CQuandrelMouseDevice::SetMouseLightState(const MouseLightSettings& state) {
+    std::lock_guard guard(MouseLightLock);
+    MouseLightState = state;
+}
+
+void CQuandrelMouseDevice::StoreLightInfo(const ::LightInfo& info) {
+    tolv::LockGuard guard(Light.LedLock);
+    LightInfo = info;
+}
+
+// ---- connection ----
+
+void CQuandrelMouseDevice::OnDeviceConnected() {
+    ReadDeviceIdentity(0);
+    ReloadProfile();
+    uint8_t profileIndex = 0;
+    ReadProfileSettings(&profileIndex, kSettingsReadRetries);
+    ApplyDeviceKeyMapping();
+    ApplyStateToUi();
+    // Step 6, the light thread (StartLightThread), belongs here, with the state just loaded:
+    // it waits for the mouse's own light modes (its mode map, and the mode and speed taken
+    // from MouseLightState).
+    tolv::SendMessage(MainWindow, WM_DEVICE_CONNECTED, tolv::WParam(ModelIndex), 0);
+}
+
+int CQuandrelMouseDevice::ReadDeviceIdentity(int layer) {
+    CUsbHidComm& channel = CommandChannel;
+    if (!channel.IsOpened()) return 0;
+    if (channel.IsReceiverMode() && !channel.IsDeviceReachable()) return 0;
+
+    Session session(channel);
+    session.Begin();
+    DeviceInfoBlock info{};
+    const int infoResult = channel.ReadDeviceInfo(info.data());
+    // The id is kept when the device gives one; the connection goes on without it.
+    std::array<uint8_t, DEVICE_ID_SIZE> id{};
+    if (channel.ReadDeviceId(id.data()) == HID_OK) DeviceId = id;
+    if (infoResult != HID_OK) {
+        Trace(L"ReadDeviceIdentity: the device information was not read", infoResult);
+        return 0;
+    }
+    DeviceInfo = info;
+
+    // The key tables are as long as the device says it has keys.
+    const int keyCount = DeviceInfo[kInfoKeyCount];
+    if (channel.SetTableLength(uint32_t(keyCount) * MOUSE_KEY_CODE_SIZE) != 1) {
+        Trace(L"ReadDeviceIdentity: the device reports more keys than a key table holds", keyCount);
+        return 0;
+    }
+    std::array<uint8_t, MOUSE_KEY_BLOCK_SIZE> factory{};
+    int result = channel.ReadDefaultKeys(factory.data());
+    if (result != HID_OK) {
+        Trace(L"ReadDeviceIdentity: the factory key table was not read", result);
+        return 0;
+    }
+    std::array<uint8_t, MOUSE_KEY_BLOCK_SIZE> current{};
+    result = channel.ReadKeyLayer(current.data(), uint32_t(layer));
+    if (result != HID_OK) {
+        Trace(L"ReadDeviceIdentity: the key table of layer " + std::to_wstring(layer) + L" was not read", result);
+        return 0;
+    }
+    session.End();
+
+    // Both tables come from the same read, or neither does.
+    FactoryKeyBlock = factory;
+    DeviceKeyBlock = current;
+    KeyPositionMap = BuildKeyIndexMap(FactoryKeyBlock, keyCount);
+    SetDpiSliderRanges();
+    return 1;
+}
+
+CSliderUI* CQuandrelMouseDevice::CachedSlider(CSliderUI*& cache, const wchar_t* name) {
+    return tolv::ui::FindKeptDescendant(*this, cache, name);
+}
+
+void CQuandrelMouseDevice::SetDpiSliderRanges() {
+    const DpiSliderRange range = DpiSliderRangeFor(Read16(DeviceInfo, kInfoSensorId), ModelIndex,
+                                                   Read16(DeviceInfo, kInfoMinDpi), Read16(DeviceInfo, kInfoMaxDpi));
+    for (CSliderUI* slider : {CachedSlider(DpiValueSlider, L"DPI_value_slider"),
+                              CachedSlider(DpiYValueSlider, L"DPI_y_value_slider")}) {
+        if (!slider) continue;
+        slider->SetMinValue(range.minimum);
+        slider->SetMaxValue(range.maximum);
+    }
+}
+
+int CQuandrelMouseDevice::ApplyDeviceKeyMapping() {
+    for (const auto& [key, position] : KeyPositionMap) {
+        if (position == KEY_POSITION_NONE) continue;
+        // A key the profile has no entry for, or a position beyond the block, takes nothing.
+        if (key < 0 || size_t(key) >= KeyTable.size()) continue;
+        const size_t at = size_t(position) * MOUSE_KEY_CODE_SIZE;
+        if (position < 0 || at + MOUSE_KEY_CODE_SIZE > DeviceKeyBlock.size()) continue;
+        // Macro keys of the device never overwrite the profile.
+        if (IsMacroFunction(DeviceKeyBlock[at])) continue;
+        KeyFunction& function = KeyTable[size_t(key)].current;
+        function.type = DeviceKeyBlock[at];
+        function.param1 = DeviceKeyBlock[at + 1];
+        function.param2 = DeviceKeyBlock[at + 2];
+    }
+    ProfileData.WriteKeyList(KeyTable);
+    SaveProfile();
+    return 1;
+}
+
+// ---- the settings block ----
+
+int CQuandrelMouseDevice::ReadProfileSettings(uint8_t* profileIndex, int /*retries*/) {
+    const MouseBlockLayout layout = BlockLayout();
+    CUsbHidComm& channel = CommandChannel;
+    // A re-read hands the lighting back to this page.
+    channel.SetLightPause(false);
+    SetLightSyncEnabled(0);
+    if (!channel.IsOpened()) return 0;
+
+    Session session(channel);
+    if (channel.IsReceiverMode()) {
+        if (!channel.IsDeviceReachable()) return 0;
+        if (layout == MouseBlockLayout::A) session.Begin();
+    }
+    uint8_t index = 0;
+    int result = channel.ReadBlock(&index, 1, 0);
+    if (result != HID_OK) {
+        Trace(L"ReadProfileSettings: the device's profile index was not read", result);
+        return 0;
+    }
+    DeviceProfileIndex = index;
+    std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> block{};
+    result = channel.ReadBlock(block.data(), MOUSE_SETTINGS_BLOCK_SIZE, uint32_t(index) * MOUSE_SETTINGS_BLOCK_SIZE);
+    if (result != HID_OK) {
+        Trace(L"ReadProfileSettings: the settings block of profile " + std::to_wstring(index) + L" was not read",
+              result);
+        return 0;
+    }
+    session.End();
+    if (profileIndex) *profileIndex = DeviceProfileIndex;
+
+    const MouseBlockReading read = DecodeMouseSettingsBlock(layout, block, DeviceProfileIndex, LightModeCodes,
+                                                            !ModelKeepsNoXyFlag(ModelIndex), DpiStages, SystemStages);
+    SettingsImage(layout) = read.image;
+
+    const MouseLightSettings decoded{read.mode, read.brightness, read.speed, read.multiColor,
+                                     read.red, read.green, read.blue};
+    SetMouseLightState(decoded);
+    ::LightInfo light = GetLightParameters();
+    const uint8_t modeBefore = light.mode;
+    decoded.CopyTo(light);
+    StoreLightInfo(light);
+    if (light.mode != modeBefore && light.mode == MOUSE_LIGHT_MUSIC) ResetEffectState();
+
+    ProfileData.SetActiveDpiStage(read.activeStage);
+    ProfileData.WriteSystemStages(SystemStages);
+    ProfileData.WriteDpiStages(DpiStages);
+    const auto words = light.ToWords();
+    ProfileData.WriteLightInfo(words[0], words[1], words[2], words[3]);
+    SaveProfile();
+    return 1;
+}
+
+int CQuandrelMouseDevice::WriteSettings(int profile, int, int, int, int, int) {
+    const MouseBlockLayout layout = BlockLayout();
+    const std::vector<uint8_t>& image = SettingsImage(layout);
+    if (image.empty()) {
+        DebugOut(L"WriteSettings: no settings block has been read from the device yet; nothing is written");
+        return HID_NOT_SENT;
+    }
+    if (profile < 0 || profile > kMaxDeviceProfile) {
+        Trace(L"WriteSettings: no settings block for profile", profile);
+        return HID_NOT_SENT;
+    }
+
+    const std::vector<DpiStage> stages = ProfileData.ReadDpiStages();
+    const MouseSystemStages system = ProfileData.ReadSystemStages();
+    const int activeStage = ProfileData.GetActiveDpiStage();
+    const ::LightInfo light = ProfileData.ReadLightInfo();
+    const auto block = EncodeMouseSettingsBlock(layout, image, light, static_cast<uint8_t>(activeStage), stages,
+                                                DpiStages.size(), system, LightModeCodes);
+
+    CUsbHidComm& channel = CommandChannel;
+    const bool receiver = channel.IsReceiverMode();
+    // Through a receiver each command goes only to a device that answers.
+    auto reachable = [&] { return !receiver || channel.IsDeviceReachable(); };
+    if (!reachable()) return HID_NOT_SENT;
+    Session session(channel);
+    int result = session.Begin();
+    if (result != HID_OK) {
+        Trace(L"WriteSettings: the device did not begin a batch", result);
+        return result;
+    }
+    if (!reachable()) return HID_NOT_SENT;
+    result = channel.WriteBlock(block.data(), MOUSE_SETTINGS_BLOCK_SIZE, uint32_t(profile) * MOUSE_SETTINGS_BLOCK_SIZE);
+    if (result == HID_OK && !reachable()) result = HID_NOT_SENT;
+    // A batch that was not ended may never be kept by the device.
+    const int ended = session.End();
+    if (result == HID_OK) result = ended;
+    if (result != HID_OK) {
+        Trace(L"WriteSettings: the settings block of profile " + std::to_wstring(profile) + L" was not written",
+              result);
+        return result;
+    }
+    tolv::SendMessage(MainWindow, WM_DEVICE_SETTINGS_WRITTEN, 1, 0);
+    return HID_OK;
+}
+
+void CQuandrelMouseDevice::RefreshFromDevice() {
+    uint8_t profileIndex = 0;
+    ReadProfileSettings(&profileIndex, kSettingsReadRetries);
+    ApplyStateToUi();
+}
+
+// ---- profile ----
+
+void CQuandrelMouseDevice::LoadProfileFiles() {
+    const CDuiString folder = GetUserProfileFolder();
+    if (folder.empty()) {
+        DebugOut(L"LoadProfileFiles: there is no user data folder; the profile files stay as they were");
+        return;
+    }
+    ProfileData.SetProfilePath(folder + ProfileName + L".Json");
+    ProfileData.SetLightConfigPath(folder + LightConfigName + L".config");
+    // The model folder is known only once the page is configured, after construction.
+    ProfileData.SetDefaultProfilePath(GetDefaultProfilePath());
+}
+
+int CQuandrelMouseDevice::ReloadProfile() {
+    LoadProfileFiles();
+    ProfileData.LoadDeviceProfile(ProfileData.GetProfilePath());
+    KeyTable = ProfileData.ReadKeyList();
+    for (CDeviceKeyButtonUI* button : KeyButtons) {
+        if (!button) continue;
+        button->SetKeySetImageHidden(1);
+        button->SetKeySelected(0);
+    }
+    LoadProfileState();
+    DpiStages = ProfileData.ReadDpiStages();
+    SystemStages = ProfileData.ReadSystemStages();
+    return 1;
+}
+
+int CQuandrelMouseDevice::LoadProfileState() {
+    const ::LightInfo light = ProfileData.ReadLightInfo();
+    AudioLightInfo = ProfileData.ReadAudioLightInfo();
+    const uint8_t modeBefore = GetMouseLightState().mode;
+    StoreLightInfo(light);
+    SetMouseLightState(MouseLightSettings::Of(light));
+    if (light.mode != modeBefore) {
+        {
+            tolv::LockGuard guard(Light.LedLock);
+            ClearLightState();
+            Light.TrailRing[0] = 1;
+        }
+        if (light.mode == MOUSE_LIGHT_MUSIC) ResetEffectState();
+    }
+    Light.LoadLayers(ProfileData.ReadLightList());
+    ProfileData.LoadLightConfig(ProfileData.GetLightConfigPath());
+    Light.LoadSequence(ProfileData.ReadCustomLightSteps());
+    return 1;
+}
+
+void CQuandrelMouseDevice::RestoreDefaultProfile() {
+    ProfileData.LoadDeviceProfile(ProfileData.GetDefaultProfilePath());
+    KeyTable = ProfileData.ReadKeyList();
+    LoadProfileState();
+    DpiStages = ProfileData.ReadDpiStages();
+    SystemStages = ProfileData.ReadSystemStages();
+    SaveProfile();
+    ApplyStateToUi();
+}
+
+CDuiString CQuandrelMouseDevice::GetProfileName() { return ProfileData.GetProfilePath(); }
+
+void CQuandrelMouseDevice::SaveProfile() {
+    if (!ProfileData.SaveDeviceProfile()) {
+        DebugOut(L"SaveProfile: the profile file " + ProfileData.GetProfilePath() + L" was not written");
+    }
+}
+
+void CQuandrelMouseDevice::SetConfigIndex(int index) {
+    CQuandrelUSBDevice::SetConfigIndex(index);
+    ProfileData.SetDeviceIndex(0);
+}
+
+void CQuandrelMouseDevice::SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
+    CQuandrelUSBDevice::SetLightParameters(word0, word1, word2, word3);
+    const auto words = LightInfo.ToWords();
+    ProfileData.WriteLightInfo(words[0], words[1], words[2], words[3]);
+}
+
+void CQuandrelMouseDevice::SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType) {
+    CQuandrelUSBDevice::SetAudioLightInfo(word0, word1, colorType);
+    const auto words = AudioLightInfo.ToWords();
+    ProfileData.WriteAudioLightInfo(words[0], words[1], AudioLightInfo.colorType);
+}
+
+void CQuandrelMouseDevice::LoadNameLists() {
+    const CDuiString userFolder = GetUserProfileFolder();
+
+    MacroNames.clear();
+    const Json::Value macros = Store.ReadJsonFile(userFolder + L"macro.config");
+    const Json::Value& macroList = JsonMember(macros, "MacroInfo");
+    if (macroList.isArray()) MacroNames = NameList(macroList, "MacroName");
+
+    const Json::Value defaults = Store.ReadJsonFile(GetDefaultDataFolder() + L"default_light.json");
+    const Json::Value& modes = ConfigElement(defaults, "DefaultLightName", ConfigIndex);
+    if (modes.isArray()) {
+        DefaultLightNames = NameList(modes, "LightName");
+        DefaultLightVisible.clear();
+        LightModeCodes.clear();
+        for (Json::ArrayIndex i = 0; i < modes.size(); ++i) {
+            DefaultLightVisible.push_back(JsonBool(modes[i], "visible") ? 1 : 0);
+            LightModeCodes.push_back(JsonInt(modes[i], "value"));
+        }
+    }
+    const Json::Value& areas = ConfigElement(defaults, "AreaLightName", ConfigIndex);
+    if (areas.isArray()) AreaLightNames = NameList(areas, "LightName");
+
+    const Json::Value user = Store.ReadJsonFile(userFolder + LightConfigName + L".config");
+    const Json::Value& userModes = ConfigElement(user, "LightInfo", ConfigIndex);
+    if (userModes.isArray()) UserLightNames = NameList(userModes, "LightName");
+}
+
+void CQuandrelMouseDevice::FixMacroReferences() {
+    LoadNameLists();
+    const size_t macros = MacroNames.size();
+    bool changed = false;
+    for (KeyEntry& entry : KeyTable) {
+        if (IsMacroFunction(entry.current.type) && entry.current.param1 >= macros) {
+            entry.current = entry.defaults;
+            changed = true;
+        }
+    }
+    if (changed) SetKeyTable(std::vector<KeyEntry>(KeyTable));
+}
+
+// ---- the page ----
+
+void CQuandrelMouseDevice::InitDevicePage() { BindPageControls(); }
+
+void CQuandrelMouseDevice::BindPageControls() {
+    if (PageSkinFile.empty()) {
+        KeyCount = 0;
+        LedCount = 0;
+        Light.SetLedCount(0);
+        KeyButtons.clear();
+        LayerTwoKeyButtons.clear();
+        LedButtons.clear();
+        ZoneControls.clear();
+        return;
+    }
+    auto* settings = dynamic_cast<CContainerUI*>(FindPageControl(L"mouse_device_seting_layout"));
+    if (!settings) return;
+
+    for (int p = 0; p < settings->GetCount(); ++p) {
+        CContainerUI* panel = AsSelectPanel(settings->GetItemAt(p));
+        if (!panel) continue;
+        for (int k = 0; k < panel->GetCount(); ++k) {
+            CDeviceKeyButtonUI* button = AsPictureButton(panel->GetItemAt(k));
+            if (!button) continue;
+            // "key_N" and the user data "light_N" as on every page; a mouse also names LED
+            // buttons "light_N", and "light_0_N" for the LEDs a second picture mirrors.
+            BindPictureButton(button);
+            const CDuiString name = button->GetName();
+            BindLedButton(IndexedNameNumber(name, kLedPrefix), button);
+            if (const int n = IndexedNameNumber(name, kExtraLedPrefix); n >= 0) {
+                if (size_t(n) < ExtraLedButtons.size()) {
+                    ExtraLedButtons[size_t(n)] = button;
+                } else {
+                    ExtraLedButtons.push_back(button);
+                }
+                LightWhite(button);
+                if (!LedPictureContainer) LedPictureContainer = panel;
+            }
+            if (tolv::ui::EqualsNoCase(button->GetToolTip(), kLogoToolTip)) LogoButton = button;
+        }
+        if (!SelectPanel) SelectPanel = panel;
+    }
+    if (!SelectPanel) return;
+
+    // The panels built so far; the key-assignment, macro, shoot, profile and about panels
+    // and the settings tabs bind here as well once they exist.
+    LightControlItem = dynamic_cast<CLightControlUI*>(FindPageControl(L"LightControlItem"));
+    if (LightControlItem) {
+        // A mouse is a mouse to its lighting panel on either link.
+        LightControlItem->SetDeviceKind(DEVICE_KIND_MOUSE);
+        LoadNameLists();
+        LightControlItem->SetLightModes(DefaultLightNames, DefaultLightVisible, kLightLevelMax, kLightLevelMax);
+    }
+}
+
+void CQuandrelMouseDevice::ApplyStateToUi() {
+    LoadNameLists();
+    if (LightControlItem) {
+        const auto words = LightInfo.ToWords();
+        LightControlItem->SetLightInfo(words[0], words[1], words[2]);
+        ShowAudioLightInfo(*LightControlItem, AudioLightInfo);
+    }
+}
+
+int CQuandrelMouseDevice::SwitchFunctionTab(int type) {
+    const int result = CQuandrelUSBDevice::SwitchFunctionTab(type);
+    if (!TipLabel) TipLabel = FindPageControl(L"device_tishi_info");
+    if (TipLabel) TipLabel->SetVisible(false);
+    return result;
+}
+
+void CQuandrelMouseDevice::ResetEffectState() {
+    tolv::LockGuard guard(Light.LedLock);
+    for (auto& plane : RippleBits) plane.fill(0);
+    AudioLevels.fill(0);
+}
+
+// ---- power and link ----
+
+void CQuandrelMouseDevice::PollPowerStatus() {
+    CUsbHidComm& channel = CommandChannel;
+    if (!channel.IsOpened() || IsPowerPollingPaused() || !channel.IsDeviceReachable()) return;
+    std::array<uint8_t, kPowerStatusSize> status{};
+    const int result = channel.ReadStatus(status.data(), uint32_t(status.size()), 0);
+    if (result != HID_OK) {
+        Trace(L"PollPowerStatus: the power status was not read", result);
+        return;
+    }
+    status[kPowerLinkByte] = channel.IsReceiverMode() ? 1 : 0;
+    if (PowerWidget) PowerWidget->SetPowerReport(status.data(), status.size());
+    tolv::SendMessage(MainWindow, WM_DEVICE_POWER_STATUS, status[kPowerLevelByte], 0);
+}
+
+bool CQuandrelMouseDevice::IsWirelessOnline() {
+    CUsbHidComm& channel = CommandChannel;
+    return channel.IsOpened() && channel.IsReceiverMode() && channel.IsDeviceReachable();
+}
+
+// ---- operations of the main window ----
+
+void CQuandrelMouseDevice::SetDpiStages(const std::vector<DpiStage>& stages) {
+    DpiStages = stages;
+    ProfileData.WriteDpiStages(DpiStages);
+}
+
+tolv::ui::DWORD CQuandrelMouseDevice::GetDpiStageColor(int stage) {
+    const std::wstring name = L"DPI_color_option_" + std::to_wstring(stage);
+    CControlUI* control = FindPageControl(name.c_str());
+    return control ? control->GetBkColor() : 0;
+}
+
+void CQuandrelMouseDevice::SetDpiStageColor(int stage, tolv::ui::DWORD color) {
+    const std::wstring name = L"DPI_color_option_" + std::to_wstring(stage);
+    if (CControlUI* control = FindPageControl(name.c_str())) control->SetBkColor(color);
+}
+
+void CQuandrelMouseDevice::SetSystemStages(const MouseSystemStages& stages) {
+    SystemStages = stages;
+    ProfileData.WriteSystemStages(SystemStages);
+}
+
+void CQuandrelMouseDevice::SetKeyTable(const std::vector<KeyEntry>& table) {
+    KeyTable = table;
+    ProfileData.WriteKeyList(KeyTable);
+}
+
+void CQuandrelMouseDevice::SetSelectedKeyFunction(const KeyEntry& entry) {
+    if (SelectedKey < 0 || size_t(SelectedKey) >= KeyTable.size()) return;
+    KeyTable[size_t(SelectedKey)] = entry;
+    ProfileData.WriteKeyList(KeyTable);
+}
+
+void CQuandrelMouseDevice::SetOtherKeyTable(const std::vector<KeyEntry>& table) {
+    OtherKeyTable = table;
+    ProfileData.WriteOtherKeyList(OtherKeyTable);
+}
+
+void CQuandrelMouseDevice::SwapLeftRightKeys() {
+    if (KeyTable.size() >= 2) std::swap(KeyTable[0], KeyTable[1]);
+}

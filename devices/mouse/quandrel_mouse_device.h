@@ -1,0 +1,197 @@
+#pragma once
+// The page and the logic of one mouse model. On connection it reads the mouse's identity and
+// key tables, loads the profile files, reads the active profile's settings block into the
+// profile and takes the device's key codes into it; after a change on the settings or
+// lighting page it writes the block back. The block's two layouts are in
+// mouse_settings_block.h; this class holds the copies of the last block read, on which every
+// write is built, so the bytes the program does not know go back as the device gave them.
+// UI thread unless an operation says otherwise.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "core/profile_kinds.h"
+#include "core/quandrel_usb_device.h"
+#include "devices/mouse/mouse_settings_block.h"
+#include "platform/ui/controls.h"
+
+// The position of a logical key that the device's key tables do not have.
+inline constexpr int KEY_POSITION_NONE = 170;
+// The key blocks of a mouse: three bytes (type, param1, param2) per key.
+inline constexpr size_t MOUSE_KEY_BLOCK_SIZE = HID_TABLE_MAX;
+inline constexpr size_t MOUSE_KEY_CODE_SIZE = 3;
+// The light mode fed by the computer's audio levels.
+inline constexpr uint8_t MOUSE_LIGHT_MUSIC = 11;
+
+// The factory codes of the mouse's logical keys (type, param1, param2), in key index order:
+// left, right, middle, forward, back, DPI up, DPI down, DPI cycle, game-mode key, the two
+// swing functions, fire and the two extra functions.
+extern const std::array<std::array<uint8_t, MOUSE_KEY_CODE_SIZE>, 13> DefaultMouseKeyCodes;
+
+// Logical key index -> position of that key in the device's key blocks, for the keys below
+// keyCount: the first position whose factory code is the key's, KEY_POSITION_NONE when none
+// is, or when the key lies beyond DefaultMouseKeyCodes. Positions are looked for below
+// keyCount and inside the block only.
+std::map<int, int> BuildKeyIndexMap(std::span<const uint8_t> factoryBlock, int keyCount);
+
+// The range of the DPI value sliders for a sensor (the information block's sensor id, minimum
+// and maximum DPI); the 0x3311 sensor of models 12 and 18 reaches the device's maximum.
+struct DpiSliderRange {
+    int minimum;
+    int maximum;
+};
+DpiSliderRange DpiSliderRangeFor(uint16_t sensorId, int modelIndex, uint16_t minDpi, uint16_t maxDpi);
+
+// Models whose settings block keeps no separate-XY flag.
+bool ModelKeepsNoXyFlag(int modelIndex);
+
+// The light settings the light thread steps by: as the last profile load or block read left
+// them.
+struct MouseLightSettings {
+    uint8_t mode = 0;
+    uint8_t brightness = 0;
+    uint8_t speed = 0;
+    uint8_t multiColor = 0;
+    uint8_t red = 0, green = 0, blue = 0;
+
+    static MouseLightSettings Of(const LightInfo& light);
+    // Into the light record's same fields; its direction and the rest stay.
+    void CopyTo(LightInfo& light) const;
+};
+
+class CQuandrelMouseDevice : public CQuandrelUSBDevice {
+public:
+    CQuandrelMouseDevice();
+    ~CQuandrelMouseDevice() override;
+
+    // The builder callback's factory for the skin tag "QuandrelMouseDevice".
+    static tolv::ui::CControlUI* CreateControl();
+
+    // Slots of the device interface.
+    void InitDevicePage() override;
+    int LoadProfileState() override;
+    // Identity and key tables, profile files, settings block, the device's key codes, the
+    // page; then WM_DEVICE_CONNECTED (wParam the model index) to the main window. Each step
+    // runs whatever the one before gave.
+    void OnDeviceConnected() override;
+    void RefreshFromDevice() override;
+    // Reads the 6-byte power status and hands it to the battery indicator and, as
+    // WM_DEVICE_POWER_STATUS with the battery level, to the main window; a failed read hands
+    // on nothing.
+    void PollPowerStatus() override;
+    // Through a receiver: the channel is open and the mouse behind it answers.
+    bool IsWirelessOnline() override;
+    int ReloadProfile() override;
+    void ApplyStateToUi() override;
+    // Macro keys that point past the macro list get their default function back.
+    void FixMacroReferences() override;
+    // The model's default profile replaces the user's, in the document and in the file.
+    void RestoreDefaultProfile() override;
+    // Writes the settings block of the profile (the first argument) built from the profile
+    // document on the last block read. 1 when the block reached the device and the batch was
+    // ended; then WM_DEVICE_SETTINGS_WRITTEN (1, 0) goes to the main window. Otherwise the
+    // failing exchange's result (0 also when the device behind the receiver is out of reach,
+    // and when no block has been read from this device yet: its unknown bytes are never
+    // replaced by zeros), and no message.
+    int WriteSettings(int profile, int a, int b, int c, int d, int quiet) override;
+    void LoadNameLists() override;
+    int SwitchFunctionTab(int type) override;
+    void LoadProfileFiles() override;
+    tolv::ui::CDuiString GetProfileName() override;
+    void SaveProfile() override;
+    // The mouse's profile files always use element 0 of "Device".
+    void SetConfigIndex(int index) override;
+    void SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
+    void SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType) override;
+    void BindPageControls() override;
+
+    // The mouse's own light slots. Clears the ripple and music state of the effects.
+    virtual void ResetEffectState();
+
+    // Reads the device information, the device id and both key tables of the layer, and maps
+    // the logical keys onto the device's positions. 1 when all was read; otherwise 0 and the
+    // key blocks and the map keep what they held.
+    int ReadDeviceIdentity(int layer);
+    // Reads the active profile's settings block, decodes it into the page and the profile
+    // document and saves the profile file. 1 when the block was read and decoded; 0 otherwise,
+    // with the page, the document and the file as they were (the profile index excepted once
+    // it was read). profileIndex receives the device's profile index. retries is not used.
+    int ReadProfileSettings(uint8_t* profileIndex, int retries);
+    // Takes the device's current key codes into the key table (macro keys of the device
+    // excepted) and saves the profile. Result 1.
+    int ApplyDeviceKeyMapping();
+
+    // Operations the main window calls; none saves the profile file.
+    std::vector<DpiStage> GetDpiStages() const { return DpiStages; }
+    void SetDpiStages(const std::vector<DpiStage>& stages);
+    // The background colour of "DPI_color_option_<i>"; 0 without that control.
+    tolv::ui::DWORD GetDpiStageColor(int stage);
+    void SetDpiStageColor(int stage, tolv::ui::DWORD color);
+    MouseSystemStages GetSystemStages() const { return SystemStages; }
+    void SetSystemStages(const MouseSystemStages& stages);
+    std::vector<KeyEntry> GetKeyTable() const { return KeyTable; }
+    void SetKeyTable(const std::vector<KeyEntry>& table);
+    // The entry of the selected key, when that key is inside the key table.
+    void SetSelectedKeyFunction(const KeyEntry& entry);
+    void SetOtherKeyTable(const std::vector<KeyEntry>& table);
+    // Exchanges the left and right button in memory.
+    void SwapLeftRightKeys();
+    void SetLogoLedIndex(int index) { LogoLedIndex = index; }
+    int GetLogoLedIndex() const { return LogoLedIndex; }
+
+    // State read from the device, for the page's other parts and for tests.
+    MouseBlockLayout BlockLayout() const;
+    MouseLightSettings GetMouseLightState() const;
+    uint8_t GetDeviceProfileIndex() const { return DeviceProfileIndex; }
+    const DeviceInfoBlock& GetDeviceInfo() const { return DeviceInfo; }
+    const std::array<uint8_t, DEVICE_ID_SIZE>& GetDeviceIdBytes() const { return DeviceId; }
+    const std::array<uint8_t, MOUSE_KEY_BLOCK_SIZE>& GetFactoryKeyBlock() const { return FactoryKeyBlock; }
+    const std::array<uint8_t, MOUSE_KEY_BLOCK_SIZE>& GetDeviceKeyBlock() const { return DeviceKeyBlock; }
+    const std::map<int, int>& GetKeyPositionMap() const { return KeyPositionMap; }
+    const std::vector<uint8_t>& GetSettingsImage(MouseBlockLayout layout) const;
+    const std::vector<int>& GetLightModeCodes() const { return LightModeCodes; }
+    const std::vector<tolv::ui::CDuiString>& GetDefaultLightNames() const { return DefaultLightNames; }
+    const std::vector<tolv::ui::CDuiString>& GetMacroNames() const { return MacroNames; }
+    const std::vector<tolv::ui::CDuiString>& GetUserLightNames() const { return UserLightNames; }
+    const std::vector<CDeviceKeyButtonUI*>& GetExtraLedButtons() const { return ExtraLedButtons; }
+    CDeviceKeyButtonUI* GetLogoButton() const { return LogoButton; }
+    const CMouseProfiledata& GetProfileData() const { return ProfileData; }
+
+protected:
+    void SetMouseLightState(const MouseLightSettings& state);
+
+    std::array<uint8_t, MOUSE_KEY_BLOCK_SIZE> FactoryKeyBlock{};
+    std::array<uint8_t, MOUSE_KEY_BLOCK_SIZE> DeviceKeyBlock{};
+    uint8_t DeviceProfileIndex = 0;
+    MouseLightSettings MouseLightState;
+    mutable std::mutex MouseLightLock;  // the light thread reads MouseLightState
+    // Copies of the last block read in each layout; empty until the first read.
+    std::vector<uint8_t> SettingsImageB;
+    std::vector<uint8_t> SettingsImageA;
+    std::vector<KeyEntry> KeyTable;
+    std::vector<DpiStage> DpiStages;
+    MouseSystemStages SystemStages{};
+    std::vector<KeyEntry> OtherKeyTable;
+    CMouseProfiledata ProfileData;
+    tolv::ui::CControlUI* TipLabel = nullptr;
+    int LogoLedIndex = -1;
+    std::vector<CDeviceKeyButtonUI*> ExtraLedButtons;
+    CDeviceKeyButtonUI* LogoButton = nullptr;
+    tolv::ui::CContainerUI* LedPictureContainer = nullptr;
+    tolv::ui::CSliderUI* DpiValueSlider = nullptr;
+    tolv::ui::CSliderUI* DpiYValueSlider = nullptr;
+    // Effect state of the ripple and the music modes: four bit-planes of seven rows, and the
+    // last nine audio levels.
+    std::array<std::array<uint8_t, 7>, 4> RippleBits{};
+    std::array<int32_t, 9> AudioLevels{};
+
+private:
+    void SetDpiSliderRanges();
+    tolv::ui::CSliderUI* CachedSlider(tolv::ui::CSliderUI*& cache, const wchar_t* name);
+    // Stores the light record under the light thread's lock.
+    void StoreLightInfo(const ::LightInfo& info);
+    std::vector<uint8_t>& SettingsImage(MouseBlockLayout layout);
+};

@@ -1,0 +1,897 @@
+// The mouse page end to end: the generic mouse's page built from the real skin, configured
+// and driven by its device-bar entry as the main window does, against a simulated mouse on the
+// cable and behind a receiver, in both block layouts. The exchanges of the connection, the
+// profile filled from the device, settings written back byte for byte, and what a silent,
+// unplugged or refusing mouse leaves behind.
+#include "devices/mouse/quandrel_mouse_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/window_messages.h"
+#include "catalogue/catalogue_controls.h"
+#include "catalogue/device_option.h"
+#include "panels/device_picture.h"
+#include "panels/key_function.h"
+#include "panels/light_control.h"
+#include "panels/panel_controls.h"
+#include "platform/base/clock.h"
+#include "platform/base/text.h"
+#include "platform/hid/hid.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/list.h"
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/resource_manager.h"
+#include "platform/ui/test_driver.h"
+#include "platform/winmsg/timers.h"
+#include "sim/command_firmware.h"
+#include "sim/mouse_firmware.h"
+#include "sim/sim_bus.h"
+#include "tests/core/test_support.h"
+#include "tests/support/command_devices.h"
+
+using namespace tolv::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t kVendor = 0x1209;
+constexpr const wchar_t* kProfileId = L"2026_01_02_03_04_05_006";
+constexpr uint32_t kBlock = MOUSE_SETTINGS_BLOCK_SIZE;
+
+// A mouse page that counts the resets of its effect state.
+class CountingMouse : public CQuandrelMouseDevice {
+public:
+    void ResetEffectState() override {
+        ++effectResets;
+        CQuandrelMouseDevice::ResetEffectState();
+    }
+    int effectResets = 0;
+};
+
+// Forwards to the mouse's firmware, and pulls the plug as the given write chunk arrives.
+class UnplugDuringWrite final : public tolv::sim::FirmwareModel {
+public:
+    UnplugDuringWrite(std::shared_ptr<tolv::sim::CommandSetState> state, tolv::sim::Bus& bus, std::string name)
+        : inner_(std::move(state)), bus_(bus), name_(std::move(name)) {}
+    void OnOutputReport(tolv::sim::DevicePort& port, std::span<const uint8_t> report) override {
+        if (armed_ && CommandFrame::FromBytes(report).Command() == HID_CMD_WRITE_BLOCK && ++writes_ == unplugAt_) {
+            armed_ = false;
+            std::string error;
+            bus_.Unplug(name_, error);
+            return;
+        }
+        inner_.OnOutputReport(port, report);
+    }
+    bool OnSetFeature(tolv::sim::DevicePort&, std::span<const uint8_t>) override { return false; }
+    bool OnGetFeature(tolv::sim::DevicePort&, std::span<uint8_t>) override { return false; }
+    void OnPowerLost() override { inner_.OnPowerLost(); }
+    void Arm(int chunk) {
+        armed_ = true;
+        unplugAt_ = chunk;
+        writes_ = 0;
+    }
+
+private:
+    tolv::sim::CommandSetFirmware inner_;
+    tolv::sim::Bus& bus_;
+    std::string name_;
+    bool armed_ = false;
+    int unplugAt_ = 0;
+    int writes_ = 0;
+};
+
+struct Message {
+    uint32_t msg;
+    tolv::WParam wParam;
+    tolv::LParam lParam;
+};
+
+enum class Link { Wired, Receiver };
+
+struct PageCase {
+    MouseBlockLayout layout;
+    Link link;
+};
+
+std::string CaseName(const testing::TestParamInfo<PageCase>& p) {
+    return std::string(p.param.layout == MouseBlockLayout::A ? "A" : "B") +
+           (p.param.link == Link::Wired ? "Wired" : "Receiver");
+}
+
+// The catalogue rows of two models of the two layouts: Finch (wired 16, receiver 17) keeps
+// layout A, Gale (wired 11, receiver 12) layout B and no separate-XY flag in its block.
+struct Model {
+    int index;
+    uint16_t wiredPid;
+    uint16_t receiverPid;
+};
+Model ModelOf(MouseBlockLayout layout) { return layout == MouseBlockLayout::A ? Model{7, 16, 17} : Model{4, 11, 12}; }
+
+HidDeviceId CommandRow(const Model& m, bool receiver) {
+    HidDeviceId row;
+    row.VendorId = kVendor;
+    row.ProductId = receiver ? m.receiverPid : m.wiredPid;
+    row.InterfaceNumber = 1;
+    row.CollectionNumber = 4;
+    row.DeviceKind = receiver ? DEVICE_KIND_MOUSE_RECEIVER : DEVICE_KIND_MOUSE;
+    row.InterfaceRole = INTERFACE_ROLE_COMMAND;
+    row.UsagePage = 0xFF1C;
+    row.Usage = 0x92;
+    row.Paired = 1;
+    row.ModelIndex = uint16_t(m.index);
+    return row;
+}
+
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// n frames of one command: a transfer of total bytes in chunks.
+void Append(std::vector<uint8_t>& out, uint8_t command, uint32_t total = 0, uint32_t chunk = 1) {
+    const uint32_t frames = total == 0 ? 1 : (total + chunk - 1) / chunk;
+    out.insert(out.end(), frames, command);
+}
+
+class MousePageTest : public testing::TestWithParam<PageCase> {
+protected:
+    void SetUp() override {
+        setenv("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR, 1);
+        RegisterPanelControls();
+        RegisterCatalogueControls();
+        CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/skin/");
+        ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(L"Language/English.xml"));
+        model_ = ModelOf(Param().layout);
+        AddMouse({}, UnplugWrapper());
+        OpenWindow();
+    }
+    void TearDown() override {
+        window_.reset();
+        unsetenv("TOLV_PROGRAM_DIR");
+    }
+    virtual PageCase Param() const { return GetParam(); }
+    virtual bool UnplugWrapper() const { return false; }
+    bool Receiver() const { return Param().link == Link::Receiver; }
+    uint32_t Chunk() const { return Receiver() ? HID_PAYLOAD_RECEIVER : HID_PAYLOAD_WIRED; }
+
+    // The simulated mouse on its cable, or behind its receiver (whose cable is not plugged).
+    void AddMouse(tolv::sim::SimMouseOptions options, bool unplugWrapper = false) {
+        options.layoutB = Param().layout == MouseBlockLayout::B;
+        options.activeProfile = 2;
+        state_ = tolv::sim::MakeSimulatedMouse(options);
+        if (Receiver()) {
+            dongle_ = tolv::testsupport::AddCommandDevice(bus_, "receiver", model_.receiverPid,
+                                                          std::make_unique<tolv::sim::ReceiverFirmware>(state_));
+            receiver_ = dynamic_cast<tolv::sim::ReceiverFirmware*>(dongle_->Model(1));
+            return;
+        }
+        std::unique_ptr<tolv::sim::FirmwareModel> model;
+        if (unplugWrapper) {
+            auto wrapper = std::make_unique<UnplugDuringWrite>(state_, bus_, "mouse");
+            unplugger_ = wrapper.get();
+            model = std::move(wrapper);
+        } else {
+            model = std::make_unique<tolv::sim::CommandSetFirmware>(state_);
+        }
+        mouse_ = tolv::testsupport::AddCommandDevice(bus_, "mouse", model_.wiredPid, std::move(model));
+    }
+    tolv::sim::SimDevice& CommandDevice() { return Receiver() ? *dongle_ : *mouse_; }
+
+    // The main window's part: a device bar with one entry, and the page of the model built from
+    // the generic mouse's page file and configured in the order the main window follows.
+    void OpenWindow() {
+        window_ = std::make_unique<UiTestWindow>(
+            L"<Window size=\"1200,600\"><Font id=\"0\" name=\"DejaVu Sans\" size=\"12\" default=\"true\"/>"
+            L"<HorizontalLayout><VerticalLayout name=\"device_select_layout\" width=\"100\">"
+            L"<Include source=\"XML/CustomControlXML/DeviceOption.xml\"/></VerticalLayout>"
+            L"<TabLayout name=\"device_switch\"/></HorizontalLayout></Window>");
+        window_->onCreateControl = [](const wchar_t* tag) -> CControlUI* {
+            if (std::wstring_view(tag) == L"QuandrelMouseDevice") return new CountingMouse;
+            return nullptr;
+        };
+        window_->onCustomMessage = [this](UINT msg, tolv::WParam w, tolv::LParam l, bool& handled) -> tolv::LResult {
+            if (msg == WM_DEVICE_CONNECTED || msg == WM_DEVICE_SETTINGS_WRITTEN || msg == WM_DEVICE_LINK_CHANGED ||
+                msg == WM_DEVICE_POWER_STATUS) {
+                messages_.push_back({msg, w, l});
+                handled = true;
+            }
+            return 0;
+        };
+        ASSERT_TRUE(window_->Open(1200, 600));
+        auto* bar = dynamic_cast<CContainerUI*>(Pm().FindControl(L"device_select_layout"));
+        auto* pages = dynamic_cast<CContainerUI*>(Pm().FindControl(L"device_switch"));
+        ASSERT_TRUE(bar && pages);
+        entry_ = dynamic_cast<CDeviceOptionUI*>(bar->GetItemAt(0));
+        ASSERT_NE(entry_, nullptr);
+
+        const CDuiString pageFile = L"XML\\DeviceXml\\mousedevice.xml";
+        CDialogBuilder builder;
+        page_ = dynamic_cast<CountingMouse*>(builder.Create(pageFile, nullptr, window_.get(), &Pm(), pages));
+        ASSERT_NE(page_, nullptr) << tolv::WideToUtf8(builder.GetError());
+        page_->SetPageSkinFile(pageFile);
+        page_->SetMainWindow(window_->GetHWND());
+        page_->SetKeyCount(11);
+        page_->SetLedCount(15);
+        page_->SetModelIndex(model_.index);
+        page_->SetShowPower(0);
+        page_->SetLogoLedIndex(-1);
+        page_->SetProfileName(kProfileId);  // as the profile header names the selected profile
+        page_->SetModelFolderName(L"mouse");
+        page_->SetHidDeviceId(CommandRow(model_, false));
+        page_->SetConfigIndex(1);
+        page_->SetLightConfigName(L"mirel_light");
+        page_->InitDevicePage();
+        entry_->SetDevice(page_);
+        Pm().UpdateLayout();
+    }
+
+    // The connect code's part, then the device-bar entry's connect timer.
+    void Connect() {
+        CUsbHidComm& comm = page_->GetCommandChannel();
+        HidInterface& record = Receiver() ? comm.ReceiverInterface() : comm.WiredInterface();
+        ASSERT_TRUE(tolv::testsupport::OpenCommandLink(comm, record, CommandDevice(),
+                                                       Receiver() ? LINK_MODE_RECEIVER : LINK_MODE_WIRED));
+        page_->SetHidDeviceId(CommandRow(model_, false));
+        if (Receiver()) page_->SetReceiverHidDeviceId(CommandRow(model_, true));
+        entry_->StartConnectTimer();
+        tolv::AdvanceTimers(clock_, CONNECT_DELAY_MS);
+    }
+    void Disconnect() {
+        CUsbHidComm& comm = page_->GetCommandChannel();
+        std::lock_guard io(comm.IoLock());
+        comm.WiredInterface().ClosePath();
+        comm.ReceiverInterface().ClosePath();
+        comm.SetOpened(false);
+    }
+
+    // The active profile's block as the test leaves it in the device before connecting:
+    // settings a user changed on the device, so the profile visibly takes them.
+    std::vector<uint8_t> PrepareDeviceBlock() {
+        std::vector<uint8_t> memory = state_->Memory(HID_CMD_READ_BLOCK);
+        std::vector<uint8_t> b(memory.begin() + 2 * kBlock, memory.begin() + 3 * kBlock);
+        const bool a = Param().layout == MouseBlockLayout::A;
+        b[1] = 3;                  // static colour (code 3)
+        b[2] = 3;                  // brightness
+        b[3] = a ? 1 : 9 - 1;      // speed 1
+        b[5] = 0;                  // one colour
+        b[6] = 10, b[7] = 20, b[8] = 30;
+        b[9] = 0x5A;               // cleared by the host
+        b[10] = b[11] = 2;         // polling-rate stage
+        b[12] = 2;                 // active DPI stage
+        b[13] = 2;                 // lift-off
+        b[14 + 3 * 9 + 6] = 9;     // stage 3's colour, the device's own
+        if (a) {
+            b[88] = 0x2C, b[89] = 0x01;  // 300 s
+            b[91] = 2, b[96] = 2;
+            b[97] = 4;                   // stabilisation option 3
+            b[86] = 0xA1, b[95] = 0xB2, b[103] = 0xC3, b[105] = 0xD4;  // bytes the host does not know
+        } else {
+            b[79] = 10, b[80] = 5;       // 5 minutes
+            b[81] = 3;
+            b[87] = 2;
+            b[78] = 0xA1, b[84] = 0xB2, b[96] = 0xC3;
+        }
+        state_->SetMemory(HID_CMD_WRITE_BLOCK, 2 * kBlock, b);
+        return b;
+    }
+
+    fs::path ProfileFile() const { return data_.Path() / "Tolv" / "mouse" / (tolv::WideToUtf8(kProfileId) + ".Json"); }
+    Json::Value ProfileOnDisk() const {
+        return ParseJson(FileText(ProfileFile()))["Device"][0];
+    }
+    std::vector<uint8_t> DeviceBlock(uint32_t profile) const {
+        const auto memory = state_->Memory(HID_CMD_READ_BLOCK);
+        return std::vector<uint8_t>(memory.begin() + profile * kBlock, memory.begin() + (profile + 1) * kBlock);
+    }
+    int Count(uint32_t msg) const {
+        int n = 0;
+        for (const Message& m : messages_) n += m.msg == msg;
+        return n;
+    }
+    // The commands of a successful settings write at profile 0, in order.
+    std::vector<uint8_t> WriteSequence() const {
+        std::vector<uint8_t> expected;
+        if (Receiver()) Append(expected, HID_CMD_REACHABILITY);
+        Append(expected, HID_CMD_SESSION_BEGIN);
+        if (Receiver()) Append(expected, HID_CMD_REACHABILITY);
+        Append(expected, HID_CMD_WRITE_BLOCK, kBlock, Chunk());
+        if (Receiver()) Append(expected, HID_CMD_REACHABILITY);
+        Append(expected, HID_CMD_SESSION_END);
+        return expected;
+    }
+    // A change on the settings page: a DPI stage, the polling rate and the lift-off distance,
+    // kept in the profile and written.
+    void ChangeSettings() {
+        std::vector<DpiStage> stages = page_->GetDpiStages();
+        ASSERT_GE(stages.size(), 2u);
+        stages[1].dpiX = 0x0140;
+        stages[1].dpiY = 0x0150;
+        page_->SetDpiStages(stages);
+        MouseSystemStages system = page_->GetSystemStages();
+        system.ReportStageActive = 1;
+        system.Lod = 3;
+        page_->SetSystemStages(system);
+        page_->SaveProfile();
+    }
+
+    CPaintManagerUI& Pm() { return window_->GetPaintManager(); }
+
+    TestFolder data_;
+    tolv::ManualClock clock_;
+    tolv::ScopedClock scoped_{clock_};
+    tolv::sim::Bus bus_;
+    tolv::hid::ScopedBackend backend_{bus_};
+    Model model_{};
+    std::shared_ptr<tolv::sim::CommandSetState> state_;
+    std::shared_ptr<tolv::sim::SimDevice> mouse_;
+    std::shared_ptr<tolv::sim::SimDevice> dongle_;
+    tolv::sim::ReceiverFirmware* receiver_ = nullptr;
+    UnplugDuringWrite* unplugger_ = nullptr;
+    std::unique_ptr<UiTestWindow> window_;
+    CDeviceOptionUI* entry_ = nullptr;
+    CountingMouse* page_ = nullptr;
+    std::vector<Message> messages_;
+};
+
+// ---- the connection and the write, in both layouts, on the cable and through a receiver ----
+
+TEST_P(MousePageTest, ConnectionFillsTheProfileAndAChangeReachesTheBlockByteForByte) {
+    const std::vector<uint8_t> device = PrepareDeviceBlock();
+    // The user once gave the middle button a key on the device itself.
+    const uint8_t keyA[3] = {KEYFUNC_KEYBOARD, 0, 0x04};
+    state_->SetMemory(HID_CMD_WRITE_KEYS, 2 * 3, keyA);
+    Connect();
+    ASSERT_FALSE(HasFailure());
+
+    // Through a receiver the device-bar entry first asks whether the mouse is there. Then the
+    // identity and key tables in one batch, the profile index and the active block.
+    std::vector<uint8_t> expected;
+    if (Receiver()) Append(expected, HID_CMD_REACHABILITY);
+    if (Receiver()) Append(expected, HID_CMD_REACHABILITY);
+    Append(expected, HID_CMD_SESSION_BEGIN);
+    Append(expected, HID_CMD_READ_INFO, DEVICE_INFO_SIZE, Chunk());
+    Append(expected, HID_CMD_READ_DEVICE_ID);
+    Append(expected, HID_CMD_READ_DEFAULT_KEYS, 11 * 3, Chunk());
+    Append(expected, HID_CMD_READ_KEYS, 11 * 3, Chunk());
+    Append(expected, HID_CMD_SESSION_END);
+    if (Receiver()) Append(expected, HID_CMD_REACHABILITY);
+    const bool batch = Receiver() && Param().layout == MouseBlockLayout::A;
+    if (batch) Append(expected, HID_CMD_SESSION_BEGIN);
+    Append(expected, HID_CMD_READ_BLOCK);
+    Append(expected, HID_CMD_READ_BLOCK, kBlock, Chunk());
+    if (batch) Append(expected, HID_CMD_SESSION_END);
+    EXPECT_EQ(state_->Commands(), expected);
+    EXPECT_FALSE(state_->SessionOpen());
+    for (const CommandFrame& f : tolv::testsupport::SentFrames(CommandDevice())) {
+        if (f.Command() == HID_CMD_READ_BLOCK && f.Length() > 1) {
+            EXPECT_GE(f.Address(), 2 * kBlock) << "the block of the active profile";
+        }
+    }
+
+    ASSERT_EQ(Count(WM_DEVICE_CONNECTED), 1);
+    EXPECT_EQ(messages_.back().msg, WM_DEVICE_CONNECTED);
+    EXPECT_EQ(messages_.back().wParam, tolv::WParam(model_.index));
+    EXPECT_EQ(page_->GetDeviceProfileIndex(), 2);
+    EXPECT_EQ(page_->GetDeviceInfo()[DEVICE_INFO_KEY_COUNT], 11);
+    EXPECT_EQ(page_->GetDeviceIdBytes()[2], 0x7a);
+
+    // The profile file holds what the device holds.
+    const Json::Value profile = ProfileOnDisk();
+    EXPECT_EQ(profile["LightInfo"]["SelectItem"].asInt(), 3);
+    EXPECT_EQ(profile["LightInfo"]["Light"].asInt(), 3);
+    EXPECT_EQ(profile["LightInfo"]["Speed"].asInt(), 1);
+    EXPECT_EQ(profile["LightInfo"]["MultiColor"].asInt(), 0);
+    EXPECT_EQ(profile["LightInfo"]["Green"].asInt(), 20);
+    EXPECT_EQ(profile["DPIStages"]["StageActive"].asInt(), 2);
+    EXPECT_EQ(profile["DPIStages"]["StageDPIs"][3]["StageColorR"].asInt(), 9);
+    EXPECT_EQ(profile["DPIStages"]["StageDPIs"][1]["StageDPIX"].asInt(), 16);
+    EXPECT_EQ(profile["ReportStages"]["StageActive"].asInt(), 2);
+    EXPECT_EQ(profile["SystemStages"]["Lod"].asInt(), 2);
+    EXPECT_EQ(profile["SystemStages"]["Sleep"].asInt(), 5);
+    EXPECT_EQ(profile["SystemStages"]["Stabilization"].asInt(), 3);
+    EXPECT_EQ(profile["KeyList"][2]["Assignment"].asInt(), EncodeAssignment({0, KEYFUNC_KEYBOARD, 0, 0x04, 0}));
+    EXPECT_EQ(profile["KeyList"][0]["Assignment"].asInt(), EncodeAssignment({0, KEYFUNC_MOUSE_BUTTON, 1, 0, 0}));
+    EXPECT_EQ(page_->GetMouseLightState().brightness, 3);
+    // The lighting panel shows it.
+    auto* panel = dynamic_cast<CLightControlUI*>(Pm().FindSubControlByName(page_, L"LightControlItem"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetLightMode(), 3);
+
+    // A DPI stage, the polling rate and the lift-off distance change on the settings page.
+    ChangeSettings();
+    state_->ClearRecords();
+    messages_.clear();
+    ASSERT_EQ(page_->WriteSettings(0, 0, 1, 0, 0, 0), 1);
+    EXPECT_EQ(state_->Commands(), WriteSequence());
+    for (const auto& w : state_->Writes()) EXPECT_TRUE(w.insideSession);
+    EXPECT_FALSE(state_->SessionOpen());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].msg, WM_DEVICE_SETTINGS_WRITTEN);
+    EXPECT_EQ(messages_[0].wParam, 1u);
+
+    // Block 0 is the block read, byte 0 still naming the active profile, with the three changes.
+    std::vector<uint8_t> want = device;
+    want[9] = 0;
+    want[10] = want[11] = 1;
+    want[14 + 9 + 2] = 0x40, want[14 + 9 + 3] = 0x01, want[14 + 9 + 4] = 0x50, want[14 + 9 + 5] = 0x01;
+    want[13] = 3;
+    if (Param().layout == MouseBlockLayout::A) {
+        want[96] = 1;
+        want[91] = 3;
+        std::fill(want.begin() + MOUSE_IMAGE_A_SIZE, want.end(), 0);
+    } else {
+        want[87] = 1;
+        std::fill(want.begin() + MOUSE_IMAGE_B_SIZE, want.end(), 0);
+    }
+    EXPECT_EQ(DeviceBlock(0), want);
+    EXPECT_EQ(DeviceBlock(0)[0], 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, MousePageTest,
+                         testing::Values(PageCase{MouseBlockLayout::A, Link::Wired},
+                                         PageCase{MouseBlockLayout::A, Link::Receiver},
+                                         PageCase{MouseBlockLayout::B, Link::Wired},
+                                         PageCase{MouseBlockLayout::B, Link::Receiver}),
+                         CaseName);
+
+// ---- failures ----
+
+class MouseFailureTest : public MousePageTest {
+protected:
+    // Connected, the profile saved, a change made and kept: the state every failure starts from.
+    void Ready() {
+        Connect();
+        ASSERT_TRUE(page_->GetCommandChannel().IsOpened());
+        ChangeSettings();
+        profileBefore_ = FileText(ProfileFile());
+        ASSERT_FALSE(profileBefore_.empty());
+        blockBefore_ = DeviceBlock(0);
+        state_->ClearRecords();
+        CommandDevice().ClearRecords();
+        messages_.clear();
+    }
+    // No success, no tip, no batch left open in the device, the profile file as it was.
+    void ExpectNothingTaken(int result) {
+        EXPECT_NE(result, 1);
+        EXPECT_EQ(Count(WM_DEVICE_SETTINGS_WRITTEN), 0);
+        EXPECT_FALSE(state_->SessionOpen());
+        EXPECT_EQ(FileText(ProfileFile()), profileBefore_);
+    }
+    // The write, the settings read and the identity read all refused, with nothing taken.
+    void ExpectEveryOperationRefused() {
+        const int result = page_->WriteSettings(0, 0, 1, 0, 0, 0);
+        EXPECT_EQ(result, HID_NOT_SENT);
+        ExpectNothingTaken(result);
+        uint8_t index = 0;
+        EXPECT_EQ(page_->ReadProfileSettings(&index, 10), 0);
+        EXPECT_EQ(page_->ReadDeviceIdentity(0), 0);
+        EXPECT_TRUE(state_->Commands().empty());
+        EXPECT_EQ(FileText(ProfileFile()), profileBefore_);
+    }
+    std::string profileBefore_;
+    std::vector<uint8_t> blockBefore_;
+};
+
+TEST_P(MouseFailureTest, ErrorStatusesOfTheWrite) {
+    struct Case {
+        const char* name;
+        uint8_t command;
+        uint8_t status;
+        int result;
+        bool blockSent;
+    };
+    const Case cases[] = {
+        {"block refused", HID_CMD_WRITE_BLOCK, HID_STATUS_ERROR_FF, HID_ERR_STATUS_FF, true},
+        {"address refused", HID_CMD_WRITE_BLOCK, HID_STATUS_ERROR_FE, HID_ERR_STATUS_FE, true},
+        {"batch refused", HID_CMD_SESSION_BEGIN, HID_STATUS_ERROR_FF, HID_ERR_STATUS_FF, false},
+        {"batch refused, address", HID_CMD_SESSION_BEGIN, HID_STATUS_ERROR_FE, HID_ERR_STATUS_FE, false},
+        {"end refused", HID_CMD_SESSION_END, HID_STATUS_ERROR_FE, HID_ERR_STATUS_FE, true},
+    };
+    Ready();
+    ASSERT_FALSE(HasFailure());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_->ClearRecords();
+        state_->SetFault(c.command, {.status = c.status});
+        const int result = page_->WriteSettings(0, 0, 1, 0, 0, 0);
+        state_->ClearFaults();
+        EXPECT_EQ(result, c.result);
+        ExpectNothingTaken(result);
+        const auto commands = state_->Commands();
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), HID_CMD_WRITE_BLOCK) > 0, c.blockSent);
+        // The batch is ended, even one the device said it refused.
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), HID_CMD_SESSION_END), 1);
+        EXPECT_EQ(commands.back(), HID_CMD_SESSION_END);
+    }
+    // The mouse answers again: the same write goes through.
+    state_->ClearRecords();
+    EXPECT_EQ(page_->WriteSettings(0, 0, 1, 0, 0, 0), 1);
+    EXPECT_EQ(Count(WM_DEVICE_SETTINGS_WRITTEN), 1);
+}
+
+TEST_P(MouseFailureTest, ARefreshTheDeviceRefusesChangesNothing) {
+    Ready();
+    ASSERT_FALSE(HasFailure());
+    const std::vector<DpiStage> stages = page_->GetDpiStages();
+    const auto light = page_->GetMouseLightState();
+    state_->SetFault(HID_CMD_READ_BLOCK, {.status = HID_STATUS_ERROR_FF});
+    uint8_t index = 0xEE;
+    EXPECT_EQ(page_->ReadProfileSettings(&index, 10), 0);
+    EXPECT_EQ(index, 0xEE);
+    ExpectNothingTaken(0);
+    EXPECT_EQ(int(page_->GetDpiStages()[1].dpiX), int(stages[1].dpiX));
+    EXPECT_EQ(page_->GetMouseLightState().brightness, light.brightness);
+    // Through the receiver, layout A reads in a batch: it is ended all the same.
+    const auto commands = state_->Commands();
+    const bool batch = Receiver() && Param().layout == MouseBlockLayout::A;
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), HID_CMD_SESSION_END), batch ? 1 : 0);
+}
+
+TEST_P(MouseFailureTest, AnIdentityReadTheDeviceRefusesKeepsTheKeyTables) {
+    Ready();
+    ASSERT_FALSE(HasFailure());
+    const auto factory = page_->GetFactoryKeyBlock();
+    const auto map = page_->GetKeyPositionMap();
+    // The device's tables changed, but it refuses to give its current one.
+    const uint8_t swapped[6] = {KEYFUNC_MOUSE_BUTTON, 2, 0, KEYFUNC_MOUSE_BUTTON, 1, 0};
+    state_->SetMemory(HID_CMD_READ_DEFAULT_KEYS, 0, swapped);
+    state_->SetFault(HID_CMD_READ_KEYS, {.status = HID_STATUS_ERROR_FE});
+    EXPECT_EQ(page_->ReadDeviceIdentity(0), 0);
+    EXPECT_EQ(page_->GetFactoryKeyBlock(), factory);
+    EXPECT_EQ(page_->GetKeyPositionMap(), map);
+    EXPECT_FALSE(state_->SessionOpen());
+    const auto commands = state_->Commands();
+    EXPECT_EQ(commands.back(), HID_CMD_SESSION_END);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, MouseFailureTest,
+                         testing::Values(PageCase{MouseBlockLayout::A, Link::Wired},
+                                         PageCase{MouseBlockLayout::A, Link::Receiver},
+                                         PageCase{MouseBlockLayout::B, Link::Wired}),
+                         CaseName);
+
+// Fixed links for the tests that need one only.
+template <MouseBlockLayout L, Link K, class Base = MousePageTest>
+class Fixed : public Base {
+protected:
+    PageCase Param() const override { return {L, K}; }
+};
+using MouseWiredPage = Fixed<MouseBlockLayout::A, Link::Wired>;
+using MouseWiredFailure = Fixed<MouseBlockLayout::A, Link::Wired, MouseFailureTest>;
+using MouseReceiverFailure = Fixed<MouseBlockLayout::A, Link::Receiver, MouseFailureTest>;
+
+// A silent mouse lets every exchange wait out its time-outs: one link only.
+TEST_F(MouseWiredFailure, ASilentMouseTakesNothingAndIsLeftOutsideAnyBatch) {
+    Ready();
+    ASSERT_FALSE(HasFailure());
+    // The mouse takes every report, but no answer comes back.
+    mouse_->SetFaults({.noAnswer = true});
+    const int result = page_->WriteSettings(0, 0, 1, 0, 0, 0);
+    mouse_->SetFaults({});
+    EXPECT_EQ(result, HID_NOT_SENT);
+    ExpectNothingTaken(result);
+    const auto commands = state_->Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), HID_CMD_WRITE_BLOCK), 0);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), HID_CMD_SESSION_END) << "a batch the mouse may have begun is ended";
+    EXPECT_EQ(DeviceBlock(0), blockBefore_);
+}
+
+TEST_F(MouseWiredFailure, AWriteBeforeAnyReadIsRefused) {
+    CUsbHidComm& comm = page_->GetCommandChannel();
+    ASSERT_TRUE(tolv::testsupport::OpenCommandLink(comm, comm.WiredInterface(), *mouse_, LINK_MODE_WIRED));
+    EXPECT_EQ(page_->WriteSettings(0, 0, 1, 0, 0, 0), 0);
+    EXPECT_TRUE(state_->Commands().empty()) << "the device's unknown bytes are never replaced by zeros";
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(MouseWiredFailure, AClosedChannelReportsNoSuccess) {
+    Ready();
+    ASSERT_FALSE(HasFailure());
+    Disconnect();
+    ExpectEveryOperationRefused();
+}
+
+class MouseUnplugTest : public MouseWiredFailure {
+protected:
+    bool UnplugWrapper() const override { return true; }
+};
+
+TEST_F(MouseUnplugTest, UnpluggedMidWrite) {
+    Ready();
+    ASSERT_FALSE(HasFailure());
+    // The cable comes out as the second chunk of the block arrives.
+    unplugger_->Arm(2);
+    const int result = page_->WriteSettings(0, 0, 1, 0, 0, 0);
+    EXPECT_EQ(result, HID_ERR_WRITE);
+    ExpectNothingTaken(result);
+    EXPECT_FALSE(mouse_->Plugged());
+
+    // Plugged in again, the page connects anew and writes again.
+    Disconnect();
+    std::string error;
+    ASSERT_TRUE(bus_.Plug("mouse", error)) << error;
+    messages_.clear();
+    Connect();
+    EXPECT_EQ(Count(WM_DEVICE_CONNECTED), 1);
+    EXPECT_EQ(page_->WriteSettings(0, 0, 1, 0, 0, 0), 1);
+    EXPECT_EQ(Count(WM_DEVICE_SETTINGS_WRITTEN), 1);
+    EXPECT_FALSE(state_->SessionOpen());
+}
+
+TEST_F(MouseReceiverFailure, AMouseOutOfReachTakesNothing) {
+    Ready();
+    ASSERT_FALSE(HasFailure());
+    receiver_->SetReachable(false);
+    ExpectEveryOperationRefused();
+    EXPECT_FALSE(page_->IsWirelessOnline());
+    // Each operation asked the receiver once and sent nothing further.
+    const auto frames = tolv::testsupport::SentFrames(*dongle_);
+    ASSERT_EQ(frames.size(), 4u);
+    for (const CommandFrame& f : frames) EXPECT_EQ(f.Command(), HID_CMD_REACHABILITY);
+
+    receiver_->SetReachable(true);
+    EXPECT_TRUE(page_->IsWirelessOnline());
+    EXPECT_EQ(page_->WriteSettings(0, 0, 1, 0, 0, 0), 1);
+    EXPECT_EQ(Count(WM_DEVICE_SETTINGS_WRITTEN), 1);
+}
+
+// ---- the page, its name lists and what it takes from the device ----
+
+TEST_F(MouseWiredPage, PageBindsItsPictureAndItsLightingPanel) {
+    const auto& keys = page_->GetKeyButtons();
+    ASSERT_EQ(keys.size(), 11u);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_NE(keys[i], nullptr) << i;
+        EXPECT_EQ(keys[i]->GetName(), L"key_" + std::to_wstring(i));
+    }
+    const auto& leds = page_->GetLedButtons();
+    ASSERT_EQ(leds.size(), 15u);
+    for (size_t i = 0; i < leds.size(); ++i) {
+        ASSERT_NE(leds[i], nullptr) << i;
+        EXPECT_EQ(leds[i]->GetLightColor(), 0xFFFFFFu);
+        EXPECT_EQ(leds[i]->GetLightBrightness(), 255);
+        EXPECT_TRUE(leds[i]->IsLightShown());
+    }
+    EXPECT_EQ(page_->GetLogoButton(), leds[14]);
+    ASSERT_NE(page_->GetSelectPanel(), nullptr);
+    EXPECT_EQ(page_->GetSelectPanel()->GetName(), L"mouse_picture");
+
+    CLightControlUI* panel = page_->GetLightControlItem();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetDeviceKind(), CLightControlUI::kKindMouse);
+    auto* modes = dynamic_cast<CComboUI*>(Pm().FindSubControlByName(panel, L"light_combo_modeSelect"));
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(modes->GetCount(), 12);
+
+    // The lighting tab shows function page 6 and hides the hint.
+    auto* functions = dynamic_cast<CTabLayoutUI*>(Pm().FindSubControlByName(page_, L"device_function_switch"));
+    ASSERT_NE(functions, nullptr);
+    functions->SelectItem(0);
+    EXPECT_EQ(page_->SwitchFunctionTab(FUNCTION_TAB_LIGHTING), 1);
+    EXPECT_EQ(functions->GetCurSel(), 6);
+    EXPECT_EQ(functions->GetItemAt(6), panel);
+    EXPECT_FALSE(Pm().FindSubControlByName(page_, L"device_tishi_info")->IsVisible());
+
+    // A page without a skin file has no picture.
+    CQuandrelMouseDevice bare;
+    bare.SetKeyCount(11);
+    bare.SetLedCount(15);
+    bare.InitDevicePage();
+    EXPECT_EQ(bare.GetKeyCount(), 0);
+    EXPECT_EQ(bare.GetLedCount(), 0);
+    EXPECT_TRUE(bare.GetKeyButtons().empty());
+}
+
+TEST_F(MouseWiredPage, ButtonsAreBoundByNameUserDataAndToolTip) {
+    auto build = [&](const std::wstring& inside) {
+        auto* pages = dynamic_cast<CContainerUI*>(Pm().FindControl(L"device_switch"));
+        CDialogBuilder builder;
+        auto* page = dynamic_cast<CQuandrelMouseDevice*>(
+            builder.Create(L"<QuandrelMouseDevice>" + inside + L"</QuandrelMouseDevice>", nullptr, window_.get(), &Pm(), pages));
+        EXPECT_NE(page, nullptr);
+        page->SetPageSkinFile(L"inline");
+        page->SetKeyCount(11);
+        page->SetLedCount(15);
+        page->InitDevicePage();
+        return page;
+    };
+    CQuandrelMouseDevice* page = build(
+        L"<TabLayout name=\"mouse_device_seting_layout\">"
+        L"<SelectPanel name=\"first\"><DeviceKeyButton name=\"key_3\" userdata=\"light_5\"/>"
+        L"<DeviceKeyButton name=\"light_0_7\"/><DeviceKeyButton name=\"KEY_1\" tooltip=\"Logo\"/>"
+        L"<DeviceKeyButton name=\"key_11\" userdata=\"light_15\"/><Button name=\"key_2\"/></SelectPanel>"
+        L"<SelectPanel name=\"second\"><DeviceKeyButton name=\"light_0_2\"/></SelectPanel></TabLayout>");
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetKeyButtons()[3], nullptr);
+    EXPECT_EQ(page->GetKeyButtons()[3]->GetName(), L"key_3");
+    EXPECT_EQ(page->GetLedButtons()[5], page->GetKeyButtons()[3]) << "a key and an LED at once";
+    EXPECT_EQ(page->GetKeyButtons()[2], nullptr) << "only key buttons";
+    ASSERT_EQ(page->GetExtraLedButtons().size(), 2u) << "appended in the order found";
+    EXPECT_EQ(page->GetExtraLedButtons()[0]->GetName(), L"light_0_7");
+    EXPECT_EQ(page->GetExtraLedButtons()[1]->GetName(), L"light_0_2");
+    EXPECT_TRUE(page->GetExtraLedButtons()[0]->IsLightShown());
+    EXPECT_EQ(page->GetLogoButton(), page->GetKeyButtons()[1]);
+    EXPECT_EQ(page->GetSelectPanel()->GetName(), L"first");
+
+    // Without the settings layout the picture stays unbound.
+    CQuandrelMouseDevice* plain = build(L"<SelectPanel><DeviceKeyButton name=\"key_0\"/></SelectPanel>");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetSelectPanel(), nullptr);
+    EXPECT_EQ(plain->GetKeyButtons()[0], nullptr);
+}
+
+TEST_F(MouseWiredPage, NameListsComeFromTheDataFiles) {
+    const fs::path folder = data_.Path() / "Tolv" / "mouse";
+    std::ofstream(folder / "macro.config") << R"({"MacroInfo": [{"MacroName": "Reload"}, {"MacroName": "Grüße"}]})";
+    std::ofstream(folder / "mirel_light.config") << R"({"LightInfo": [[], [{"LightName": "Mine"}]]})";
+    page_->ReloadProfile();
+    page_->LoadNameLists();
+    EXPECT_EQ(page_->GetMacroNames(), (std::vector<CDuiString>{L"Reload", L"Grüße"}));
+    EXPECT_EQ(page_->GetUserLightNames(), (std::vector<CDuiString>{L"Mine"}));
+    ASSERT_EQ(page_->GetDefaultLightNames().size(), 12u);
+    EXPECT_EQ(page_->GetDefaultLightNames()[0], L"mouse_light_wave_text");
+    ASSERT_EQ(page_->GetLightModeCodes().size(), 12u);
+    EXPECT_EQ(page_->GetLightModeCodes()[11], 11);
+
+    // Macro keys that point past the macro list get their default function back.
+    std::vector<KeyEntry> table = page_->GetKeyTable();
+    ASSERT_GE(table.size(), 5u);
+    table[3].current = {3, KEYFUNC_MACRO, 1, 0, 0};
+    table[4].current = {4, KEYFUNC_MACRO_REPEAT, 2, 3, 0};
+    page_->SetKeyTable(table);
+    page_->FixMacroReferences();
+    EXPECT_EQ(page_->GetKeyTable()[3].current.type, KEYFUNC_MACRO);
+    EXPECT_TRUE(page_->GetKeyTable()[4].current.Equals(table[4].defaults));
+
+    // Without "macro.config" there are no macros; a damaged light file keeps its names.
+    fs::remove(folder / "macro.config");
+    std::ofstream(folder / "mirel_light.config") << "{ damaged";
+    page_->FixMacroReferences();
+    EXPECT_TRUE(page_->GetMacroNames().empty());
+    EXPECT_EQ(page_->GetUserLightNames(), (std::vector<CDuiString>{L"Mine"}));
+    EXPECT_TRUE(page_->GetKeyTable()[3].current.Equals(table[3].defaults));
+}
+
+TEST_F(MouseWiredPage, LightModesFromTheDeviceAndTheMusicReset) {
+    Connect();
+    EXPECT_EQ(page_->effectResets, 0);
+    auto setCode = [&](uint8_t code) {
+        const uint8_t bytes[1] = {code};
+        state_->SetMemory(HID_CMD_WRITE_BLOCK, 2 * kBlock + 1, bytes);
+        page_->RefreshFromDevice();
+    };
+    setCode(MOUSE_LIGHT_MUSIC);
+    EXPECT_EQ(page_->GetLightParameters().mode, MOUSE_LIGHT_MUSIC);
+    EXPECT_EQ(page_->effectResets, 1);
+    setCode(MOUSE_LIGHT_MUSIC);
+    EXPECT_EQ(page_->effectResets, 1) << "music again is no change";
+    // A code the mode list does not know is taken as the mode number itself.
+    setCode(200);
+    EXPECT_EQ(page_->GetLightParameters().mode, 200);
+    EXPECT_EQ(page_->GetMouseLightState().mode, 200);
+    EXPECT_EQ(ProfileOnDisk()["LightInfo"]["SelectItem"].asInt(), 200);
+    setCode(MOUSE_LIGHT_MUSIC);
+    EXPECT_EQ(page_->effectResets, 2);
+
+    // A mode of the program's own sequences goes to the device as the first mode's code.
+    ::LightInfo light = page_->GetLightParameters();
+    light.mode = 14;
+    const auto words = light.ToWords();
+    page_->SetLightParameters(words[0], words[1], words[2], words[3]);
+    ASSERT_EQ(page_->WriteSettings(0, 0, 1, 0, 0, 0), 1);
+    EXPECT_EQ(DeviceBlock(0)[1], page_->GetLightModeCodes()[0]);
+}
+
+TEST_F(MouseWiredPage, KeysAreFoundByTheirFactoryCodes) {
+    // A mouse of 15 keys: left and right exchanged in its factory table, two keys the program
+    // has no code for. Its current table has a key stroke on the left button's position and a
+    // macro on the middle button's.
+    const uint8_t keyCount[1] = {15};
+    state_->SetMemory(HID_CMD_READ_INFO, DEVICE_INFO_KEY_COUNT, keyCount);
+    std::vector<uint8_t> factory;
+    for (const auto& code : DefaultMouseKeyCodes) factory.insert(factory.end(), code.begin(), code.end());
+    std::swap_ranges(factory.begin(), factory.begin() + 3, factory.begin() + 3);
+    factory.insert(factory.end(), {0x55, 1, 1, 0x55, 2, 2});
+    state_->SetMemory(HID_CMD_READ_DEFAULT_KEYS, 0, factory);
+    std::vector<uint8_t> current = factory;
+    current[3] = KEYFUNC_KEYBOARD, current[4] = 0, current[5] = 0x05;
+    current[6] = KEYFUNC_MACRO, current[7] = 0, current[8] = 0;
+    state_->SetMemory(HID_CMD_WRITE_KEYS, 0, current);
+    Connect();
+
+    EXPECT_EQ(page_->GetCommandChannel().TableLength(), 45);
+    std::map<int, int> want;
+    for (int i = 0; i < 15; ++i) want[i] = i < 13 ? i : KEY_POSITION_NONE;
+    want[0] = 1, want[1] = 0;
+    EXPECT_EQ(page_->GetKeyPositionMap(), want);
+    const std::vector<KeyEntry> keys = page_->GetKeyTable();
+    ASSERT_EQ(keys.size(), 11u) << "keys the profile does not have take nothing";
+    EXPECT_EQ(keys[0].current.type, KEYFUNC_KEYBOARD);
+    EXPECT_EQ(keys[0].current.param2, 0x05);
+    EXPECT_EQ(keys[1].current.param1, 2) << "the right button where the device keeps it";
+    EXPECT_EQ(keys[2].current.type, KEYFUNC_MOUSE_BUTTON) << "a macro of the device never overwrites the profile";
+}
+
+TEST_F(MouseWiredPage, PowerStatusGoesToTheMainWindowOnlyWhenRead) {
+    Connect();
+    page_->SetShowPower(1);
+    const uint8_t status[6] = {80, 1, 0, 9, 77, 0};
+    state_->SetMemory(HID_CMD_READ_STATUS, 0, status);
+    messages_.clear();
+    page_->PollPowerStatus();
+    ASSERT_EQ(Count(WM_DEVICE_POWER_STATUS), 1);
+    EXPECT_EQ(messages_.back().wParam, 77u);
+    state_->SetFault(HID_CMD_READ_STATUS, {.status = HID_STATUS_ERROR_FF});
+    page_->PollPowerStatus();
+    EXPECT_EQ(Count(WM_DEVICE_POWER_STATUS), 1);
+    state_->ClearFaults();
+    page_->PausePowerPolling(1);
+    page_->PollPowerStatus();
+    EXPECT_EQ(Count(WM_DEVICE_POWER_STATUS), 1);
+    EXPECT_FALSE(page_->IsWirelessOnline()) << "on the cable";
+}
+
+TEST(MouseKeyIndexMap, FirstFactoryMatchAndNoneBeyondTheTable) {
+    std::vector<uint8_t> inOrder;
+    for (const auto& code : DefaultMouseKeyCodes) inOrder.insert(inOrder.end(), code.begin(), code.end());
+    inOrder.resize(MOUSE_KEY_BLOCK_SIZE, 0);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> block;
+        int keyCount;
+        std::map<int, int> expected;  // only the entries named
+        size_t size;
+    };
+    std::vector<uint8_t> twice = inOrder;
+    std::copy_n(inOrder.begin() + 2 * 3, 3, twice.begin() + 12 * 3);  // middle's code also at 12
+    std::vector<uint8_t> missing = inOrder;
+    std::fill_n(missing.begin() + 4 * 3, 3, 0);
+    const std::vector<Case> cases = {
+        {"in order", inOrder, 11, {{0, 0}, {10, 10}}, 11},
+        {"first of two matches", twice, 13, {{2, 2}, {12, KEY_POSITION_NONE}}, 13},
+        {"a key the device lacks", missing, 11, {{4, KEY_POSITION_NONE}, {5, 5}}, 11},
+        {"keys beyond the factory table", inOrder, 16, {{12, 12}, {13, KEY_POSITION_NONE}, {15, KEY_POSITION_NONE}}, 16},
+        {"positions only below the key count", inOrder, 3, {{0, 0}, {2, 2}}, 3},
+        {"no keys", inOrder, 0, {}, 0},
+        {"more keys than the block holds", inOrder, 250, {{12, 12}, {249, KEY_POSITION_NONE}}, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto map = BuildKeyIndexMap(c.block, c.keyCount);
+        EXPECT_EQ(map.size(), c.size);
+        for (const auto& [key, position] : c.expected) EXPECT_EQ(map.at(key), position) << key;
+    }
+}
+
+TEST(MouseDpiSliders, RangeBySensor) {
+    struct Case {
+        uint16_t sensor;
+        int model;
+        DpiSliderRange expected;
+    };
+    const Case cases[] = {
+        {0x3311, 4, {0, 219}},      {0x3311, 12, {0, 26000}}, {0x3311, 18, {0, 26000}},
+        {0x3395, 4, {0, 40000}},    {0x3950, 4, {0, 42000}},  {0x3809, 4, {0, 25999}},
+        {0x3955, 4, {100, 26000}},  {0x1234, 4, {0, 26000}},
+    };
+    for (const Case& c : cases) {
+        const DpiSliderRange r = DpiSliderRangeFor(c.sensor, c.model, 100, 26000);
+        EXPECT_EQ(r.minimum, c.expected.minimum) << std::hex << c.sensor << std::dec << " model " << c.model;
+        EXPECT_EQ(r.maximum, c.expected.maximum) << std::hex << c.sensor << std::dec << " model " << c.model;
+    }
+    EXPECT_EQ(DpiSliderRangeFor(0x3809, 4, 0, 0).maximum, 0) << "a device reporting no maximum";
+    EXPECT_TRUE(ModelKeepsNoXyFlag(4));
+    EXPECT_FALSE(ModelKeepsNoXyFlag(7));
+}
+
+}  // namespace
