@@ -70,11 +70,9 @@ constexpr LightModeRow kBaseLightModes[] = {
     {kLightChaseAlt, nullptr, LightCadence::SpeedRow, 14},
 };
 
-void PlayUserLightSequence(Page& page) { page.GetLightState().StepUserLightSequence(page.GetLightParameters()); }
-
 constexpr LightModeMap kBaseLightModeMap{
     &MouseSpeedTable, LightCounting::Ticks, kBaseLightModes,
-    LightModeRow{0, &PlayUserLightSequence, LightCadence::EveryPass, 0}, false};
+    LightModeRow{0, &RunLightStep<Page, &Page::StepUserLightSequence>, LightCadence::EveryPass, 0}, false};
 
 // What one function tab does to a control: leave it, show it or hide it.
 enum class Vis : uint8_t { Keep, Show, Hide };

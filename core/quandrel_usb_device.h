@@ -235,6 +235,8 @@ public:
     // under LedLock. The thread runs it with the map it started with; tests may run it on a
     // manual clock.
     LightPass RunLightPass(const LightModeMap& map, LightTickCounter& counter);
+    // The user light sequence's step, with the page's light record (light thread, LedLock).
+    void StepUserLightSequence() { Light.StepUserLightSequence(LightInfo); }
     // The kind's light modes: base, the base kernels (modes of kernels a kind adds compute
     // nothing; every mode without a row plays the user light sequence). Asked when the thread
     // starts.

@@ -13,9 +13,10 @@ class CQuandrelUSBDevice;
 // One step operation of a device page; the light thread runs it under the page's LedLock.
 using LightStepFn = void (*)(CQuandrelUSBDevice&);
 
-// A map row's step: the page's operation Step, virtual ones dispatched as usual. Kind is the
-// class whose map names it (the page is always of that class).
-template <class Kind, void (Kind::*Step)()>
+// A map row's step: the page's operation Step (of Kind or of a class it derives from), virtual
+// ones dispatched as usual. Kind is the class whose map names it (the page is always of that
+// class).
+template <class Kind, auto Step>
 void RunLightStep(CQuandrelUSBDevice& page) {
     (static_cast<Kind&>(page).*Step)();
 }

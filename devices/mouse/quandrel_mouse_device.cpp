@@ -54,6 +54,31 @@ constexpr size_t kPowerLevelByte = 4;
 // Settings blocks lie at profile x 128 inside the device's 16-bit address space.
 constexpr int kMaxDeviceProfile = 255;
 
+using Mouse = CQuandrelMouseDevice;
+
+// The mouse's light modes: the step and its MouseSpeedTable row. The wave, chase, starlight
+// and music kernels are the mouse's own and not built yet: their modes keep their pace and
+// compute nothing, so the LEDs keep their words. The second chase names a row beyond the
+// table; it takes the common one.
+constexpr LightModeRow kMouseLightModes[] = {
+    {MOUSE_LIGHT_WAVE, nullptr, LightCadence::SpeedRow, 0},
+    {MOUSE_LIGHT_BREATHING, &RunLightStep<Mouse, &Mouse::StepBreathing>, LightCadence::SpeedRow, 1},
+    {MOUSE_LIGHT_COLOUR_WHEEL, &RunLightStep<Mouse, &Mouse::StepColorWheel>, LightCadence::SpeedRow, 2},
+    {MOUSE_LIGHT_STATIC, &RunLightStep<Mouse, &Mouse::StepStaticColor>, LightCadence::SpeedRow, 3},
+    {MOUSE_LIGHT_FOUR_COLOUR_BREATHING, &RunLightStep<Mouse, &Mouse::StepFourColorBreathing>, LightCadence::SpeedRow, 1},
+    {MOUSE_LIGHT_FOUR_COLOUR_BLINK, &RunLightStep<Mouse, &Mouse::StepBlinkFourColor>, LightCadence::SpeedRow, 13},
+    {MOUSE_LIGHT_CHASE, nullptr, LightCadence::SpeedRow, 9},
+    {MOUSE_LIGHT_OFF, &RunLightStep<Mouse, &Mouse::StepLightsOff>, LightCadence::SpeedRow, 10},
+    {MOUSE_LIGHT_MUSIC, nullptr, LightCadence::EveryTicks, 2},
+    {MOUSE_LIGHT_BLINK, &RunLightStep<Mouse, &Mouse::StepBlink>, LightCadence::SpeedRow, 13},
+    {MOUSE_LIGHT_STARLIGHT, nullptr, LightCadence::SpeedRow, 14},
+    {MOUSE_LIGHT_CHASE_ALT, nullptr, LightCadence::SpeedRow, 14},
+};
+constexpr LightModeMap kMouseLightModeMap{
+    &MouseSpeedTable, LightCounting::Ticks, kMouseLightModes,
+    LightModeRow{MOUSE_LIGHT_USER_SEQUENCE, &RunLightStep<Mouse, &Mouse::StepUserLightSequence>, LightCadence::EveryPass, 0},
+    false};
+
 // Bytes of the device information block.
 constexpr size_t kInfoKeyCount = DEVICE_INFO_KEY_COUNT;
 constexpr size_t kInfoSensorId = 9, kInfoMaxDpi = 12, kInfoMinDpi = 14;
@@ -214,9 +239,8 @@ void CQuandrelMouseDevice::OnDeviceConnected() {
     ReadProfileSettings(&profileIndex, kSettingsReadRetries);
     ApplyDeviceKeyMapping();
     ApplyStateToUi();
-    // Step 6, the light thread (StartLightThread), belongs here, with the state just loaded:
-    // it waits for the mouse's own light modes (its mode map, and the mode and speed taken
-    // from MouseLightState).
+    // With the state just loaded; a running one is stopped first.
+    StartLightThread();
     tolv::SendMessage(MainWindow, WM_DEVICE_CONNECTED, tolv::WParam(ModelIndex), 0);
 }
 
@@ -598,6 +622,13 @@ int CQuandrelMouseDevice::SwitchFunctionTab(int type) {
     if (!TipLabel) TipLabel = FindPageControl(L"device_tishi_info");
     if (TipLabel) TipLabel->SetVisible(false);
     return result;
+}
+
+const LightModeMap& CQuandrelMouseDevice::GetLightModeMap() const { return kMouseLightModeMap; }
+
+LightSelection CQuandrelMouseDevice::GetLightSelection() {
+    const MouseLightSettings state = GetMouseLightState();
+    return {state.mode, state.speed};
 }
 
 void CQuandrelMouseDevice::ResetEffectState() {

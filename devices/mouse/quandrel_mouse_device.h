@@ -23,8 +23,22 @@ inline constexpr int KEY_POSITION_NONE = 170;
 // The key blocks of a mouse: three bytes (type, param1, param2) per key.
 inline constexpr size_t MOUSE_KEY_BLOCK_SIZE = HID_TABLE_MAX;
 inline constexpr size_t MOUSE_KEY_CODE_SIZE = 3;
-// The light mode fed by the computer's audio levels.
+// Light modes of the mouse (of MouseLightState and LightInfo); 4, 5, 6, 12 and every mode
+// from 16 on play the user light sequence.
+inline constexpr uint8_t MOUSE_LIGHT_WAVE = 0;
+inline constexpr uint8_t MOUSE_LIGHT_BREATHING = 1;
+inline constexpr uint8_t MOUSE_LIGHT_COLOUR_WHEEL = 2;
+inline constexpr uint8_t MOUSE_LIGHT_STATIC = 3;
+inline constexpr uint8_t MOUSE_LIGHT_USER_SEQUENCE = 4;
+inline constexpr uint8_t MOUSE_LIGHT_FOUR_COLOUR_BREATHING = 7;
+inline constexpr uint8_t MOUSE_LIGHT_FOUR_COLOUR_BLINK = 8;
+inline constexpr uint8_t MOUSE_LIGHT_CHASE = 9;
+inline constexpr uint8_t MOUSE_LIGHT_OFF = 10;
+// The light mode fed by the computer's audio levels, the one streamed to the mouse.
 inline constexpr uint8_t MOUSE_LIGHT_MUSIC = 11;
+inline constexpr uint8_t MOUSE_LIGHT_BLINK = 13;
+inline constexpr uint8_t MOUSE_LIGHT_STARLIGHT = 14;
+inline constexpr uint8_t MOUSE_LIGHT_CHASE_ALT = 15;
 
 // The factory codes of the mouse's logical keys (type, param1, param2), in key index order:
 // left, right, middle, forward, back, DPI up, DPI down, DPI cycle, game-mode key, the two
@@ -107,6 +121,11 @@ public:
     void SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
     void SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType) override;
     void BindPageControls() override;
+
+    // The mouse's light modes on its light thread, which takes the mode and the speed level
+    // from MouseLightState.
+    const LightModeMap& GetLightModeMap() const override;
+    LightSelection GetLightSelection() override;
 
     // The mouse's own light slots. Clears the ripple and music state of the effects.
     virtual void ResetEffectState();

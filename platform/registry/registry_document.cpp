@@ -47,7 +47,14 @@ std::optional<Document> Parse(std::string_view bytes, std::string* error) {
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string why;
-    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &why)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &why);
+    } catch (const Json::Exception& e) {
+        // The parser throws, rather than fails, on nesting beyond the stack limit.
+        why = e.what();
+    }
+    if (!parsed) {
         Fail(error, "registry file is not valid JSON: " + why);
         return std::nullopt;
     }

@@ -2,7 +2,8 @@
 // and driven by its device-bar entry as the main window does, against a simulated mouse on the
 // cable and behind a receiver, in both block layouts. The exchanges of the connection, the
 // profile filled from the device, settings written back byte for byte, and what a silent,
-// unplugged or refusing mouse leaves behind.
+// unplugged or refusing mouse leaves behind. The connection starts the page's light thread, so
+// the suites that connect run threads.
 #include "devices/mouse/quandrel_mouse_device.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "panels/light_control.h"
 #include "panels/panel_controls.h"
 #include "platform/base/clock.h"
+#include "platform/base/debug_out.h"
 #include "platform/base/text.h"
 #include "platform/hid/hid.h"
 #include "platform/ui/dialog_builder.h"
@@ -50,6 +52,8 @@ constexpr uint32_t kBlock = MOUSE_SETTINGS_BLOCK_SIZE;
 // A mouse page that counts the resets of its effect state.
 class CountingMouse : public CQuandrelMouseDevice {
 public:
+    // Its light thread makes virtual calls on it: stopped before this class goes.
+    ~CountingMouse() override { FinishLightThread(); }
     void ResetEffectState() override {
         ++effectResets;
         CQuandrelMouseDevice::ResetEffectState();
@@ -142,7 +146,7 @@ void Append(std::vector<uint8_t>& out, uint8_t command, uint32_t total = 0, uint
     out.insert(out.end(), frames, command);
 }
 
-class MousePageTest : public testing::TestWithParam<PageCase> {
+class MousePageThreads : public testing::TestWithParam<PageCase> {
 protected:
     void SetUp() override {
         setenv("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR, 1);
@@ -344,7 +348,7 @@ protected:
 
 // ---- the connection and the write, in both layouts, on the cable and through a receiver ----
 
-TEST_P(MousePageTest, ConnectionFillsTheProfileAndAChangeReachesTheBlockByteForByte) {
+TEST_P(MousePageThreads, ConnectionFillsTheProfileAndAChangeReachesTheBlockByteForByte) {
     const std::vector<uint8_t> device = PrepareDeviceBlock();
     // The user once gave the middle button a key on the device itself.
     const uint8_t keyA[3] = {KEYFUNC_KEYBOARD, 0, 0x04};
@@ -436,7 +440,7 @@ TEST_P(MousePageTest, ConnectionFillsTheProfileAndAChangeReachesTheBlockByteForB
     EXPECT_EQ(DeviceBlock(0)[0], 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, MousePageTest,
+INSTANTIATE_TEST_SUITE_P(Links, MousePageThreads,
                          testing::Values(PageCase{MouseBlockLayout::A, Link::Wired},
                                          PageCase{MouseBlockLayout::A, Link::Receiver},
                                          PageCase{MouseBlockLayout::B, Link::Wired},
@@ -445,7 +449,7 @@ INSTANTIATE_TEST_SUITE_P(Links, MousePageTest,
 
 // ---- failures ----
 
-class MouseFailureTest : public MousePageTest {
+class MouseFailureThreads : public MousePageThreads {
 protected:
     // Connected, the profile saved, a change made and kept: the state every failure starts from.
     void Ready() {
@@ -481,7 +485,7 @@ protected:
     std::vector<uint8_t> blockBefore_;
 };
 
-TEST_P(MouseFailureTest, ErrorStatusesOfTheWrite) {
+TEST_P(MouseFailureThreads, ErrorStatusesOfTheWrite) {
     struct Case {
         const char* name;
         uint8_t command;
@@ -518,7 +522,7 @@ TEST_P(MouseFailureTest, ErrorStatusesOfTheWrite) {
     EXPECT_EQ(Count(WM_DEVICE_SETTINGS_WRITTEN), 1);
 }
 
-TEST_P(MouseFailureTest, ARefreshTheDeviceRefusesChangesNothing) {
+TEST_P(MouseFailureThreads, ARefreshTheDeviceRefusesChangesNothing) {
     Ready();
     ASSERT_FALSE(HasFailure());
     const std::vector<DpiStage> stages = page_->GetDpiStages();
@@ -536,7 +540,7 @@ TEST_P(MouseFailureTest, ARefreshTheDeviceRefusesChangesNothing) {
     EXPECT_EQ(std::count(commands.begin(), commands.end(), HID_CMD_SESSION_END), batch ? 1 : 0);
 }
 
-TEST_P(MouseFailureTest, AnIdentityReadTheDeviceRefusesKeepsTheKeyTables) {
+TEST_P(MouseFailureThreads, AnIdentityReadTheDeviceRefusesKeepsTheKeyTables) {
     Ready();
     ASSERT_FALSE(HasFailure());
     const auto factory = page_->GetFactoryKeyBlock();
@@ -553,24 +557,24 @@ TEST_P(MouseFailureTest, AnIdentityReadTheDeviceRefusesKeepsTheKeyTables) {
     EXPECT_EQ(commands.back(), HID_CMD_SESSION_END);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, MouseFailureTest,
+INSTANTIATE_TEST_SUITE_P(Links, MouseFailureThreads,
                          testing::Values(PageCase{MouseBlockLayout::A, Link::Wired},
                                          PageCase{MouseBlockLayout::A, Link::Receiver},
                                          PageCase{MouseBlockLayout::B, Link::Wired}),
                          CaseName);
 
 // Fixed links for the tests that need one only.
-template <MouseBlockLayout L, Link K, class Base = MousePageTest>
+template <MouseBlockLayout L, Link K, class Base = MousePageThreads>
 class Fixed : public Base {
 protected:
     PageCase Param() const override { return {L, K}; }
 };
-using MouseWiredPage = Fixed<MouseBlockLayout::A, Link::Wired>;
-using MouseWiredFailure = Fixed<MouseBlockLayout::A, Link::Wired, MouseFailureTest>;
-using MouseReceiverFailure = Fixed<MouseBlockLayout::A, Link::Receiver, MouseFailureTest>;
+using MouseWiredPageThreads = Fixed<MouseBlockLayout::A, Link::Wired>;
+using MouseWiredFailureThreads = Fixed<MouseBlockLayout::A, Link::Wired, MouseFailureThreads>;
+using MouseReceiverFailureThreads = Fixed<MouseBlockLayout::A, Link::Receiver, MouseFailureThreads>;
 
 // A silent mouse lets every exchange wait out its time-outs: one link only.
-TEST_F(MouseWiredFailure, ASilentMouseTakesNothingAndIsLeftOutsideAnyBatch) {
+TEST_F(MouseWiredFailureThreads, ASilentMouseTakesNothingAndIsLeftOutsideAnyBatch) {
     Ready();
     ASSERT_FALSE(HasFailure());
     // The mouse takes every report, but no answer comes back.
@@ -586,7 +590,7 @@ TEST_F(MouseWiredFailure, ASilentMouseTakesNothingAndIsLeftOutsideAnyBatch) {
     EXPECT_EQ(DeviceBlock(0), blockBefore_);
 }
 
-TEST_F(MouseWiredFailure, AWriteBeforeAnyReadIsRefused) {
+TEST_F(MouseWiredFailureThreads, AWriteBeforeAnyReadIsRefused) {
     CUsbHidComm& comm = page_->GetCommandChannel();
     ASSERT_TRUE(tolv::testsupport::OpenCommandLink(comm, comm.WiredInterface(), *mouse_, LINK_MODE_WIRED));
     EXPECT_EQ(page_->WriteSettings(0, 0, 1, 0, 0, 0), 0);
@@ -594,19 +598,19 @@ TEST_F(MouseWiredFailure, AWriteBeforeAnyReadIsRefused) {
     EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(MouseWiredFailure, AClosedChannelReportsNoSuccess) {
+TEST_F(MouseWiredFailureThreads, AClosedChannelReportsNoSuccess) {
     Ready();
     ASSERT_FALSE(HasFailure());
     Disconnect();
     ExpectEveryOperationRefused();
 }
 
-class MouseUnplugTest : public MouseWiredFailure {
+class MouseUnplugThreads : public MouseWiredFailureThreads {
 protected:
     bool UnplugWrapper() const override { return true; }
 };
 
-TEST_F(MouseUnplugTest, UnpluggedMidWrite) {
+TEST_F(MouseUnplugThreads, UnpluggedMidWrite) {
     Ready();
     ASSERT_FALSE(HasFailure());
     // The cable comes out as the second chunk of the block arrives.
@@ -628,7 +632,7 @@ TEST_F(MouseUnplugTest, UnpluggedMidWrite) {
     EXPECT_FALSE(state_->SessionOpen());
 }
 
-TEST_F(MouseReceiverFailure, AMouseOutOfReachTakesNothing) {
+TEST_F(MouseReceiverFailureThreads, AMouseOutOfReachTakesNothing) {
     Ready();
     ASSERT_FALSE(HasFailure());
     receiver_->SetReachable(false);
@@ -647,7 +651,7 @@ TEST_F(MouseReceiverFailure, AMouseOutOfReachTakesNothing) {
 
 // ---- the page, its name lists and what it takes from the device ----
 
-TEST_F(MouseWiredPage, PageBindsItsPictureAndItsLightingPanel) {
+TEST_F(MouseWiredPageThreads, PageBindsItsPictureAndItsLightingPanel) {
     const auto& keys = page_->GetKeyButtons();
     ASSERT_EQ(keys.size(), 11u);
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -692,7 +696,7 @@ TEST_F(MouseWiredPage, PageBindsItsPictureAndItsLightingPanel) {
     EXPECT_TRUE(bare.GetKeyButtons().empty());
 }
 
-TEST_F(MouseWiredPage, ButtonsAreBoundByNameUserDataAndToolTip) {
+TEST_F(MouseWiredPageThreads, ButtonsAreBoundByNameUserDataAndToolTip) {
     auto build = [&](const std::wstring& inside) {
         auto* pages = dynamic_cast<CContainerUI*>(Pm().FindControl(L"device_switch"));
         CDialogBuilder builder;
@@ -730,7 +734,7 @@ TEST_F(MouseWiredPage, ButtonsAreBoundByNameUserDataAndToolTip) {
     EXPECT_EQ(plain->GetKeyButtons()[0], nullptr);
 }
 
-TEST_F(MouseWiredPage, NameListsComeFromTheDataFiles) {
+TEST_F(MouseWiredPageThreads, NameListsComeFromTheDataFiles) {
     const fs::path folder = data_.Path() / "Tolv" / "mouse";
     std::ofstream(folder / "macro.config") << R"({"MacroInfo": [{"MacroName": "Reload"}, {"MacroName": "Grüße"}]})";
     std::ofstream(folder / "mirel_light.config") << R"({"LightInfo": [[], [{"LightName": "Mine"}]]})";
@@ -762,7 +766,7 @@ TEST_F(MouseWiredPage, NameListsComeFromTheDataFiles) {
     EXPECT_TRUE(page_->GetKeyTable()[3].current.Equals(table[3].defaults));
 }
 
-TEST_F(MouseWiredPage, LightModesFromTheDeviceAndTheMusicReset) {
+TEST_F(MouseWiredPageThreads, LightModesFromTheDeviceAndTheMusicReset) {
     Connect();
     EXPECT_EQ(page_->effectResets, 0);
     auto setCode = [&](uint8_t code) {
@@ -792,7 +796,7 @@ TEST_F(MouseWiredPage, LightModesFromTheDeviceAndTheMusicReset) {
     EXPECT_EQ(DeviceBlock(0)[1], page_->GetLightModeCodes()[0]);
 }
 
-TEST_F(MouseWiredPage, KeysAreFoundByTheirFactoryCodes) {
+TEST_F(MouseWiredPageThreads, KeysAreFoundByTheirFactoryCodes) {
     // A mouse of 15 keys: left and right exchanged in its factory table, two keys the program
     // has no code for. Its current table has a key stroke on the left button's position and a
     // macro on the middle button's.
@@ -822,7 +826,7 @@ TEST_F(MouseWiredPage, KeysAreFoundByTheirFactoryCodes) {
     EXPECT_EQ(keys[2].current.type, KEYFUNC_MOUSE_BUTTON) << "a macro of the device never overwrites the profile";
 }
 
-TEST_F(MouseWiredPage, PowerStatusGoesToTheMainWindowOnlyWhenRead) {
+TEST_F(MouseWiredPageThreads, PowerStatusGoesToTheMainWindowOnlyWhenRead) {
     Connect();
     page_->SetShowPower(1);
     const uint8_t status[6] = {80, 1, 0, 9, 77, 0};
@@ -839,6 +843,19 @@ TEST_F(MouseWiredPage, PowerStatusGoesToTheMainWindowOnlyWhenRead) {
     page_->PollPowerStatus();
     EXPECT_EQ(Count(WM_DEVICE_POWER_STATUS), 1);
     EXPECT_FALSE(page_->IsWirelessOnline()) << "on the cable";
+}
+
+// The connection starts the light thread and a second one restarts it; the page stops it as it
+// goes with the window.
+TEST_F(MouseWiredPageThreads, TheConnectionStartsTheLightThread) {
+    tolv::DebugCapture debug;
+    EXPECT_FALSE(page_->IsLightThreadRunning());
+    Connect();
+    EXPECT_TRUE(page_->IsLightThreadRunning());
+    Disconnect();
+    Connect();
+    EXPECT_TRUE(page_->IsLightThreadRunning());
+    EXPECT_TRUE(debug.Contains(L"线程退出：：对象处于激发状态\n"));  // the first, stopped in time
 }
 
 TEST(MouseKeyIndexMap, FirstFactoryMatchAndNoneBeyondTheTable) {

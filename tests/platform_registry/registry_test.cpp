@@ -188,6 +188,15 @@ TEST_F(RegistryTest, DamagedFileIsReportedAndKeptAsideOnTheNextWrite) {
     EXPECT_EQ(ReadText(kept[0]), damaged) << "the user's damaged file is kept whole";
 }
 
+// Nesting deeper than the parser's limit makes the parser throw: still a damaged file.
+TEST_F(RegistryTest, DeeplyNestedFileIsDamagedNotACrash) {
+    const char* root = std::getenv("TOLV_TEST_FIXTURES");
+    fs::create_directories(RegistryFilePath().parent_path());
+    fs::copy_file(fs::path(root ? root : "tests/fixtures") / "registry" / "deeply-nested.json", RegistryFilePath());
+    RegKey key;
+    EXPECT_EQ(RegKey::Open(kTolvKey, RegAccess::Read, key), kErrorRegistryCorrupt);
+}
+
 TEST_F(RegistryTest, RunValueIsTheAutostartEntryWithTheExactCommand) {
     // The program path holds a space, as installed programs' paths often do.
     const fs::path program = config.Path() / "Tolv Suite" / "corvun";
