@@ -28,14 +28,16 @@ constexpr uint8_t kBSpeedBase = 9;
 
 bool Contains(std::span<const uint16_t> ids, uint16_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
-uint16_t Read16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-
 void Write16(std::span<uint8_t> b, size_t at, uint16_t v) {
     b[at] = static_cast<uint8_t>(v);
     b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
 }  // namespace
+
+uint16_t ReadLe16(std::span<const uint8_t> bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
 
 MouseBlockLayout ChooseMouseBlockLayout(uint16_t wiredProductId, uint16_t receiverProductId) {
     return Contains(kLayoutAWired, wiredProductId) || Contains(kLayoutAReceiver, receiverProductId)
@@ -61,8 +63,10 @@ MouseBlockReading DecodeMouseSettingsBlock(MouseBlockLayout layout, std::span<co
 
     MouseBlockReading r;
     r.image.assign(b.begin(), b.begin() + static_cast<long>(MouseImageSize(layout)));
-    const auto code = std::find(lightModeCodes.begin(), lightModeCodes.end(), static_cast<int>(b[kMode]));
-    if (code != lightModeCodes.end()) r.image[kMode] = static_cast<uint8_t>(code - lightModeCodes.begin());
+    // A mode is a byte: codes past the 256th entry name none.
+    const auto codes = lightModeCodes.first(std::min<size_t>(lightModeCodes.size(), 256));
+    const auto code = std::find(codes.begin(), codes.end(), static_cast<int>(b[kMode]));
+    if (code != codes.end()) r.image[kMode] = static_cast<uint8_t>(code - codes.begin());
     r.image[kCleared] = 0;
 
     r.mode = r.image[kMode];
@@ -82,7 +86,7 @@ MouseBlockReading DecodeMouseSettingsBlock(MouseBlockLayout layout, std::span<co
     system.Lod = b[kLod];
     system.XYOpen = xyOpenFromBlock ? b[kStageBase + 1] : 0;
     if (layout == MouseBlockLayout::A) {
-        system.Sleep = static_cast<uint16_t>(Read16(b, kASleep) / 60);
+        system.Sleep = static_cast<uint16_t>(ReadLe16(b, kASleep) / 60);
         system.LinearCalibration = b[kALinear];
         system.RippleControl = b[kARipple];
         system.FpsSwitch = b[kAFps];
@@ -108,7 +112,9 @@ std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> EncodeMouseSettingsBlock(
 
     // The device's code for the mode; a mode without one leaves the byte as the device had it.
     const size_t codeIndex = light.mode >= MOUSE_FIRST_HOST_LIGHT_MODE ? 0 : light.mode;
-    if (codeIndex < lightModeCodes.size()) b[kMode] = static_cast<uint8_t>(lightModeCodes[codeIndex]);
+    if (codeIndex < lightModeCodes.size() && lightModeCodes[codeIndex] >= 0 && lightModeCodes[codeIndex] <= 0xFF) {
+        b[kMode] = static_cast<uint8_t>(lightModeCodes[codeIndex]);
+    }
     b[kBrightness] = light.brightness;
     b[kSpeed] = layout == MouseBlockLayout::A ? light.speed
                                               : static_cast<uint8_t>(kBSpeedBase - std::min(light.speed, kBSpeedBase));
@@ -118,10 +124,15 @@ std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> EncodeMouseSettingsBlock(
     b[kGreen] = light.green;
     b[kBlue] = light.blue;
     b[kCleared] = 0;
+    // Values of a profile file (perhaps an imported one) reach the device only when they are
+    // among its options; any other leaves the device's byte as it was.
+    const bool pollingValid = system.ReportStageActive < MOUSE_POLLING_OPTIONS;
     const auto polling = static_cast<uint8_t>(system.ReportStageActive);
-    b[kPollingWritten] = polling;
-    b[kPolling] = polling;
-    b[kActiveStage] = activeStage;
+    if (pollingValid) {
+        b[kPollingWritten] = polling;
+        b[kPolling] = polling;
+    }
+    if (activeStage < std::min(deviceStageCount, MouseStageRoom(layout))) b[kActiveStage] = activeStage;
     // Both layouts report the lift-off distance here, so both take it back from here: a change
     // of it must reach a layout-B mouse too.
     b[kLod] = static_cast<uint8_t>(system.Lod);
@@ -143,7 +154,7 @@ std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> EncodeMouseSettingsBlock(
         b[kALinear] = static_cast<uint8_t>(system.LinearCalibration);
         b[kARipple] = static_cast<uint8_t>(system.RippleControl);
         b[kAFps] = static_cast<uint8_t>(system.FpsSwitch);
-        b[kAPolling] = polling;
+        if (pollingValid) b[kAPolling] = polling;
         if (system.Stabilization < StabilizationCodes.size()) b[kAStabilization] = StabilizationCodes[system.Stabilization];
         b[kAMobileSync] = static_cast<uint8_t>(system.MobileSynchronization);
         b[kAQuickDpi] = static_cast<uint8_t>(system.QuicklySwitchDpi);
@@ -151,8 +162,8 @@ std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> EncodeMouseSettingsBlock(
     } else {
         b[kBSleepHalfMinutes] = static_cast<uint8_t>(system.Sleep * 2);
         b[kBSleepMinutes] = static_cast<uint8_t>(system.Sleep);
-        b[kBStabilization] = static_cast<uint8_t>(system.Stabilization);
-        b[kBPolling] = polling;
+        if (system.Stabilization < StabilizationCodes.size()) b[kBStabilization] = static_cast<uint8_t>(system.Stabilization);
+        if (pollingValid) b[kBPolling] = polling;
     }
     // Bytes past the image are always sent as zero.
     std::fill(b.begin() + static_cast<long>(imageSize), b.end(), 0);

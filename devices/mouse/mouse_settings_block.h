@@ -22,8 +22,14 @@ inline constexpr size_t MOUSE_STAGES_B = 7;
 // Light modes from this number on are the host's own sequences; the device has no code for them.
 inline constexpr uint8_t MOUSE_FIRST_HOST_LIGHT_MODE = 12;
 
+// Polling-rate options the block can hold (0-4).
+inline constexpr uint16_t MOUSE_POLLING_OPTIONS = 5;
+
 // Stabilisation option index 0-6 -> layout-A device code.
 inline constexpr std::array<uint8_t, 7> StabilizationCodes = {0, 1, 2, 4, 8, 16, 24};
+
+// A 16-bit little-endian value of a device block.
+uint16_t ReadLe16(std::span<const uint8_t> bytes, size_t at);
 
 // Layout A for the product ids of the A family on either link; B for every other mouse.
 MouseBlockLayout ChooseMouseBlockLayout(uint16_t wiredProductId, uint16_t receiverProductId);
@@ -51,7 +57,9 @@ MouseBlockReading DecodeMouseSettingsBlock(MouseBlockLayout layout, std::span<co
                                            MouseSystemStages& system);
 
 // Builds the block to write from the image of the last read and the profile's values.
-// deviceStageCount bounds the stage records written, as does the layout's room.
+// deviceStageCount bounds the stage records written, as does the layout's room. A value that
+// is none of the device's options (a polling stage above 4, a stabilisation index above 6, an
+// active stage beyond the stages, a mode code that is no byte) leaves the image's byte.
 std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> EncodeMouseSettingsBlock(
     MouseBlockLayout layout, std::span<const uint8_t> image, const LightInfo& light, uint8_t activeStage,
     std::span<const DpiStage> stages, size_t deviceStageCount, const MouseSystemStages& system,

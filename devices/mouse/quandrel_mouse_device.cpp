@@ -83,8 +83,6 @@ constexpr LightModeMap kMouseLightModeMap{
 constexpr size_t kInfoKeyCount = DEVICE_INFO_KEY_COUNT;
 constexpr size_t kInfoSensorId = 9, kInfoMaxDpi = 12, kInfoMinDpi = 14;
 
-uint16_t Read16(const DeviceInfoBlock& info, size_t at) { return static_cast<uint16_t>(info[at] | info[at + 1] << 8); }
-
 bool IsMacroFunction(uint8_t type) { return type == KEYFUNC_MACRO || type == KEYFUNC_MACRO_REPEAT; }
 
 // A batch of the device's: once begun it is ended on every way out, so no failure leaves the
@@ -295,8 +293,8 @@ CSliderUI* CQuandrelMouseDevice::CachedSlider(CSliderUI*& cache, const wchar_t* 
 }
 
 void CQuandrelMouseDevice::SetDpiSliderRanges() {
-    const DpiSliderRange range = DpiSliderRangeFor(Read16(DeviceInfo, kInfoSensorId), ModelIndex,
-                                                   Read16(DeviceInfo, kInfoMinDpi), Read16(DeviceInfo, kInfoMaxDpi));
+    const DpiSliderRange range = DpiSliderRangeFor(ReadLe16(DeviceInfo, kInfoSensorId), ModelIndex,
+                                                   ReadLe16(DeviceInfo, kInfoMinDpi), ReadLe16(DeviceInfo, kInfoMaxDpi));
     for (CSliderUI* slider : {CachedSlider(DpiValueSlider, L"DPI_value_slider"),
                               CachedSlider(DpiYValueSlider, L"DPI_y_value_slider")}) {
         if (!slider) continue;
@@ -356,8 +354,10 @@ int CQuandrelMouseDevice::ReadProfileSettings(uint8_t* profileIndex, int /*retri
     session.End();
     if (profileIndex) *profileIndex = DeviceProfileIndex;
 
+    // Only layout-B models of the list keep no XY flag in the first stage record.
+    const bool xyFromBlock = layout == MouseBlockLayout::A || !ModelKeepsNoXyFlag(ModelIndex);
     const MouseBlockReading read = DecodeMouseSettingsBlock(layout, block, DeviceProfileIndex, LightModeCodes,
-                                                            !ModelKeepsNoXyFlag(ModelIndex), DpiStages, SystemStages);
+                                                            xyFromBlock, DpiStages, SystemStages);
     SettingsImage(layout) = read.image;
 
     const MouseLightSettings decoded{read.mode, read.brightness, read.speed, read.multiColor,
@@ -394,12 +394,16 @@ int CQuandrelMouseDevice::WriteSettings(int profile, int, int, int, int, int) {
     const MouseSystemStages system = ProfileData.ReadSystemStages();
     const int activeStage = ProfileData.GetActiveDpiStage();
     const ::LightInfo light = ProfileData.ReadLightInfo();
-    const auto block = EncodeMouseSettingsBlock(layout, image, light, static_cast<uint8_t>(activeStage), stages,
+    // A stage number that is no byte is no stage of the device either (its byte stays).
+    const uint8_t stage = activeStage >= 0 && activeStage <= 0xFF ? static_cast<uint8_t>(activeStage) : 0xFF;
+    const auto block = EncodeMouseSettingsBlock(layout, image, light, stage, stages,
                                                 DpiStages.size(), system, LightModeCodes);
 
     CUsbHidComm& channel = CommandChannel;
     const bool receiver = channel.IsReceiverMode();
-    // Through a receiver each command goes only to a device that answers.
+    // Through a receiver each command goes only to a device that answers; the closing end is
+    // tried all the same (a device back within reach is not left inside the batch, and one
+    // still away cannot be reached by any means).
     auto reachable = [&] { return !receiver || channel.IsDeviceReachable(); };
     if (!reachable()) return HID_NOT_SENT;
     Session session(channel);
@@ -516,10 +520,13 @@ void CQuandrelMouseDevice::SetAudioLightInfo(uint32_t word0, uint32_t word1, uin
 void CQuandrelMouseDevice::LoadNameLists() {
     const CDuiString userFolder = GetUserProfileFolder();
 
+    // Without a data folder the user's files would be looked for in the working folder.
     MacroNames.clear();
-    const Json::Value macros = Store.ReadJsonFile(userFolder + L"macro.config");
-    const Json::Value& macroList = JsonMember(macros, "MacroInfo");
-    if (macroList.isArray()) MacroNames = NameList(macroList, "MacroName");
+    if (!userFolder.empty()) {
+        const Json::Value macros = Store.ReadJsonFile(userFolder + L"macro.config");
+        const Json::Value& macroList = JsonMember(macros, "MacroInfo");
+        if (macroList.isArray()) MacroNames = NameList(macroList, "MacroName");
+    }
 
     const Json::Value defaults = Store.ReadJsonFile(GetDefaultDataFolder() + L"default_light.json");
     const Json::Value& modes = ConfigElement(defaults, "DefaultLightName", ConfigIndex);
@@ -535,7 +542,8 @@ void CQuandrelMouseDevice::LoadNameLists() {
     const Json::Value& areas = ConfigElement(defaults, "AreaLightName", ConfigIndex);
     if (areas.isArray()) AreaLightNames = NameList(areas, "LightName");
 
-    const Json::Value user = Store.ReadJsonFile(userFolder + LightConfigName + L".config");
+    if (userFolder.empty()) return;
+    const Json::Value user = Store.ReadJsonFile(userFolder + L"mirel_light.config");
     const Json::Value& userModes = ConfigElement(user, "LightInfo", ConfigIndex);
     if (userModes.isArray()) UserLightNames = NameList(userModes, "LightName");
 }

@@ -176,4 +176,58 @@ TEST(MouseSettingsBlock, StageRecordsStayInsideTheirRoom) {
     EXPECT_EQ(xy.XYOpen, 0) << "models without the flag read 0";
 }
 
+// Profile values that are none of the device's options (a damaged or imported profile) leave
+// the device's bytes as they were, in both layouts.
+TEST(MouseSettingsBlock, ValuesOutsideTheDevicesOptionsKeepItsBytes) {
+    struct Case {
+        const char* name;
+        uint16_t polling;
+        uint16_t stabilization;
+        uint8_t activeStage;
+        int modeCode;
+    };
+    const Case cases[] = {
+        {"all valid", 4, 6, 5, 7},
+        {"polling 5", 5, 0, 0, 7},
+        {"stabilisation 7", 0, 7, 0, 7},
+        {"active stage beyond the stages", 0, 0, 6, 7},
+        {"mode code beyond a byte", 0, 0, 0, 300},
+        {"mode code negative", 0, 0, 0, -1},
+    };
+    for (MouseBlockLayout layout : {MouseBlockLayout::A, MouseBlockLayout::B}) {
+        const std::vector<uint8_t> image(MouseImageSize(layout), 0xAB);
+        const std::vector<DpiStage> stages(6, DpiStage{});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (layout == MouseBlockLayout::A ? " A" : " B"));
+            MouseSystemStages system{};
+            system.ReportStageActive = c.polling;
+            system.Stabilization = c.stabilization;
+            const std::vector<int> codes{c.modeCode};
+            LightInfo light{};
+            const auto b = EncodeMouseSettingsBlock(layout, image, light, c.activeStage, stages, stages.size(), system, codes);
+            const bool pollingBad = c.polling >= MOUSE_POLLING_OPTIONS;
+            const std::vector<size_t> pollingBytes = layout == MouseBlockLayout::A ? std::vector<size_t>{10, 11, 96}
+                                                                                  : std::vector<size_t>{10, 11, 87};
+            for (size_t at : pollingBytes) EXPECT_EQ(b[at] == 0xAB, pollingBad) << "polling byte " << at;
+            const size_t stabAt = layout == MouseBlockLayout::A ? 97 : 81;
+            EXPECT_EQ(b[stabAt] == 0xAB, c.stabilization > 6) << "stabilisation";
+            EXPECT_EQ(b[12] == 0xAB, c.activeStage >= stages.size()) << "active stage";
+            EXPECT_EQ(b[1] == 0xAB, c.modeCode < 0 || c.modeCode > 0xFF) << "mode";
+        }
+    }
+}
+
+TEST(MouseSettingsBlock, ModesAreBytesWhateverTheListsLength) {
+    std::vector<int> codes(300, 999);
+    codes[260] = 0x21;  // a code only past the 256th entry names no mode
+    codes[3] = 0x22;
+    std::vector<DpiStage> stages;
+    MouseSystemStages system{};
+    std::vector<uint8_t> block(MOUSE_SETTINGS_BLOCK_SIZE, 0);
+    block[1] = 0x21;
+    EXPECT_EQ(DecodeMouseSettingsBlock(MouseBlockLayout::A, block, 0, codes, true, stages, system).mode, 0x21);
+    block[1] = 0x22;
+    EXPECT_EQ(DecodeMouseSettingsBlock(MouseBlockLayout::A, block, 0, codes, true, stages, system).mode, 3);
+}
+
 }  // namespace
