@@ -65,7 +65,14 @@ bool ParseDeviceFile(std::string_view text, std::vector<DeviceEntry>& out, std::
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string parseErrors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &parseErrors)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &parseErrors);
+    } catch (const Json::Exception& e) {
+        // The parser throws, rather than fails, on nesting beyond its stack limit.
+        parseErrors = e.what();
+    }
+    if (!parsed) {
         error = "device file is not JSON: " + parseErrors;
         return false;
     }

@@ -272,12 +272,19 @@ TEST(DeviceFile, MistakesNameTheDeviceAndTheField) {
          "\"plugged\""},
         {"descriptors not an object", R"({"descriptors":[],"devices":[]})", "\"descriptors\""},
     };
+    const std::string deep = std::string(100000, '[');  // beyond the parser's stack limit
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<DeviceEntry> entries;
         std::string error;
         EXPECT_FALSE(ParseDeviceFile(c.text, entries, error));
         EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+    }
+    {
+        std::vector<DeviceEntry> entries;
+        std::string error;
+        EXPECT_FALSE(ParseDeviceFile(deep, entries, error));
+        EXPECT_NE(error.find("not JSON"), std::string::npos) << error;
     }
     std::vector<DeviceEntry> entries;
     std::string error;
