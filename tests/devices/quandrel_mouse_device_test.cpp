@@ -316,9 +316,11 @@ protected:
     // kept in the profile and written.
     void ChangeSettings() {
         std::vector<DpiStage> stages = page_->GetDpiStages();
-        ASSERT_GE(stages.size(), 2u);
+        ASSERT_GE(stages.size(), 4u);
         stages[1].dpiX = 0x0140;
         stages[1].dpiY = 0x0150;
+        // The stage colours are the device's: one the profile holds otherwise does not reach it.
+        stages[3].red = uint8_t(stages[3].red + 1);
         page_->SetDpiStages(stages);
         MouseSystemStages system = page_->GetSystemStages();
         system.ReportStageActive = 1;
