@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/quandrel_usb_device.h"
+#include "devices/mouse/quandrel_mouse_device.h"
 #include "devices/mouse/light_engine.h"
 
 namespace {
@@ -110,7 +111,7 @@ void FadeAndTrail(benchmark::State& state) {
 }
 
 // A page's light thread pass with its step due on every pass (speed level 4, the clock 2 ms on),
-// under the LED lock, in the light mode given (the base page's numbering).
+// under the LED lock, in the light mode given, through the mouse's mode map.
 void LightThreadPass(benchmark::State& state) {
     tolv::ManualClock clock{{2024, 1, 1, 0, 0, 0, 0}, 0};
     CQuandrelUSBDevice page;
@@ -124,7 +125,7 @@ void LightThreadPass(benchmark::State& state) {
     step.light.mode = 4;  // wave
     step.time = 1 << 30;
     page.GetLightState().LoadSequence({step});
-    const LightModeMap& map = page.GetLightModeMap();
+    const LightModeMap& map = MouseLightModeMap;
     LightTickCounter counter(map.counting, clock.TickCount());
     for (auto _ : state) {
         clock.Advance(2);
@@ -148,4 +149,13 @@ BENCHMARK(FadeAndTrail)->Name("FadeLed170+TrailRing");
 BENCHMARK(FrameBytes)->Name("BuildLightFrame");
 // Argument: the light mode: breathing, colour wheel, static, user sequence (a wave step),
 // four-colour breathing, four-colour blink, off, blink.
-BENCHMARK(LightThreadPass)->Name("LightThreadPass")->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(7)->Arg(8)->Arg(10)->Arg(13);
+BENCHMARK(LightThreadPass)
+    ->Name("LightThreadPass")
+    ->Arg(MOUSE_LIGHT_BREATHING)
+    ->Arg(MOUSE_LIGHT_COLOUR_WHEEL)
+    ->Arg(MOUSE_LIGHT_STATIC)
+    ->Arg(MOUSE_LIGHT_USER_SEQUENCE)
+    ->Arg(MOUSE_LIGHT_FOUR_COLOUR_BREATHING)
+    ->Arg(MOUSE_LIGHT_FOUR_COLOUR_BLINK)
+    ->Arg(MOUSE_LIGHT_OFF)
+    ->Arg(MOUSE_LIGHT_BLINK);

@@ -36,43 +36,10 @@ constexpr int32_t kFullBrightness = 255;
 // The UI thread's pause after a light frame the device did not take.
 constexpr auto kRefusedFramePause = std::chrono::milliseconds(200);
 
-// Light modes of the base kernels, numbered as the mouse numbers them; the kinds map their own.
-constexpr uint8_t kLightWave = 0;
-constexpr uint8_t kLightBreathing = 1;
-constexpr uint8_t kLightColourWheel = 2;
-constexpr uint8_t kLightStatic = 3;
-constexpr uint8_t kLightFourColourBreathing = 7;
-constexpr uint8_t kLightFourColourBlink = 8;
-constexpr uint8_t kLightChase = 9;
-constexpr uint8_t kLightOff = 10;
-constexpr uint8_t kLightBlink = 13;
-constexpr uint8_t kLightStarlight = 14;
-constexpr uint8_t kLightChaseAlt = 15;
-// Counted ticks between two frames of the streamed mode.
-constexpr uint8_t kStreamedTicks = 2;
-
-using Page = CQuandrelUSBDevice;
-
-// Modes whose kernels belong to a kind keep their pace here but compute nothing, so the LEDs keep
-// the words others set (the streamed mode shows what the light-sync thread writes).
-constexpr LightModeRow kBaseLightModes[] = {
-    {kLightWave, nullptr, LightCadence::SpeedRow, 0},
-    {kLightBreathing, &RunLightStep<Page, &Page::StepBreathing>, LightCadence::SpeedRow, 1},
-    {kLightColourWheel, &RunLightStep<Page, &Page::StepColorWheel>, LightCadence::SpeedRow, 2},
-    {kLightStatic, &RunLightStep<Page, &Page::StepStaticColor>, LightCadence::SpeedRow, 3},
-    {kLightFourColourBreathing, &RunLightStep<Page, &Page::StepFourColorBreathing>, LightCadence::SpeedRow, 1},
-    {kLightFourColourBlink, &RunLightStep<Page, &Page::StepBlinkFourColor>, LightCadence::SpeedRow, 13},
-    {kLightChase, nullptr, LightCadence::SpeedRow, 9},
-    {kLightOff, &RunLightStep<Page, &Page::StepLightsOff>, LightCadence::SpeedRow, 10},
-    {LIGHT_MODE_STREAMED, nullptr, LightCadence::EveryTicks, kStreamedTicks},
-    {kLightBlink, &RunLightStep<Page, &Page::StepBlink>, LightCadence::SpeedRow, 13},
-    {kLightStarlight, nullptr, LightCadence::SpeedRow, 14},
-    {kLightChaseAlt, nullptr, LightCadence::SpeedRow, 14},
-};
-
-constexpr LightModeMap kBaseLightModeMap{
-    &MouseSpeedTable, LightCounting::Ticks, kBaseLightModes,
-    LightModeRow{0, &RunLightStep<Page, &Page::StepUserLightSequence>, LightCadence::EveryPass, 0}, false};
+// The base page is a page without device logic: every mode computes nothing and the LEDs keep
+// the words others set. Each kind brings its own map.
+constexpr LightModeMap kBaseLightModeMap{&PadSpeedTable, LightCounting::Passes, {},
+                                         LightModeRow{0, nullptr, LightCadence::EveryPass, 0}, false};
 
 // What one function tab does to a control: leave it, show it or hide it.
 enum class Vis : uint8_t { Keep, Show, Hide };
@@ -129,7 +96,13 @@ void Apply(CControlUI* control, Vis vis) {
 CQuandrelUSBDevice::CQuandrelUSBDevice() = default;
 
 CQuandrelUSBDevice::~CQuandrelUSBDevice() {
-    // Before anything the thread uses goes.
+    // A kind whose map runs its overrides stops the thread in its own destructor; one still
+    // running here may already have called into a kind that is gone.
+    if (LightThreadLive) {
+        DebugOut(L"~CQuandrelUSBDevice: the light thread still runs as the base page goes; the kind's destructor "
+                 L"did not call FinishLightThread");
+    }
+    // The safety net: before anything the thread uses goes.
     FinishLightThread();
     LightControlItem = nullptr;
     DeviceProfileItem = nullptr;
@@ -302,18 +275,20 @@ void CQuandrelUSBDevice::StepLightsOff() { Light.StepLightsOff(); }
 void CQuandrelUSBDevice::RenderLights() {
     if (!LightControlOn) return;
     std::array<uint8_t, LIGHT_FRAME_BUFFER_SIZE> frame{};
+    std::vector<uint32_t> words;
     {
+        // Only the words and the frame under the lock: the light thread never waits for painting.
         tolv::LockGuard guard(Light.LedLock);
-        // Bounded by every list it reads, whatever LED count the page was given.
-        const size_t leds = std::min({size_t(LedCount), Light.LedColors.size(), LedButtons.size()});
-        for (size_t i = 0; i < leds; ++i) {
-            CDeviceKeyButtonUI* button = LedButtons[i];
-            if (!button || !button->IsVisible()) continue;
-            const uint32_t word = Light.LedColors[i];
-            button->SetLightColor(ButtonColorWord(word), LedBrightness(word), 1);
-        }
-        BuildLightFrame(std::span<const uint32_t>(Light.LedColors.data(), std::min(size_t(LedCount), Light.LedColors.size())),
-                        frame);
+        const size_t count = std::min(size_t(LedCount), Light.LedColors.size());
+        words.assign(Light.LedColors.begin(), Light.LedColors.begin() + std::ptrdiff_t(count));
+        BuildLightFrame(words, frame);
+    }
+    // Bounded by every list it reads, whatever LED count the page was given.
+    const size_t painted = std::min(words.size(), LedButtons.size());
+    for (size_t i = 0; i < painted; ++i) {
+        CDeviceKeyButtonUI* button = LedButtons[i];
+        if (!button || !button->IsVisible()) continue;
+        button->SetLightColor(ButtonColorWord(words[i]), LedBrightness(words[i]), 1);
     }
     if (LightInfo.mode != LIGHT_MODE_STREAMED) return;
     const size_t length = LightFrameLength(CommandChannel.IsReceiverMode(), size_t(LedCount),

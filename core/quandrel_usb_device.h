@@ -231,15 +231,14 @@ public:
     void StopLightThread();
     bool IsLightThreadRunning() const { return LightThread.Running(); }
     // One pass of the light thread after its stop-event wait: nothing while the channel is
-    // closed, light-paused or the page is light-synchronised; otherwise count and, when the mode's step is due, run it, all
-    // under LedLock. The thread runs it with the map it started with; tests may run it on a
-    // manual clock.
+    // closed, light-paused or the page is light-synchronised; otherwise count and, when the
+    // mode's step is due, run it, all under LedLock. The thread runs it with the map it started
+    // with; tests may run it on a manual clock.
     LightPass RunLightPass(const LightModeMap& map, LightTickCounter& counter);
     // The user light sequence's step, with the page's light record (light thread, LedLock).
     void StepUserLightSequence() { Light.StepUserLightSequence(LightInfo); }
-    // The kind's light modes: base, the base kernels (modes of kernels a kind adds compute
-    // nothing; every mode without a row plays the user light sequence). Asked when the thread
-    // starts.
+    // The kind's light modes, asked when the thread starts: base, a map in which every mode
+    // computes nothing (the base page has no device logic; each kind brings its own map).
     virtual const LightModeMap& GetLightModeMap() const;
     // The light mode and speed level the thread dispatches on, read under LedLock on every
     // pass: base, those of LightInfo.
@@ -247,8 +246,9 @@ public:
 
 protected:
     // For destructors: StopLightThread, then, when the thread outlived the wait, waits until it
-    // has ended. A kind whose map runs its own operations calls it in its own destructor, so
-    // the thread never runs a kind that is already gone.
+    // has ended. Every kind that starts the thread calls it in its own destructor, so the thread
+    // never runs a kind that is already gone; the base destructor reports a kind that did not
+    // and joins the thread all the same.
     void FinishLightThread();
 
     CUsbHidComm CommandChannel;
@@ -331,7 +331,10 @@ protected:
 
 private:
     void LightThreadProc(tolv::Event& stop, const LightModeMap& map);
-    // Waits, without bound, for a thread that has been told to stop.
+    // Waits, without bound, for a thread that has been told to stop. StartLightThread and
+    // FinishLightThread join a thread whose stop timed out this way; the wait ends, since no
+    // step of the light thread waits on anything but the page's light locks, which no holder
+    // keeps while it joins the thread.
     void JoinLightThread();
 
     // Holds the thread and its stop event; a stop event is fresh for every start.

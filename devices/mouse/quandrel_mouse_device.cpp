@@ -54,31 +54,6 @@ constexpr size_t kPowerLevelByte = 4;
 // Settings blocks lie at profile x 128 inside the device's 16-bit address space.
 constexpr int kMaxDeviceProfile = 255;
 
-using Mouse = CQuandrelMouseDevice;
-
-// The mouse's light modes: the step and its MouseSpeedTable row. The wave, chase, starlight
-// and music kernels are the mouse's own and not built yet: their modes keep their pace and
-// compute nothing, so the LEDs keep their words. The second chase names a row beyond the
-// table; it takes the common one.
-constexpr LightModeRow kMouseLightModes[] = {
-    {MOUSE_LIGHT_WAVE, nullptr, LightCadence::SpeedRow, 0},
-    {MOUSE_LIGHT_BREATHING, &RunLightStep<Mouse, &Mouse::StepBreathing>, LightCadence::SpeedRow, 1},
-    {MOUSE_LIGHT_COLOUR_WHEEL, &RunLightStep<Mouse, &Mouse::StepColorWheel>, LightCadence::SpeedRow, 2},
-    {MOUSE_LIGHT_STATIC, &RunLightStep<Mouse, &Mouse::StepStaticColor>, LightCadence::SpeedRow, 3},
-    {MOUSE_LIGHT_FOUR_COLOUR_BREATHING, &RunLightStep<Mouse, &Mouse::StepFourColorBreathing>, LightCadence::SpeedRow, 1},
-    {MOUSE_LIGHT_FOUR_COLOUR_BLINK, &RunLightStep<Mouse, &Mouse::StepBlinkFourColor>, LightCadence::SpeedRow, 13},
-    {MOUSE_LIGHT_CHASE, nullptr, LightCadence::SpeedRow, 9},
-    {MOUSE_LIGHT_OFF, &RunLightStep<Mouse, &Mouse::StepLightsOff>, LightCadence::SpeedRow, 10},
-    {MOUSE_LIGHT_MUSIC, nullptr, LightCadence::EveryTicks, 2},
-    {MOUSE_LIGHT_BLINK, &RunLightStep<Mouse, &Mouse::StepBlink>, LightCadence::SpeedRow, 13},
-    {MOUSE_LIGHT_STARLIGHT, nullptr, LightCadence::SpeedRow, 14},
-    {MOUSE_LIGHT_CHASE_ALT, nullptr, LightCadence::SpeedRow, 14},
-};
-constexpr LightModeMap kMouseLightModeMap{
-    &MouseSpeedTable, LightCounting::Ticks, kMouseLightModes,
-    LightModeRow{MOUSE_LIGHT_USER_SEQUENCE, &RunLightStep<Mouse, &Mouse::StepUserLightSequence>, LightCadence::EveryPass, 0},
-    false};
-
 // Bytes of the device information block.
 constexpr size_t kInfoKeyCount = DEVICE_INFO_KEY_COUNT;
 constexpr size_t kInfoSensorId = 9, kInfoMaxDpi = 12, kInfoMinDpi = 14;
@@ -128,7 +103,33 @@ const Json::Value& ConfigElement(const Json::Value& document, const char* key, i
     return JsonElement(JsonMember(document, key), static_cast<Json::ArrayIndex>(configIndex));
 }
 
+using Page = CQuandrelUSBDevice;
+
+// The wave, chase, starlight and music kernels are the mouse's own and not built yet: their
+// modes keep their pace and compute nothing, so the LEDs keep their words. The second chase
+// names a row beyond the table; it takes the common one.
+constexpr LightModeRow kMouseLightModes[] = {
+    {MOUSE_LIGHT_WAVE, nullptr, LightCadence::SpeedRow, 0},
+    {MOUSE_LIGHT_BREATHING, &RunLightStep<Page, &Page::StepBreathing>, LightCadence::SpeedRow, 1},
+    {MOUSE_LIGHT_COLOUR_WHEEL, &RunLightStep<Page, &Page::StepColorWheel>, LightCadence::SpeedRow, 2},
+    {MOUSE_LIGHT_STATIC, &RunLightStep<Page, &Page::StepStaticColor>, LightCadence::SpeedRow, 3},
+    {MOUSE_LIGHT_FOUR_COLOUR_BREATHING, &RunLightStep<Page, &Page::StepFourColorBreathing>, LightCadence::SpeedRow, 1},
+    {MOUSE_LIGHT_FOUR_COLOUR_BLINK, &RunLightStep<Page, &Page::StepBlinkFourColor>, LightCadence::SpeedRow, 13},
+    {MOUSE_LIGHT_CHASE, nullptr, LightCadence::SpeedRow, 9},
+    {MOUSE_LIGHT_OFF, &RunLightStep<Page, &Page::StepLightsOff>, LightCadence::SpeedRow, 10},
+    {MOUSE_LIGHT_MUSIC, nullptr, LightCadence::EveryTicks, MOUSE_LIGHT_MUSIC_TICKS},
+    {MOUSE_LIGHT_BLINK, &RunLightStep<Page, &Page::StepBlink>, LightCadence::SpeedRow, 13},
+    {MOUSE_LIGHT_STARLIGHT, nullptr, LightCadence::SpeedRow, 14},
+    {MOUSE_LIGHT_CHASE_ALT, nullptr, LightCadence::SpeedRow, 14},
+};
+
 }  // namespace
+
+// Every mode without a row plays the user light sequence, on every pass.
+constinit const LightModeMap MouseLightModeMap{
+    &MouseSpeedTable, LightCounting::Ticks, kMouseLightModes,
+    LightModeRow{MOUSE_LIGHT_USER_SEQUENCE, &RunLightStep<Page, &Page::StepUserLightSequence>, LightCadence::EveryPass, 0},
+    false};
 
 std::map<int, int> BuildKeyIndexMap(std::span<const uint8_t> factoryBlock, int keyCount) {
     std::map<int, int> map;
@@ -213,19 +214,12 @@ const std::vector<uint8_t>& CQuandrelMouseDevice::GetSettingsImage(MouseBlockLay
     return layout == MouseBlockLayout::A ? SettingsImageA : SettingsImageB;
 }
 
-MouseLightSettings CQuandrelMouseDevice::GetMouseLightState() const {
-    std::lock_guard guard(MouseLightLock);
-    return MouseLightState;
-}
+// Written on the UI thread only, so a read there needs no lock.
+MouseLightSettings CQuandrelMouseDevice::GetMouseLightState() const { return MouseLightState; }
 
 void CQuandrelMouseDevice::SetMouseLightState(const MouseLightSettings& state) {
-    std::lock_guard guard(MouseLightLock);
-    MouseLightState = state;
-}
-
-void CQuandrelMouseDevice::StoreLightInfo(const ::LightInfo& info) {
     tolv::LockGuard guard(Light.LedLock);
-    LightInfo = info;
+    MouseLightState = state;
 }
 
 // ---- connection ----
@@ -362,12 +356,16 @@ int CQuandrelMouseDevice::ReadProfileSettings(uint8_t* profileIndex, int /*retri
 
     const MouseLightSettings decoded{read.mode, read.brightness, read.speed, read.multiColor,
                                      read.red, read.green, read.blue};
-    SetMouseLightState(decoded);
     ::LightInfo light = GetLightParameters();
-    const uint8_t modeBefore = light.mode;
-    decoded.CopyTo(light);
-    StoreLightInfo(light);
-    if (light.mode != modeBefore && light.mode == MOUSE_LIGHT_MUSIC) ResetEffectState();
+    {
+        // The new mode and its state in one section, so no pass steps the one on the other.
+        tolv::LockGuard guard(Light.LedLock);
+        const uint8_t modeBefore = light.mode;
+        decoded.CopyTo(light);
+        LightInfo = light;
+        MouseLightState = decoded;
+        if (light.mode != modeBefore && light.mode == MOUSE_LIGHT_MUSIC) ResetEffectState();
+    }
 
     ProfileData.SetActiveDpiStage(read.activeStage);
     ProfileData.WriteSystemStages(SystemStages);
@@ -465,16 +463,17 @@ int CQuandrelMouseDevice::ReloadProfile() {
 int CQuandrelMouseDevice::LoadProfileState() {
     const ::LightInfo light = ProfileData.ReadLightInfo();
     AudioLightInfo = ProfileData.ReadAudioLightInfo();
-    const uint8_t modeBefore = GetMouseLightState().mode;
-    StoreLightInfo(light);
-    SetMouseLightState(MouseLightSettings::Of(light));
-    if (light.mode != modeBefore) {
-        {
-            tolv::LockGuard guard(Light.LedLock);
+    {
+        // The new mode and its state in one section, so no pass steps the one on the other.
+        tolv::LockGuard guard(Light.LedLock);
+        const bool modeChanged = light.mode != MouseLightState.mode;
+        LightInfo = light;
+        MouseLightState = MouseLightSettings::Of(light);
+        if (modeChanged) {
             ClearLightState();
             Light.TrailRing[0] = 1;
+            if (light.mode == MOUSE_LIGHT_MUSIC) ResetEffectState();
         }
-        if (light.mode == MOUSE_LIGHT_MUSIC) ResetEffectState();
     }
     Light.LoadLayers(ProfileData.ReadLightList());
     ProfileData.LoadLightConfig(ProfileData.GetLightConfigPath());
@@ -632,11 +631,11 @@ int CQuandrelMouseDevice::SwitchFunctionTab(int type) {
     return result;
 }
 
-const LightModeMap& CQuandrelMouseDevice::GetLightModeMap() const { return kMouseLightModeMap; }
+const LightModeMap& CQuandrelMouseDevice::GetLightModeMap() const { return MouseLightModeMap; }
 
 LightSelection CQuandrelMouseDevice::GetLightSelection() {
-    const MouseLightSettings state = GetMouseLightState();
-    return {state.mode, state.speed};
+    tolv::LockGuard guard(Light.LedLock);  // the pass holds it already
+    return {MouseLightState.mode, MouseLightState.speed};
 }
 
 void CQuandrelMouseDevice::ResetEffectState() {

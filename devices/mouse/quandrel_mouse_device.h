@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <span>
 #include <vector>
 
@@ -35,10 +34,17 @@ inline constexpr uint8_t MOUSE_LIGHT_FOUR_COLOUR_BLINK = 8;
 inline constexpr uint8_t MOUSE_LIGHT_CHASE = 9;
 inline constexpr uint8_t MOUSE_LIGHT_OFF = 10;
 // The light mode fed by the computer's audio levels, the one streamed to the mouse.
-inline constexpr uint8_t MOUSE_LIGHT_MUSIC = 11;
+inline constexpr uint8_t MOUSE_LIGHT_MUSIC = LIGHT_MODE_STREAMED;
+// Counted ticks between two frames of the music mode.
+inline constexpr uint8_t MOUSE_LIGHT_MUSIC_TICKS = 2;
 inline constexpr uint8_t MOUSE_LIGHT_BLINK = 13;
 inline constexpr uint8_t MOUSE_LIGHT_STARLIGHT = 14;
 inline constexpr uint8_t MOUSE_LIGHT_CHASE_ALT = 15;
+
+// The mouse's mode map: each mode's step (dispatched on the page, so a kind's overrides run)
+// and its MouseSpeedTable row. The mouse's light thread runs it; so may tests and benchmarks,
+// on any page.
+extern const LightModeMap MouseLightModeMap;
 
 // The factory codes of the mouse's logical keys (type, param1, param2), in key index order:
 // left, right, middle, forward, back, DPI up, DPI down, DPI cycle, game-mode key, the two
@@ -123,7 +129,7 @@ public:
     void BindPageControls() override;
 
     // The mouse's light modes on its light thread, which takes the mode and the speed level
-    // from MouseLightState.
+    // from MouseLightState (under LedLock, which the light thread's pass holds).
     const LightModeMap& GetLightModeMap() const override;
     LightSelection GetLightSelection() override;
 
@@ -185,8 +191,8 @@ protected:
     std::array<uint8_t, MOUSE_KEY_BLOCK_SIZE> FactoryKeyBlock{};
     std::array<uint8_t, MOUSE_KEY_BLOCK_SIZE> DeviceKeyBlock{};
     uint8_t DeviceProfileIndex = 0;
+    // Read by the light thread on every pass under Light.LedLock: written under it too.
     MouseLightSettings MouseLightState;
-    mutable std::mutex MouseLightLock;  // the light thread reads MouseLightState
     // Copies of the last block read in each layout; empty until the first read.
     std::vector<uint8_t> SettingsImageB;
     std::vector<uint8_t> SettingsImageA;
@@ -210,7 +216,5 @@ protected:
 private:
     void SetDpiSliderRanges();
     tolv::ui::CSliderUI* CachedSlider(tolv::ui::CSliderUI*& cache, const wchar_t* name);
-    // Stores the light record under the light thread's lock.
-    void StoreLightInfo(const ::LightInfo& info);
     std::vector<uint8_t>& SettingsImage(MouseBlockLayout layout);
 };

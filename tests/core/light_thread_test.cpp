@@ -1,9 +1,10 @@
 // The base page's light thread and light-frame stream: one pass of the thread on a manual clock
-// (nothing while the channel is closed, light-paused or light-synchronised, the steps paced by the mode map's speed
-// rows, ticks that count only once the clock has moved on by more than 1 ms, the user light
-// sequence on every pass, a map that counts passes and composes the custom layers); the real
-// thread started and stopped a thousand times beside the UI thread, a stop that times out, and
-// the frames a page streams to a simulated mouse through its device-bar timers, by cable and
+// with the mouse's mode map (nothing while the channel is closed, light-paused or
+// light-synchronised, the steps paced by the map's speed rows, ticks that count only once the
+// clock has moved on by more than 1 ms, the user light sequence on every pass), the base page's
+// own map that computes nothing, a map that counts passes and composes the custom layers; the
+// real thread started and stopped a thousand times beside the UI thread, a stop that times out,
+// and the frames a page streams to a simulated mouse through its device-bar timers, by cable and
 // through a receiver, dropped while the channel is busy.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 #include "catalogue/device_option.h"
 #include "core/quandrel_usb_device.h"
+#include "devices/mouse/quandrel_mouse_device.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug_out.h"
 #include "platform/base/event.h"
@@ -32,8 +34,10 @@
 
 namespace {
 
-constexpr uint8_t kWave = 0, kBreathing = 1, kWheel = 2, kStatic = 3, kUserSequence = 4, kFourColour = 7,
-                  kChase = 9, kOff = 10, kStarlight = 14, kChaseAlt = 15;
+constexpr uint8_t kWave = MOUSE_LIGHT_WAVE, kBreathing = MOUSE_LIGHT_BREATHING, kWheel = MOUSE_LIGHT_COLOUR_WHEEL,
+                  kStatic = MOUSE_LIGHT_STATIC, kUserSequence = MOUSE_LIGHT_USER_SEQUENCE,
+                  kFourColour = MOUSE_LIGHT_FOUR_COLOUR_BREATHING, kChase = MOUSE_LIGHT_CHASE, kOff = MOUSE_LIGHT_OFF,
+                  kStarlight = MOUSE_LIGHT_STARLIGHT, kChaseAlt = MOUSE_LIGHT_CHASE_ALT;
 
 // LightInfo as its four words: mode, brightness, speed, direction; colourful, red, green, blue.
 void SetLight(CQuandrelUSBDevice& page, uint8_t mode, uint8_t speed, uint8_t multiColor = 0, uint8_t red = 0,
@@ -45,7 +49,8 @@ void SetLight(CQuandrelUSBDevice& page, uint8_t mode, uint8_t speed, uint8_t mul
 
 uint32_t WheelWord(uint8_t index) { return MakeLedWord(ColorWheel[index], 255); }
 
-// A page whose light thread the test drives pass by pass on a manual clock.
+// A page whose light thread the test drives pass by pass on a manual clock, with the mouse's
+// mode map (its steps dispatched on the page, the mode and speed from the page's light record).
 class LightPassTest : public ::testing::Test {
 protected:
     LightPassTest() {
@@ -67,9 +72,27 @@ protected:
 
     tolv::ManualClock clock_{{2024, 3, 7, 9, 5, 3, 7}, 5000};
     CQuandrelUSBDevice page_;
-    const LightModeMap& map_ = page_.GetLightModeMap();
+    const LightModeMap& map_ = MouseLightModeMap;
     LightTickCounter counter_{map_.counting, clock_.TickCount()};
 };
+
+// The base page has no device logic: on its own map no mode draws, whatever the mode or speed.
+TEST_F(LightPassTest, TheBasePagesOwnMapComputesNothing) {
+    const LightModeMap& own = page_.GetLightModeMap();
+    LightTickCounter counter(own.counting, clock_.TickCount());
+    for (int mode = 0; mode < 256; mode += 3) {
+        SCOPED_TRACE(mode);
+        page_.SetLedColor(1, 0x11223344);
+        SetLight(page_, uint8_t(mode), 4, 0, 7, 8, 9);
+        for (int i = 0; i < 4; ++i) {
+            clock_.Advance(2);
+            ASSERT_EQ(page_.RunLightPass(own, counter), LightPass::Stepped);
+        }
+        EXPECT_EQ(Led(1), 0x11223344u);
+        EXPECT_EQ(Led(0), 0u);
+    }
+    EXPECT_EQ(page_.GetLightState().EffectPhase, 0);
+}
 
 TEST_F(LightPassTest, NothingIsComputedOrCountedWhileClosedOrPaused) {
     SetLight(page_, kWheel, 4);
@@ -136,8 +159,8 @@ TEST_F(LightPassTest, BaseKernelsByMode) {
     EXPECT_EQ(Led(2), 0u);
 }
 
-// Kernels of the kinds (wave, chase, starlight) and the streamed mode draw nothing on a plain
-// page: the words others wrote stay.
+// Kernels of the mouse's own (wave, chase, starlight) and the streamed mode draw nothing yet:
+// the words others wrote stay.
 TEST_F(LightPassTest, ModesWithoutABaseKernelKeepTheWords) {
     for (uint8_t mode : {kWave, kChase, LIGHT_MODE_STREAMED, kStarlight, kChaseAlt}) {
         SCOPED_TRACE(int(mode));
@@ -188,12 +211,13 @@ TEST_F(LightPassTest, AMapThatCountsPassesAndComposesLayers) {
     EXPECT_EQ(Led(1), MakeLedWord(99, 0, 0, 255));
 }
 
-// A page of the tests: reads the mouse's information block on connection, as the kinds do,
-// tells when its static-colour step ran, can hold the thread inside its next step, and stops
+// A page of the tests: runs the mouse's mode map, reads the mouse's information block on
+// connection, as the kinds do, tells when its static-colour step ran, can hold the thread inside its next step, and stops
 // its thread in its own destructor.
 class TestPage : public CQuandrelUSBDevice {
 public:
     ~TestPage() override { FinishLightThread(); }
+    const LightModeMap& GetLightModeMap() const override { return MouseLightModeMap; }
     void OnDeviceConnected() override { CommandChannel.ReadDeviceInfo(DeviceInfo.data()); }
     void StepStaticColor() override {
         CQuandrelUSBDevice::StepStaticColor();
@@ -366,6 +390,8 @@ protected:
                                                       std::make_unique<tolv::sim::CommandSetFirmware>(mouse_));
         dongle_ = tolv::testsupport::AddCommandDevice(bus_, "receiver", 0x7a02,
                                                       std::make_unique<tolv::sim::ReceiverFirmware>(mouse_));
+        ASSERT_TRUE(device_);
+        ASSERT_TRUE(dongle_);
         window_ = std::make_unique<tolv::ui::UiTestWindow>(
             L"<Window size=\"400,200\"><HorizontalLayout>"
             L"<DeviceOption name=\"entry\" width=\"60\"><Option name=\"device_select\"/></DeviceOption>"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "panels/panel_controls.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug_out.h"
+#include "platform/base/event.h"
 #include "platform/base/text.h"
 #include "platform/hid/hid.h"
 #include "platform/ui/dialog_builder.h"
@@ -49,7 +51,8 @@ constexpr uint16_t kVendor = 0x1209;
 constexpr const wchar_t* kProfileId = L"2026_01_02_03_04_05_006";
 constexpr uint32_t kBlock = MOUSE_SETTINGS_BLOCK_SIZE;
 
-// A mouse page that counts the resets of its effect state.
+// A mouse page that counts the resets of its effect state and tells when its light thread ran
+// the static-colour step.
 class CountingMouse : public CQuandrelMouseDevice {
 public:
     // Its light thread makes virtual calls on it: stopped before this class goes.
@@ -58,7 +61,12 @@ public:
         ++effectResets;
         CQuandrelMouseDevice::ResetEffectState();
     }
+    void StepStaticColor() override {
+        CQuandrelMouseDevice::StepStaticColor();
+        staticStepped.Set();
+    }
     int effectResets = 0;
+    tolv::Event staticStepped{tolv::EventReset::Manual};
 };
 
 // Forwards to the mouse's firmware, and pulls the plug as the given write chunk arrives.
@@ -440,6 +448,42 @@ TEST_P(MousePageThreads, ConnectionFillsTheProfileAndAChangeReachesTheBlockByteF
     }
     EXPECT_EQ(DeviceBlock(0), want);
     EXPECT_EQ(DeviceBlock(0)[0], 2);
+}
+
+// With the device's block in the music mode the page streams its LED words to the mouse from
+// the device bar's frame timer: every 10 ms by cable, for the keys the mouse reports, and every
+// 50 ms through a receiver, for the page's LEDs. The mode draws nothing of its own, so the
+// frames carry the words written to the page.
+TEST_P(MousePageThreads, TheMusicModeStreamsFramesAtTheLinksPeriod) {
+    std::vector<uint8_t> block = PrepareDeviceBlock();
+    block[1] = MOUSE_LIGHT_MUSIC;
+    state_->SetMemory(HID_CMD_WRITE_BLOCK, 2 * kBlock, block);
+    Connect();
+    ASSERT_EQ(page_->GetLightParameters().mode, MOUSE_LIGHT_MUSIC);
+    ASSERT_EQ(page_->GetMouseLightState().mode, MOUSE_LIGHT_MUSIC);
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 15; ++i) {
+        const uint8_t r = uint8_t(10 * i), g = uint8_t(255 - i), b = uint8_t(i);
+        page_->SetLedColor(i, MakeLedWord(r, g, b, 0x80));
+        for (uint8_t c : {r, g, b}) expected.push_back(ScaleByte(c, 0x80));
+    }
+    expected.resize(3 * (Receiver() ? 15 : 11));  // the page's LEDs, or the mouse's key count
+
+    // To the tick of a frame.
+    state_->ClearRecords();
+    for (int ms = 0; ms < 1000 && state_->LightFrames() == 0; ++ms) tolv::AdvanceTimers(clock_, 1);
+    ASSERT_EQ(state_->LightFrames(), 1u);
+    state_->ClearRecords();
+    const uint32_t period = Receiver() ? LIGHT_FRAME_RECEIVER_MS : LIGHT_FRAME_WIRED_MS;
+    for (uint32_t i = 1; i <= 10; ++i) {
+        tolv::AdvanceTimers(clock_, period - 1);
+        ASSERT_EQ(state_->LightFrames(), i - 1);
+        tolv::AdvanceTimers(clock_, 1);
+        ASSERT_EQ(state_->LightFrames(), i);
+    }
+    const auto frames = state_->LightFrameRecords();
+    ASSERT_EQ(frames.size(), 10u);
+    for (const auto& frame : frames) EXPECT_EQ(frame, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, MousePageThreads,
@@ -847,17 +891,36 @@ TEST_F(MouseWiredPageThreads, PowerStatusGoesToTheMainWindowOnlyWhenRead) {
     EXPECT_FALSE(page_->IsWirelessOnline()) << "on the cable";
 }
 
-// The connection starts the light thread and a second one restarts it; the page stops it as it
+// The connection starts the light thread on the device's mode: a static red block gives red
+// LED words at the first counted tick. A second connection restarts it; the page stops it as it
 // goes with the window.
 TEST_F(MouseWiredPageThreads, TheConnectionStartsTheLightThread) {
     tolv::DebugCapture debug;
+    std::vector<uint8_t> block = PrepareDeviceBlock();  // static colour
+    block[3] = 4;                                       // speed 4: a step at every counted tick
+    block[6] = 200, block[7] = 0, block[8] = 0;
+    state_->SetMemory(HID_CMD_WRITE_BLOCK, 2 * kBlock, block);
     EXPECT_FALSE(page_->IsLightThreadRunning());
     Connect();
-    EXPECT_TRUE(page_->IsLightThreadRunning());
+    ASSERT_TRUE(page_->IsLightThreadRunning());
+    ASSERT_EQ(page_->GetMouseLightState().mode, MOUSE_LIGHT_STATIC);
+    // The thread takes its first tick when it begins, which the test cannot see: the clock
+    // moves on until the thread has counted a tick and stepped.
+    bool stepped = false;
+    for (int i = 0; i < 500 && !stepped; ++i) {
+        clock_.Advance(2);
+        stepped = page_->staticStepped.Wait(10) == tolv::WaitResult::Signalled;
+    }
+    ASSERT_TRUE(stepped);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(page_->GetLedColor(i), MakeLedWord(200, 0, 0, 255)) << i;
+
     Disconnect();
     Connect();
     EXPECT_TRUE(page_->IsLightThreadRunning());
     EXPECT_TRUE(debug.Contains(L"线程退出：：对象处于激发状态\n"));  // the first, stopped in time
+    window_.reset();  // the page goes
+    const auto lines = debug.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), L"MS灯光线程设定退出"), 2) << "both threads ended";
 }
 
 TEST(MouseKeyIndexMap, FirstFactoryMatchAndNoneBeyondTheTable) {
