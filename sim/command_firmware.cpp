@@ -88,7 +88,9 @@ std::vector<std::vector<uint8_t>> CommandSetState::Answer(std::span<const uint8_
     std::lock_guard lock(mutex_);
     const CommandFrame frame = CommandFrame::FromBytes(report);
     const uint8_t command = frame.Command();
-    commands_.push_back(command);
+    // Light frames come a thousand chunks a second for as long as the device runs: they are
+    // counted and their last frames kept, not listed.
+    if (command != HID_CMD_LIGHT_FRAME) commands_.push_back(command);
 
     CommandFault fault;
     if (auto it = faults_.find(command); it != faults_.end()) {
@@ -140,8 +142,11 @@ std::vector<std::vector<uint8_t>> CommandSetState::Answer(std::span<const uint8_
                 reply = Reply(frame, 0);
                 if (isWrite) {
                     std::memcpy(space->data() + frame.Address(), frame.Data().data(), frame.Length());
-                    writes_.push_back({command, frame.Address(), frame.Length(), sessionOpen_});
-                    if (command == HID_CMD_LIGHT_FRAME) RecordLightChunk(frame);
+                    if (command == HID_CMD_LIGHT_FRAME) {
+                        RecordLightChunk(frame);
+                    } else {
+                        writes_.push_back({command, frame.Address(), frame.Length(), sessionOpen_});
+                    }
                 } else {
                     std::memcpy(reply.data() + CommandFrame::kData, space->data() + frame.Address(), frame.Length());
                 }
@@ -230,9 +235,13 @@ void CommandSetState::RecordLightChunk(const CommandFrame& frame) {
         ++lightFrames_;
         if (lightFrameRecords_.size() == kLightFrameHistory) lightFrameRecords_.pop_front();
         lightFrameRecords_.emplace_back();
+        lightFrameOpen_ = true;
+    } else if (!lightFrameOpen_ || lightFrameRecords_.empty() || frame.Address() != lightFrameRecords_.back().size()) {
+        // Not the next chunk of the frame under way: a chunk of a frame whose beginning never
+        // came. It and the rest of that frame belong to no frame recorded.
+        lightFrameOpen_ = false;
+        return;
     }
-    // A chunk before any frame began belongs to none.
-    if (lightFrameRecords_.empty()) return;
     std::vector<uint8_t>& record = lightFrameRecords_.back();
     const size_t end = size_t(frame.Address()) + frame.Length();
     if (record.size() < end) record.resize(end, 0);
@@ -245,6 +254,7 @@ void CommandSetState::ClearRecords() {
     commands_.clear();
     lightFrames_ = 0;
     lightFrameRecords_.clear();
+    lightFrameOpen_ = false;
 }
 
 void CommandSetFirmware::OnOutputReport(DevicePort& port, std::span<const uint8_t> report) {

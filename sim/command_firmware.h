@@ -67,14 +67,18 @@ public:
 
     std::vector<uint8_t> Memory(uint8_t command) const;  // of the command's address space
     void SetMemory(uint8_t command, uint32_t address, std::span<const uint8_t> bytes);
+    // Every write and every command code received, in order, the light frames' chunks excepted
+    // (LightFrames and LightFrameRecords keep those, bounded).
     std::vector<WriteRecord> Writes() const;
-    std::vector<uint8_t> Commands() const;  // every command code received, in order
+    std::vector<uint8_t> Commands() const;
     bool SessionOpen() const;
     // Power went away: the open session (kept in RAM) is gone; the memories (flash) stay.
     void PowerLost();
     // Light frames received: a frame begins with its chunk at address 0.
     uint32_t LightFrames() const;
-    // The bytes of the last kLightFrameHistory frames, oldest first, each chunk at its address.
+    // The bytes of the last kLightFrameHistory frames, oldest first, each chunk at its address;
+    // a chunk that does not continue the frame under way (its address-0 chunk never came) is
+    // dropped with the rest of its frame.
     std::vector<std::vector<uint8_t>> LightFrameRecords() const;
     static constexpr size_t kLightFrameHistory = 1024;
     void ClearRecords();
@@ -94,6 +98,7 @@ private:
     bool sessionOpen_ = false;
     uint32_t lightFrames_ = 0;
     std::deque<std::vector<uint8_t>> lightFrameRecords_;
+    bool lightFrameOpen_ = false;  // chunks continue lightFrameRecords_.back()
 };
 
 // The device's own command interface.

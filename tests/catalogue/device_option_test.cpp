@@ -24,6 +24,7 @@
 #include "sim/sim_bus.h"
 #include "tests/platform_hid/hid_fixture.h"
 #include "tests/support/command_devices.h"
+#include "tests/support/device_bar.h"
 
 using namespace tolv::ui;
 
@@ -53,25 +54,14 @@ struct LinkMessage {
     tolv::LParam online;
 };
 
-class DeviceOptionTest : public ::testing::Test {
+class DeviceOptionTest : public ::testing::Test, protected tolv::testsupport::DeviceBarFixture<TimedPage> {
 protected:
     void SetUp() override {
         RegisterCatalogueControls();
-        state_ = std::make_shared<tolv::sim::CommandSetState>(tolv::sim::GenericLayout());
-        device_ = AddDevice("device", 0x7a01, std::make_unique<tolv::sim::CommandSetFirmware>(state_));
-        auto receiver = std::make_unique<tolv::sim::ReceiverFirmware>(state_);
-        receiver_ = receiver.get();
-        dongle_ = AddDevice("receiver", 0x7a02, std::move(receiver));
-
-        window_ = std::make_unique<UiTestWindow>(
-            L"<Window size=\"400,200\"><HorizontalLayout>"
-            L"<DeviceOption name=\"entry\" width=\"60\"><Option name=\"device_select\"/>"
-            L"<Option name=\"synchro_device_select\"/><Label name=\"device_select_name\"/></DeviceOption>"
-            L"<TimedPage name=\"page\"/></HorizontalLayout></Window>");
-        window_->onCreateControl = [](const wchar_t* tag) -> CControlUI* {
-            if (std::wstring_view(tag) == L"TimedPage") return new TimedPage;
-            return nullptr;
-        };
+        OpenDeviceBar(std::make_shared<tolv::sim::CommandSetState>(tolv::sim::GenericLayout()),
+                      L"<Option name=\"device_select\"/><Option name=\"synchro_device_select\"/>"
+                      L"<Label name=\"device_select_name\"/>");
+        if (HasFatalFailure()) return;
         // The main window's part: note the change and show or hide the entry.
         window_->onCustomMessage = [this](UINT msg, tolv::WParam w, tolv::LParam l, bool& handled) -> tolv::LResult {
             if (msg != WM_DEVICE_LINK_CHANGED) return 0;
@@ -80,35 +70,17 @@ protected:
             handled = true;
             return 0;
         };
-        ASSERT_TRUE(window_->Open(400, 200));
-        entry_ = dynamic_cast<CDeviceOptionUI*>(window_->GetPaintManager().FindControl(L"entry"));
-        page_ = dynamic_cast<TimedPage*>(window_->GetPaintManager().FindControl(L"page"));
-        ASSERT_NE(entry_, nullptr);
-        ASSERT_NE(page_, nullptr);
-        page_->SetMainWindow(window_->GetHWND());
         page_->SetModelIndex(12);
-        entry_->SetDevice(page_);
     }
     void TearDown() override { window_.reset(); }
 
-    std::shared_ptr<tolv::sim::SimDevice> AddDevice(const std::string& name, uint16_t pid,
-                                                    std::unique_ptr<tolv::sim::FirmwareModel> model) {
-        return tolv::testsupport::AddCommandDevice(bus_, name, pid, std::move(model));
-    }
     // The connect code's part: open the record, mark the channel, arm the connect timer.
     void Connect(bool receiver) {
-        CUsbHidComm& comm = page_->GetCommandChannel();
-        {
-            std::lock_guard io(comm.IoLock());
-            auto& sim = receiver ? *dongle_ : *device_;
-            HidInterface& record = receiver ? comm.ReceiverInterface() : comm.WiredInterface();
-            ASSERT_TRUE(tolv::testsupport::OpenCommandLink(comm, record, sim,
-                                                           receiver ? LINK_MODE_RECEIVER : LINK_MODE_WIRED));
-        }
+        OpenLink(receiver);
+        if (HasFatalFailure()) return;
         start_ = tolv::GetTickCount();
         entry_->StartConnectTimer();
     }
-    void Step(uint32_t ms) { tolv::AdvanceTimers(clock_, ms); }
     // Ticks since the connect timer was armed.
     std::vector<uint32_t> Since(const std::vector<uint32_t>& ticks) const {
         std::vector<uint32_t> out;
@@ -121,17 +93,6 @@ protected:
         return out;
     }
 
-    tolv::ManualClock clock_;
-    tolv::ScopedClock scoped_{clock_};
-    tolv::sim::Bus bus_;
-    tolv::hid::ScopedBackend backend_{bus_};
-    std::shared_ptr<tolv::sim::CommandSetState> state_;
-    std::shared_ptr<tolv::sim::SimDevice> device_;
-    std::shared_ptr<tolv::sim::SimDevice> dongle_;
-    tolv::sim::ReceiverFirmware* receiver_ = nullptr;
-    std::unique_ptr<UiTestWindow> window_;
-    CDeviceOptionUI* entry_ = nullptr;
-    TimedPage* page_ = nullptr;
     std::vector<LinkMessage> links_;
     uint32_t start_ = 0;
 };

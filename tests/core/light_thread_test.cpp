@@ -31,6 +31,7 @@
 #include "sim/mouse_firmware.h"
 #include "sim/sim_bus.h"
 #include "tests/support/command_devices.h"
+#include "tests/support/device_bar.h"
 
 namespace {
 
@@ -379,53 +380,29 @@ TEST_F(LightThreadThreads, AStopThatTimesOutFreesNothingTheThreadUses) {
 }
 
 // The device-bar entry drives a page on the simulated mouse by its timers on a manual clock.
-class LightStreamTest : public ::testing::Test {
+class LightStreamTest : public ::testing::Test, protected tolv::testsupport::DeviceBarFixture<TestPage> {
 protected:
     void SetUp() override {
-        tolv::ui::CControlFactory::GetInstance()->RegistControl(L"CDeviceOptionUI", &CDeviceOptionUI::CreateControl);
         tolv::sim::SimMouseOptions options;
         options.keyCount = 11;
-        mouse_ = tolv::sim::MakeSimulatedMouse(options);
-        device_ = tolv::testsupport::AddCommandDevice(bus_, "mouse", 0x7a01,
-                                                      std::make_unique<tolv::sim::CommandSetFirmware>(mouse_));
-        dongle_ = tolv::testsupport::AddCommandDevice(bus_, "receiver", 0x7a02,
-                                                      std::make_unique<tolv::sim::ReceiverFirmware>(mouse_));
-        ASSERT_TRUE(device_);
-        ASSERT_TRUE(dongle_);
-        window_ = std::make_unique<tolv::ui::UiTestWindow>(
-            L"<Window size=\"400,200\"><HorizontalLayout>"
-            L"<DeviceOption name=\"entry\" width=\"60\"><Option name=\"device_select\"/></DeviceOption>"
-            L"<TestPage name=\"page\"/></HorizontalLayout></Window>");
-        window_->onCreateControl = [](const wchar_t* tag) -> tolv::ui::CControlUI* {
-            if (std::wstring_view(tag) == L"TestPage") return new TestPage;
-            return nullptr;
-        };
-        ASSERT_TRUE(window_->Open(400, 200));
-        entry_ = dynamic_cast<CDeviceOptionUI*>(window_->GetPaintManager().FindControl(L"entry"));
-        page_ = dynamic_cast<TestPage*>(window_->GetPaintManager().FindControl(L"page"));
-        ASSERT_NE(entry_, nullptr);
-        ASSERT_NE(page_, nullptr);
-        page_->SetMainWindow(window_->GetHWND());
+        OpenDeviceBar(tolv::sim::MakeSimulatedMouse(options), L"<Option name=\"device_select\"/>");
+        if (HasFatalFailure()) return;
         page_->SetLedCount(16);
-        entry_->SetDevice(page_);
         for (int i = 0; i < 16; ++i) page_->SetLedColor(i, MakeLedWord(uint8_t(10 * i), uint8_t(255 - i), uint8_t(i), 0x80));
         SetLight(*page_, LIGHT_MODE_STREAMED, 0);
     }
     void TearDown() override { window_.reset(); }
 
     void Connect(bool receiver) {
-        CUsbHidComm& comm = page_->GetCommandChannel();
-        ASSERT_TRUE(tolv::testsupport::OpenCommandLink(comm, receiver ? comm.ReceiverInterface() : comm.WiredInterface(),
-                                                       receiver ? *dongle_ : *device_,
-                                                       receiver ? LINK_MODE_RECEIVER : LINK_MODE_WIRED));
+        OpenLink(receiver);
+        if (HasFatalFailure()) return;
         entry_->StartConnectTimer();
         Step(CONNECT_DELAY_MS);
         // To the tick of a frame.
-        const uint32_t frames = mouse_->LightFrames();
-        for (int ms = 0; ms < 100 && mouse_->LightFrames() == frames; ++ms) Step(1);
-        ASSERT_GT(mouse_->LightFrames(), frames);
+        const uint32_t frames = state_->LightFrames();
+        for (int ms = 0; ms < 100 && state_->LightFrames() == frames; ++ms) Step(1);
+        ASSERT_GT(state_->LightFrames(), frames);
     }
-    void Step(uint32_t ms) { tolv::AdvanceTimers(clock_, ms); }
     // The frame the page's words make: each LED's colour scaled by its brightness.
     static std::vector<uint8_t> ExpectedFrame(size_t leds) {
         std::vector<uint8_t> frame;
@@ -436,17 +413,6 @@ protected:
         }
         return frame;
     }
-
-    tolv::ManualClock clock_;
-    tolv::ScopedClock scoped_{clock_};
-    tolv::sim::Bus bus_;
-    tolv::hid::ScopedBackend backend_{bus_};
-    std::shared_ptr<tolv::sim::CommandSetState> mouse_;
-    std::shared_ptr<tolv::sim::SimDevice> device_;
-    std::shared_ptr<tolv::sim::SimDevice> dongle_;
-    std::unique_ptr<tolv::ui::UiTestWindow> window_;
-    CDeviceOptionUI* entry_ = nullptr;
-    TestPage* page_ = nullptr;
 };
 
 // By cable a frame goes every 10 ms for the keys the mouse reports; through the receiver every
@@ -462,21 +428,21 @@ TEST_F(LightStreamTest, FramesReachTheMouseAtTheLinksPeriod) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Connect(c.receiver);
-        mouse_->ClearRecords();
+        state_->ClearRecords();
         for (int i = 1; i <= 20; ++i) {
             Step(c.period - 1);
-            ASSERT_EQ(mouse_->LightFrames(), uint32_t(i - 1));
+            ASSERT_EQ(state_->LightFrames(), uint32_t(i - 1));
             Step(1);
-            ASSERT_EQ(mouse_->LightFrames(), uint32_t(i));
+            ASSERT_EQ(state_->LightFrames(), uint32_t(i));
         }
-        const auto frames = mouse_->LightFrameRecords();
+        const auto frames = state_->LightFrameRecords();
         ASSERT_EQ(frames.size(), 20u);
         for (const auto& frame : frames) ASSERT_EQ(frame, ExpectedFrame(c.leds));
 
         // Another mode paints the page but sends nothing.
         SetLight(*page_, kStatic, 0);
         Step(10 * c.period);
-        EXPECT_EQ(mouse_->LightFrames(), 20u);
+        EXPECT_EQ(state_->LightFrames(), 20u);
         page_->GetCommandChannel().SetOpened(false);  // lost: the frame timer ends
         Step(c.period);
         SetLight(*page_, LIGHT_MODE_STREAMED, 0);
@@ -492,9 +458,9 @@ TEST_F(LightStreamTest, FramesAreDroppedWhileTheChannelIsBusy) {
     comm.SetIoEnabled(false);
     EXPECT_EQ(comm.BeginSession(), HID_NOT_SENT);
     ASSERT_TRUE(comm.IsBusy());
-    mouse_->ClearRecords();
+    state_->ClearRecords();
     Step(200);
-    EXPECT_EQ(mouse_->LightFrames(), 0u);
+    EXPECT_EQ(state_->LightFrames(), 0u);
     EXPECT_TRUE(debug.Contains(L"放弃灯光数据"));
 
     comm.SetIoEnabled(true);
@@ -502,8 +468,8 @@ TEST_F(LightStreamTest, FramesAreDroppedWhileTheChannelIsBusy) {
     ASSERT_EQ(comm.EndSession(), HID_OK);
     EXPECT_FALSE(comm.IsBusy());
     Step(10 * LIGHT_FRAME_WIRED_MS);
-    EXPECT_EQ(mouse_->LightFrames(), 10u);
-    EXPECT_EQ(mouse_->LightFrameRecords().back(), ExpectedFrame(11));
+    EXPECT_EQ(state_->LightFrames(), 10u);
+    EXPECT_EQ(state_->LightFrameRecords().back(), ExpectedFrame(11));
 }
 
 }  // namespace

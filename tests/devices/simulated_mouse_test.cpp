@@ -1,6 +1,7 @@
 // The settings block codec against the simulated mouse, through the real command channel.
 #include <gtest/gtest.h>
 
+#include "core/command_frame.h"
 #include "core/usb_hid_comm.h"
 #include "devices/mouse/mouse_settings_block.h"
 #include "platform/hid/hid.h"
@@ -93,6 +94,28 @@ TEST_P(SimulatedMouseTest, PowerLostWithTheCableEndsTheBatchAndKeepsTheBlocks) {
     EXPECT_EQ(state_->Memory(HID_CMD_READ_BLOCK), blocks);
     ASSERT_TRUE(bus_.Plug("mouse", error)) << error;
     EXPECT_FALSE(state_->SessionOpen());
+}
+
+// Light frames are counted and their last frames kept, not listed with the other exchanges; a
+// chunk whose frame never began (its address-0 chunk was lost) is recorded in no frame.
+TEST_P(SimulatedMouseTest, LightFramesAreRecordedFrameByFrame) {
+    std::vector<uint8_t> first(100), second(100);
+    for (size_t i = 0; i < first.size(); ++i) first[i] = uint8_t(i), second[i] = uint8_t(200 - i);
+    auto stray = [&](const std::vector<uint8_t>& frame) {
+        const auto chunk = std::span<const uint8_t>(frame).subspan(HID_PAYLOAD_WIRED);
+        const CommandFrame f = CommandFrame::Build(HID_CMD_LIGHT_FRAME, uint8_t(chunk.size()), HID_PAYLOAD_WIRED, chunk);
+        uint8_t reply[HID_REPORT_SIZE] = {};
+        ASSERT_EQ(comm_.TransferQuick(f.Bytes().data(), HID_REPORT_SIZE, reply, HID_REPORT_SIZE, nullptr), 1);
+    };
+    state_->ClearRecords();
+    stray(first);  // before any frame
+    ASSERT_EQ(comm_.SendLightFrame(first.data(), uint32_t(first.size())), 1);
+    stray(second);  // after a whole frame: not merged into it
+    ASSERT_EQ(comm_.SendLightFrame(second.data(), uint32_t(second.size())), 1);
+    EXPECT_EQ(state_->LightFrames(), 2u);
+    EXPECT_EQ(state_->LightFrameRecords(), (std::vector<std::vector<uint8_t>>{first, second}));
+    EXPECT_TRUE(state_->Writes().empty());
+    EXPECT_TRUE(state_->Commands().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SimulatedMouseTest, testing::Values(false, true),
