@@ -262,9 +262,14 @@ FirmwareModel* SimDevice::Model(uint8_t interfaceNumber) {
     return nullptr;
 }
 
+void SimDevice::Record(ReportRecord record) {
+    records_.push_back(std::move(record));
+    if (records_.size() > SIM_RECORD_LIMIT) records_.pop_front();
+}
+
 std::vector<ReportRecord> SimDevice::Records() const {
     std::lock_guard lock(mutex_);
-    return records_;
+    return {records_.begin(), records_.end()};
 }
 
 void SimDevice::ClearRecords() {
@@ -359,7 +364,7 @@ bool SimDevice::Deliver(size_t interfaceIndex, std::span<const uint8_t> report, 
     std::lock_guard lock(mutex_);
     if (!plugged_) return fail("unplugged");
     if (faults_.noAnswer) return true;  // the firmware stays silent
-    records_.push_back({Direction::FromDevice, RecordKind::Input, iface.spec.number, {report.begin(), report.end()}});
+    Record({Direction::FromDevice, RecordKind::Input, iface.spec.number, {report.begin(), report.end()}});
     std::vector<uint8_t> padded(report.begin(), report.end());
     padded.resize(length, 0);
     const auto readyAt = Steady::now() + std::chrono::milliseconds(faults_.lateMs);
@@ -384,7 +389,7 @@ IoResult SimDevice::HostWrite(size_t interfaceIndex, hid::WriteKind kind, std::s
         std::lock_guard lock(mutex_);
         if (!plugged_) return Disconnected(spec_.name);
         if (faults_.failWrites) return {IoStatus::Failed, 0, "sim: " + spec_.name + ": write failed (injected fault)"};
-        records_.push_back({Direction::ToDevice, recordKind, iface.spec.number, {report.begin(), report.end()}});
+        Record({Direction::ToDevice, recordKind, iface.spec.number, {report.begin(), report.end()}});
     }
     std::lock_guard model(modelMutex_);
     if (kind == hid::WriteKind::Feature) {
@@ -415,7 +420,7 @@ IoResult SimDevice::HostGetFeature(size_t interfaceIndex, std::span<uint8_t> buf
     reply[0] = buffer[0];
     {
         std::lock_guard lock(mutex_);
-        records_.push_back({Direction::FromDevice, RecordKind::GetFeature, iface.spec.number, reply});
+        Record({Direction::FromDevice, RecordKind::GetFeature, iface.spec.number, reply});
     }
     std::copy(reply.begin(), reply.end(), buffer.begin());
     return {IoStatus::Ok, buffer.size(), {}};

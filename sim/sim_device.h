@@ -4,6 +4,7 @@
 // and the faults a test injects.
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -14,6 +15,9 @@
 #include "sim/firmware_model.h"
 
 namespace tolv::sim {
+
+// Reports a device keeps for Records().
+inline constexpr size_t SIM_RECORD_LIMIT = 65536;
 
 struct InterfaceSpec {
     uint8_t number = 0;
@@ -78,6 +82,8 @@ public:
     // The model of an interface, for tests that drive or inspect it; null when there is none.
     FirmwareModel* Model(uint8_t interfaceNumber);
 
+    // The newest reports, at most SIM_RECORD_LIMIT: a device that streams for hours (light
+    // frames) forgets its oldest.
     std::vector<ReportRecord> Records() const;
     void ClearRecords();
 
@@ -110,7 +116,8 @@ private:
     mutable std::mutex mutex_;  // plugged state, faults, records and handles
     bool plugged_ = false;
     Faults faults_;
-    std::vector<ReportRecord> records_;
+    std::deque<ReportRecord> records_;
+    void Record(ReportRecord record);
     std::vector<std::weak_ptr<detail::Handle>> handles_;
     uint32_t waitingNow_ = 0;
     uint64_t waitsBegun_ = 0;

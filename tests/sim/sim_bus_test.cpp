@@ -209,6 +209,19 @@ TEST_F(SimBus, InputQueueKeepsTheNewestReportsAndFlushEmptiesIt) {
     EXPECT_EQ(buffer[2], 0) << "a shorter report is padded to the input report length";
 }
 
+TEST_F(SimBus, RecordsKeepTheNewestReports) {
+    auto dev = Add(bus, Device("streaming", 0x7a01, {Interface(0, "vendor64_id4")}));
+    const size_t sent = SIM_RECORD_LIMIT + 10;
+    for (size_t i = 0; i < sent; ++i) {
+        ASSERT_TRUE(dev->SendInput(0, std::vector<uint8_t>{4, uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16)}));
+    }
+    const auto records = dev->Records();
+    ASSERT_EQ(records.size(), SIM_RECORD_LIMIT);
+    auto number = [](const ReportRecord& r) { return size_t(r.bytes[1]) | size_t(r.bytes[2]) << 8 | size_t(r.bytes[3]) << 16; };
+    EXPECT_EQ(number(records.front()), 10u) << "the oldest went";
+    EXPECT_EQ(number(records.back()), sent - 1);
+}
+
 TEST(SimDevice, BadSpecsAreRefusedWithTheReason) {
     struct Case {
         const char* name;
