@@ -94,23 +94,23 @@ bool ParseDeviceFile(std::string_view text, std::vector<DeviceEntry>& out, std::
             return false;
         }
         DeviceEntry entry;
-        entry.spec.name = dev["name"].asString();
-        where += " (\"" + entry.spec.name + "\")";
+        entry.setup.name = dev["name"].asString();
+        where += " (\"" + entry.setup.name + "\")";
         uint32_t vid = 0, pid = 0, version = 0;
         if (!Number(dev, "vendorId", 0xFFFF, vid, true, where, error) ||
             !Number(dev, "productId", 0xFFFF, pid, true, where, error) ||
             !Number(dev, "version", 0xFFFF, version, false, where, error)) {
             return false;
         }
-        entry.spec.vendorId = static_cast<uint16_t>(vid);
-        entry.spec.productId = static_cast<uint16_t>(pid);
-        entry.spec.version = static_cast<uint16_t>(version);
+        entry.setup.vendorId = static_cast<uint16_t>(vid);
+        entry.setup.productId = static_cast<uint16_t>(pid);
+        entry.setup.version = static_cast<uint16_t>(version);
         if (dev.isMember("serial")) {
             if (!dev["serial"].isString()) {
                 error = where + ": \"serial\" must be a text";
                 return false;
             }
-            entry.spec.serial = dev["serial"].asString();
+            entry.setup.serial = dev["serial"].asString();
         }
         if (dev.isMember("plugged")) {
             if (!dev["plugged"].isBool()) {
@@ -131,10 +131,10 @@ bool ParseDeviceFile(std::string_view text, std::vector<DeviceEntry>& out, std::
                 error = at + ": an object with a \"descriptor\" is needed";
                 return false;
             }
-            InterfaceSpec spec;
+            InterfaceSpec setup;
             uint32_t number = i;
             if (!Number(itf, "number", 0xFF, number, false, at, error)) return false;
-            spec.number = static_cast<uint8_t>(number);
+            setup.number = static_cast<uint8_t>(number);
             std::string hex = itf["descriptor"].asString();
             if (descriptors.isObject() && descriptors.isMember(hex)) {
                 if (!descriptors[hex].isString()) {
@@ -143,7 +143,7 @@ bool ParseDeviceFile(std::string_view text, std::vector<DeviceEntry>& out, std::
                 }
                 hex = descriptors[hex].asString();
             }
-            if (!hid::ParseHexBytes(hex, spec.descriptor) || spec.descriptor.empty()) {
+            if (!hid::ParseHexBytes(hex, setup.descriptor) || setup.descriptor.empty()) {
                 error = at + ": \"descriptor\" is neither hexadecimal bytes nor a named descriptor";
                 return false;
             }
@@ -152,9 +152,9 @@ bool ParseDeviceFile(std::string_view text, std::vector<DeviceEntry>& out, std::
                     error = at + ": \"model\" must be a text";
                     return false;
                 }
-                spec.model = itf["model"].asString();
+                setup.model = itf["model"].asString();
             }
-            entry.spec.interfaces.push_back(std::move(spec));
+            entry.setup.interfaces.push_back(std::move(setup));
         }
         entries.push_back(std::move(entry));
     }
@@ -180,7 +180,7 @@ bool LoadDeviceFile(const std::filesystem::path& path, std::vector<DeviceEntry>&
 bool AddDevices(Bus& bus, const ModelRegistry& models, std::vector<DeviceEntry> entries, std::string& error) {
     for (DeviceEntry& e : entries) {
         const bool plugged = e.plugged;
-        if (!bus.Add(std::move(e.spec), models, plugged, error)) return false;
+        if (!bus.Add(std::move(e.setup), models, plugged, error)) return false;
     }
     return true;
 }

@@ -19,7 +19,7 @@
 namespace tolv::sim {
 
 struct DeviceEntry {
-    DeviceSpec spec;
+    DeviceSpec setup;
     bool plugged = true;
 };
 

@@ -20,9 +20,9 @@ Bus::~Bus() {
     for (auto& d : devices_) d->SetPlugged(false);
 }
 
-std::shared_ptr<SimDevice> Bus::Add(DeviceSpec spec, std::vector<std::unique_ptr<FirmwareModel>> models, bool plugged,
+std::shared_ptr<SimDevice> Bus::Add(DeviceSpec setup, std::vector<std::unique_ptr<FirmwareModel>> models, bool plugged,
                                     std::string& error) {
-    std::shared_ptr<SimDevice> device = SimDevice::Create(std::move(spec), std::move(models), error);
+    std::shared_ptr<SimDevice> device = SimDevice::Create(std::move(setup), std::move(models), error);
     if (!device) return nullptr;
     device->SetPlugged(plugged);
     // Checked and added under one lock, so that two adds of the same name cannot both pass.
@@ -45,16 +45,16 @@ std::shared_ptr<SimDevice> Bus::Add(DeviceSpec spec, std::vector<std::unique_ptr
     return device;
 }
 
-std::shared_ptr<SimDevice> Bus::Add(DeviceSpec spec, const ModelRegistry& registry, bool plugged, std::string& error) {
+std::shared_ptr<SimDevice> Bus::Add(DeviceSpec setup, const ModelRegistry& registry, bool plugged, std::string& error) {
     std::vector<std::unique_ptr<FirmwareModel>> models;
-    for (const InterfaceSpec& i : spec.interfaces) {
+    for (const InterfaceSpec& i : setup.interfaces) {
         models.push_back(registry.Create(i.model));
         if (!models.back()) {
-            error = "sim: device \"" + spec.name + "\": unknown firmware model \"" + i.model + "\"";
+            error = "sim: device \"" + setup.name + "\": unknown firmware model \"" + i.model + "\"";
             return nullptr;
         }
     }
-    return Add(std::move(spec), std::move(models), plugged, error);
+    return Add(std::move(setup), std::move(models), plugged, error);
 }
 
 bool Bus::Plug(std::string_view name, std::string& error) {

@@ -32,11 +32,11 @@ struct Handle {
 struct SimInterface final : DevicePort {
     SimDevice* device = nullptr;
     size_t index = 0;
-    InterfaceSpec spec;
+    InterfaceSpec setup;
     hid::ReportDescriptor parsed;
     std::unique_ptr<FirmwareModel> model;
 
-    uint8_t InterfaceNumber() const override { return spec.number; }
+    uint8_t InterfaceNumber() const override { return setup.number; }
     const hid::ReportDescriptor& Descriptor() const override { return parsed; }
     uint16_t ReportLength(hid::ReportType type, uint8_t reportId) const override {
         const int c = CollectionOf(type, reportId);
@@ -68,11 +68,11 @@ public:
         : device_(std::move(device)),
           handle_(std::move(handle)),
           preparsed_(iface.parsed.collections[handle_->collection]),
-          descriptor_(iface.spec.descriptor) {
-        const DeviceSpec& spec = device_->Spec();
-        attributes_.VendorID = spec.vendorId;
-        attributes_.ProductID = spec.productId;
-        attributes_.VersionNumber = spec.version;
+          descriptor_(iface.setup.descriptor) {
+        const DeviceSpec& setup = device_->Setup();
+        attributes_.VendorID = setup.vendorId;
+        attributes_.ProductID = setup.productId;
+        attributes_.VersionNumber = setup.version;
     }
 
     hid::HIDD_ATTRIBUTES Attributes() const override { return attributes_; }
@@ -170,45 +170,45 @@ IoResult Disconnected(const std::string& name) { return {IoStatus::Disconnected,
 
 }  // namespace
 
-std::string SimPath(const DeviceSpec& spec, size_t interfaceIndex, size_t collection, size_t collectionCount) {
+std::string SimPath(const DeviceSpec& setup, size_t interfaceIndex, size_t collection, size_t collectionCount) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "sim:vid_%04x&pid_%04x", spec.vendorId, spec.productId);
+    std::snprintf(buf, sizeof buf, "sim:vid_%04x&pid_%04x", setup.vendorId, setup.productId);
     std::string path = buf;
-    if (spec.interfaces.size() > 1) {
-        std::snprintf(buf, sizeof buf, "&mi_%02x", spec.interfaces[interfaceIndex].number);
+    if (setup.interfaces.size() > 1) {
+        std::snprintf(buf, sizeof buf, "&mi_%02x", setup.interfaces[interfaceIndex].number);
         path += buf;
     }
     if (collectionCount > 1) {
         std::snprintf(buf, sizeof buf, "&col%02zx", collection + 1);
         path += buf;
     }
-    return path + "#" + (spec.serial.empty() ? spec.name : spec.serial);
+    return path + "#" + (setup.serial.empty() ? setup.name : setup.serial);
 }
 
-std::shared_ptr<SimDevice> SimDevice::Create(DeviceSpec spec, std::vector<std::unique_ptr<FirmwareModel>> models,
+std::shared_ptr<SimDevice> SimDevice::Create(DeviceSpec setup, std::vector<std::unique_ptr<FirmwareModel>> models,
                                              std::string& error) {
-    if (spec.name.empty()) {
+    if (setup.name.empty()) {
         error = "sim: a device needs a name";
         return nullptr;
     }
-    const std::string who = "sim: device \"" + spec.name + "\": ";
-    if (spec.interfaces.empty()) {
+    const std::string who = "sim: device \"" + setup.name + "\": ";
+    if (setup.interfaces.empty()) {
         error = who + "no interfaces";
         return nullptr;
     }
-    if (spec.serial.find('#') != std::string::npos || spec.name.find('#') != std::string::npos) {
+    if (setup.serial.find('#') != std::string::npos || setup.name.find('#') != std::string::npos) {
         error = who + "'#' in the name or serial";
         return nullptr;
     }
-    if (models.size() != spec.interfaces.size()) {
+    if (models.size() != setup.interfaces.size()) {
         error = who + "one firmware model per interface is needed";
         return nullptr;
     }
     std::shared_ptr<SimDevice> device(new SimDevice);
-    for (size_t i = 0; i < spec.interfaces.size(); ++i) {
-        const InterfaceSpec& is = spec.interfaces[i];
+    for (size_t i = 0; i < setup.interfaces.size(); ++i) {
+        const InterfaceSpec& is = setup.interfaces[i];
         for (size_t j = 0; j < i; ++j) {
-            if (spec.interfaces[j].number == is.number) {
+            if (setup.interfaces[j].number == is.number) {
                 error = who + "interface number " + std::to_string(is.number) + " appears twice";
                 return nullptr;
             }
@@ -225,16 +225,16 @@ std::shared_ptr<SimDevice> SimDevice::Create(DeviceSpec spec, std::vector<std::u
         }
         iface->device = device.get();
         iface->index = i;
-        iface->spec = is;
+        iface->setup = is;
         iface->model = std::move(models[i]);
         const size_t collections = iface->parsed.collections.size();
         for (size_t c = 0; c < collections; ++c) {
-            device->paths_.push_back(SimPath(spec, i, c, collections));
+            device->paths_.push_back(SimPath(setup, i, c, collections));
             device->pathTargets_.emplace_back(i, c);
         }
         device->interfaces_.push_back(std::move(iface));
     }
-    device->spec_ = std::move(spec);
+    device->setup_ = std::move(setup);
     return device;
 }
 
@@ -257,7 +257,7 @@ Faults SimDevice::GetFaults() const {
 
 FirmwareModel* SimDevice::Model(uint8_t interfaceNumber) {
     for (auto& i : interfaces_) {
-        if (i->spec.number == interfaceNumber) return i->model.get();
+        if (i->setup.number == interfaceNumber) return i->model.get();
     }
     return nullptr;
 }
@@ -330,7 +330,7 @@ std::unique_ptr<hid::Connection> SimDevice::Open(size_t pathIndex, const hid::Op
     {
         std::lock_guard lock(mutex_);
         if (!plugged_) {
-            error = "sim: " + spec_.name + " is unplugged";
+            error = "sim: " + setup_.name + " is unplugged";
             return nullptr;
         }
         std::erase_if(handles_, [](const std::weak_ptr<detail::Handle>& w) { return w.expired(); });
@@ -341,16 +341,16 @@ std::unique_ptr<hid::Connection> SimDevice::Open(size_t pathIndex, const hid::Op
 
 bool SimDevice::SendInput(uint8_t interfaceNumber, std::span<const uint8_t> report, std::string* error) {
     for (size_t i = 0; i < interfaces_.size(); ++i) {
-        if (interfaces_[i]->spec.number == interfaceNumber) return Deliver(i, report, error);
+        if (interfaces_[i]->setup.number == interfaceNumber) return Deliver(i, report, error);
     }
-    if (error) *error = "sim: " + spec_.name + " has no interface " + std::to_string(interfaceNumber);
+    if (error) *error = "sim: " + setup_.name + " has no interface " + std::to_string(interfaceNumber);
     return false;
 }
 
 bool SimDevice::Deliver(size_t interfaceIndex, std::span<const uint8_t> report, std::string* error) {
     const detail::SimInterface& iface = *interfaces_[interfaceIndex];
     auto fail = [&](const std::string& why) {
-        if (error) *error = "sim: " + spec_.name + " interface " + std::to_string(iface.spec.number) + ": " + why;
+        if (error) *error = "sim: " + setup_.name + " interface " + std::to_string(iface.setup.number) + ": " + why;
         return false;
     };
     if (report.empty()) return fail("empty input report");
@@ -364,7 +364,7 @@ bool SimDevice::Deliver(size_t interfaceIndex, std::span<const uint8_t> report, 
     std::lock_guard lock(mutex_);
     if (!plugged_) return fail("unplugged");
     if (faults_.noAnswer) return true;  // the firmware stays silent
-    Record({Direction::FromDevice, RecordKind::Input, iface.spec.number, {report.begin(), report.end()}});
+    Record({Direction::FromDevice, RecordKind::Input, iface.setup.number, {report.begin(), report.end()}});
     std::vector<uint8_t> padded(report.begin(), report.end());
     padded.resize(length, 0);
     const auto readyAt = Steady::now() + std::chrono::milliseconds(faults_.lateMs);
@@ -387,14 +387,14 @@ IoResult SimDevice::HostWrite(size_t interfaceIndex, hid::WriteKind kind, std::s
                                                                           : RecordKind::SetFeature;
     {
         std::lock_guard lock(mutex_);
-        if (!plugged_) return Disconnected(spec_.name);
-        if (faults_.failWrites) return {IoStatus::Failed, 0, "sim: " + spec_.name + ": write failed (injected fault)"};
-        Record({Direction::ToDevice, recordKind, iface.spec.number, {report.begin(), report.end()}});
+        if (!plugged_) return Disconnected(setup_.name);
+        if (faults_.failWrites) return {IoStatus::Failed, 0, "sim: " + setup_.name + ": write failed (injected fault)"};
+        Record({Direction::ToDevice, recordKind, iface.setup.number, {report.begin(), report.end()}});
     }
     std::lock_guard model(modelMutex_);
     if (kind == hid::WriteKind::Feature) {
         if (!iface.model->OnSetFeature(iface, report)) {
-            return {IoStatus::Failed, 0, "sim: " + spec_.name + " rejected feature report " + std::to_string(report[0])};
+            return {IoStatus::Failed, 0, "sim: " + setup_.name + " rejected feature report " + std::to_string(report[0])};
         }
     } else {
         iface.model->OnOutputReport(iface, report);
@@ -407,20 +407,20 @@ IoResult SimDevice::HostGetFeature(size_t interfaceIndex, std::span<uint8_t> buf
     if (buffer.empty() || buffer.size() > hid::kMaxReportBytes) return {IoStatus::Failed, 0, "sim: bad report length"};
     {
         std::lock_guard lock(mutex_);
-        if (!plugged_) return Disconnected(spec_.name);
-        if (faults_.noAnswer) return {IoStatus::TimedOut, 0, "sim: " + spec_.name + " did not answer"};
+        if (!plugged_) return Disconnected(setup_.name);
+        if (faults_.noAnswer) return {IoStatus::TimedOut, 0, "sim: " + setup_.name + " did not answer"};
     }
     std::vector<uint8_t> reply(buffer.begin(), buffer.end());
     {
         std::lock_guard model(modelMutex_);
         if (!iface.model->OnGetFeature(iface, reply)) {
-            return {IoStatus::Failed, 0, "sim: " + spec_.name + " rejected feature request " + std::to_string(buffer[0])};
+            return {IoStatus::Failed, 0, "sim: " + setup_.name + " rejected feature request " + std::to_string(buffer[0])};
         }
     }
     reply[0] = buffer[0];
     {
         std::lock_guard lock(mutex_);
-        Record({Direction::FromDevice, RecordKind::GetFeature, iface.spec.number, reply});
+        Record({Direction::FromDevice, RecordKind::GetFeature, iface.setup.number, reply});
     }
     std::copy(reply.begin(), reply.end(), buffer.begin());
     return {IoStatus::Ok, buffer.size(), {}};

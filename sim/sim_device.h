@@ -61,15 +61,15 @@ struct SimInterface;
 
 class SimDevice : public std::enable_shared_from_this<SimDevice> {
 public:
-    // Parses every descriptor; null, with the reason, for a bad spec. One model per interface.
-    static std::shared_ptr<SimDevice> Create(DeviceSpec spec, std::vector<std::unique_ptr<FirmwareModel>> models,
+    // Parses every descriptor; null, with the reason, for a bad setup. One model per interface.
+    static std::shared_ptr<SimDevice> Create(DeviceSpec setup, std::vector<std::unique_ptr<FirmwareModel>> models,
                                              std::string& error);
     ~SimDevice();
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
 
-    const DeviceSpec& Spec() const { return spec_; }
-    const std::string& Name() const { return spec_.name; }
+    const DeviceSpec& Setup() const { return setup_; }
+    const std::string& Name() const { return setup_.name; }
     bool Plugged() const;
     // One path per top-level collection of every interface, in order.
     const std::vector<std::string>& Paths() const { return paths_; }
@@ -108,7 +108,7 @@ private:
     SimDevice() = default;
     bool Deliver(size_t interfaceIndex, std::span<const uint8_t> report, std::string* error);
 
-    DeviceSpec spec_;
+    DeviceSpec setup_;
     std::vector<std::unique_ptr<detail::SimInterface>> interfaces_;
     std::vector<std::pair<size_t, size_t>> pathTargets_;  // path index -> (interface, collection)
     std::vector<std::string> paths_;
@@ -128,6 +128,6 @@ private:
 // The path of one collection: "sim:vid_1209&pid_a001&mi_01&col02#serial"; the interface
 // number appears when the device has several interfaces, the collection when the interface
 // has several top-level collections (numbered from 1).
-std::string SimPath(const DeviceSpec& spec, size_t interfaceIndex, size_t collection, size_t collectionCount);
+std::string SimPath(const DeviceSpec& setup, size_t interfaceIndex, size_t collection, size_t collectionCount);
 
 }  // namespace tolv::sim

@@ -21,15 +21,15 @@ namespace {
 void LoadThroughTheRecord(const uint8_t* data, size_t size, const ReportDescriptor& parsed) {
     tolv::sim::Bus bus;
     ScopedBackend use(bus);
-    tolv::sim::DeviceSpec spec;
-    spec.name = "fuzz";
-    spec.vendorId = 0x1209;
-    spec.productId = 0x7aff;
-    spec.interfaces.push_back({0, std::vector<uint8_t>(data, data + size), "echo"});
+    tolv::sim::DeviceSpec setup;
+    setup.name = "fuzz";
+    setup.vendorId = 0x1209;
+    setup.productId = 0x7aff;
+    setup.interfaces.push_back({0, std::vector<uint8_t>(data, data + size), "echo"});
     std::vector<std::unique_ptr<tolv::sim::FirmwareModel>> models;
     models.push_back(std::make_unique<tolv::sim::EchoModel>());
     std::string error;
-    const auto device = bus.Add(std::move(spec), std::move(models), true, error);
+    const auto device = bus.Add(std::move(setup), std::move(models), true, error);
     if (!device || device->Paths().size() != parsed.collections.size()) __builtin_trap();  // the parser took it
     for (size_t c = 0; c < parsed.collections.size(); ++c) {
         HidInterface record;

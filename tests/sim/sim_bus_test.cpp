@@ -225,7 +225,7 @@ TEST_F(SimBus, RecordsKeepTheNewestReports) {
 TEST(SimDevice, BadSpecsAreRefusedWithTheReason) {
     struct Case {
         const char* name;
-        DeviceSpec spec;
+        DeviceSpec setup;
         const char* fragment;
     };
     Bus bus;
@@ -244,7 +244,7 @@ TEST(SimDevice, BadSpecsAreRefusedWithTheReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        EXPECT_FALSE(bus.Add(c.spec, simtest::Models(), true, error));
+        EXPECT_FALSE(bus.Add(c.setup, simtest::Models(), true, error));
         EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
     }
     EXPECT_EQ(bus.Devices().size(), 1u);
@@ -308,10 +308,10 @@ TEST(DeviceFile, MistakesNameTheDeviceAndTheField) {
         << error;
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_FALSE(entries[0].plugged);
-    EXPECT_EQ(entries[0].spec.productId, 31233);
-    EXPECT_EQ(entries[0].spec.interfaces[0].number, 3);
-    EXPECT_EQ(entries[0].spec.interfaces[0].descriptor.size(), 8u);
-    EXPECT_EQ(entries[0].spec.interfaces[0].model, "silent");
+    EXPECT_EQ(entries[0].setup.productId, 31233);
+    EXPECT_EQ(entries[0].setup.interfaces[0].number, 3);
+    EXPECT_EQ(entries[0].setup.interfaces[0].descriptor.size(), 8u);
+    EXPECT_EQ(entries[0].setup.interfaces[0].model, "silent");
 }
 
 TEST(DeviceFile, NumbersAreHexadecimalAfter0xOrElseDecimal) {
@@ -344,7 +344,7 @@ TEST(DeviceFile, NumbersAreHexadecimalAfter0xOrElseDecimal) {
         std::string error;
         ASSERT_EQ(ParseDeviceFile(text, entries, error), c.ok) << error;
         if (c.ok) {
-            EXPECT_EQ(entries[0].spec.productId, c.value);
+            EXPECT_EQ(entries[0].setup.productId, c.value);
         } else {
             EXPECT_NE(error.find("\"productId\""), std::string::npos) << error;
         }

@@ -19,14 +19,14 @@ inline sim::InterfaceSpec Interface(uint8_t number, const std::string& fixture, 
 
 inline sim::DeviceSpec Device(const std::string& name, uint16_t productId, std::vector<sim::InterfaceSpec> interfaces,
                               const std::string& serial = "") {
-    sim::DeviceSpec spec;
-    spec.name = name;
-    spec.vendorId = 0x1209;
-    spec.productId = productId;
-    spec.version = 0x0102;
-    spec.serial = serial;
-    spec.interfaces = std::move(interfaces);
-    return spec;
+    sim::DeviceSpec setup;
+    setup.name = name;
+    setup.vendorId = 0x1209;
+    setup.productId = productId;
+    setup.version = 0x0102;
+    setup.serial = serial;
+    setup.interfaces = std::move(interfaces);
+    return setup;
 }
 
 inline const sim::ModelRegistry& Models() {
@@ -39,9 +39,9 @@ inline const sim::ModelRegistry& Models() {
 }
 
 // Adds a plugged-in device; fails the test when the bus refuses it.
-inline std::shared_ptr<sim::SimDevice> Add(sim::Bus& bus, sim::DeviceSpec spec, bool plugged = true) {
+inline std::shared_ptr<sim::SimDevice> Add(sim::Bus& bus, sim::DeviceSpec setup, bool plugged = true) {
     std::string error;
-    auto device = bus.Add(std::move(spec), Models(), plugged, error);
+    auto device = bus.Add(std::move(setup), Models(), plugged, error);
     EXPECT_TRUE(device) << error;
     return device;
 }
