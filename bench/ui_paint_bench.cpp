@@ -1,7 +1,12 @@
 // Painting a 1200 x 768 window of about 300 controls with the cairo engine: the whole window,
 // and again after one control was invalidated (a light frame repaints one part of a page).
+// "frame%" is the share of a 10 ms frame (the light thread's pace) one paint takes, in CPU
+// time; the whole window is to stay under 20 and one control far below that.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <string>
 
 #include "platform/ui/controls.h"
@@ -13,7 +18,29 @@ namespace {
 
 using namespace tolv::ui;
 
-constexpr int kRows = 25;  // 12 controls per row, with the row layouts about 300
+constexpr int kRows = 25;
+constexpr double kFrameSeconds = 0.010;
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+// Measures the loop's CPU time and reports it per iteration as a percentage of the frame.
+class FrameShare {
+public:
+    explicit FrameShare(benchmark::State& state) : m_state(state) {}
+    void Start() { m_start = ThreadCpuSeconds(); }
+    void Stop() {
+        const double perIteration = (ThreadCpuSeconds() - m_start) / std::max<double>(1, m_state.iterations());
+        m_state.counters["frame%"] = perIteration / kFrameSeconds * 100.0;
+    }
+
+private:
+    benchmark::State& m_state;
+    double m_start = 0;
+};  // 12 controls per row, with the row layouts about 300
 
 std::wstring PageSkin() {
     const std::wstring btn =
@@ -61,7 +88,10 @@ void BM_PaintWholeWindow(benchmark::State& state) {
     Page page;
     CWindowCanvas canvas(page.pm, 0xFFFFFFFF);
     canvas.PaintAll();  // images decoded, text laid out once
+    FrameShare share(state);
+    share.Start();
     for (auto _ : state) canvas.PaintAll();
+    share.Stop();
     state.counters["controls"] = page.controls;
 }
 BENCHMARK(BM_PaintWholeWindow)->Unit(benchmark::kMillisecond);
@@ -71,10 +101,13 @@ void BM_PaintOneInvalidatedControl(benchmark::State& state) {
     CWindowCanvas canvas(page.pm, 0xFFFFFFFF);
     canvas.PaintAll();
     CControlUI* button = page.pm.FindControl(L"button_12");
+    FrameShare share(state);
+    share.Start();
     for (auto _ : state) {
         button->Invalidate();
         benchmark::DoNotOptimize(canvas.Update());
     }
+    share.Stop();
     state.counters["controls"] = page.controls;
 }
 BENCHMARK(BM_PaintOneInvalidatedControl)->Unit(benchmark::kMicrosecond);

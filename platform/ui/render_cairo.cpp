@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,13 @@ namespace {
 
 constexpr size_t kMaxCachedImages = 256;
 constexpr size_t kMaxCachedLayouts = 2048;
+// Images drawn at a size, text and rounded shapes are kept as finished pixels, so a repaint
+// is one blit each. Caps on the bytes kept and on a single entry (larger ones are drawn
+// directly every time).
+constexpr size_t kMaxScaledBytes = 64u << 20;
+constexpr long long kMaxScaledPixels = 2048LL * 2048;
+constexpr size_t kMaxShapeBytes = 16u << 20;
+constexpr long long kMaxShapePixels = 1024LL * 1024;
 constexpr std::uintmax_t kMaxImageFile = 64u << 20;
 // Longer texts are cut: no control shows more, and layout time grows with the length.
 constexpr size_t kMaxTextChars = 4096;
@@ -66,6 +74,25 @@ bool EllipseSpace(cairo_t* cr, double x, double y, double w, double h) {
 }
 
 double Radians(float degrees) { return degrees * kPi / 180.0; }
+
+// Keys of the pixel caches: a few integers (and a pointer) hashed together.
+template <size_t N>
+struct IntKey {
+    std::array<long long, N> v{};
+    bool operator==(const IntKey&) const = default;
+};
+struct IntKeyHash {
+    template <size_t N>
+    size_t operator()(const IntKey<N>& k) const {
+        uint64_t h = 1469598103934665603ull;
+        for (long long x : k.v) h = (h ^ static_cast<uint64_t>(x)) * 1099511628211ull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
+
+size_t SurfaceBytes(cairo_surface_t* s) {
+    return static_cast<size_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s);
+}
 
 // Width and height from a PNG header, or false for anything that is not a PNG within the caps.
 bool PngHeaderFits(const std::filesystem::path& path) {
@@ -162,9 +189,23 @@ struct CCairoRenderEngine::Impl {
     struct Layout {
         PangoLayout* layout = nullptr;
         PangoRectangle logical{};
+        // The text's coverage (A8), made at its first draw; ink is where it lies relative to
+        // the layout's origin. A text with no ink has an empty mask rectangle.
+        cairo_surface_t* mask = nullptr;
+        PangoRectangle ink{};
+        bool masked = false;
     };
-    std::unordered_map<std::string, Layout> layouts;
+    std::unordered_map<std::wstring, Layout> layouts;
     std::unordered_map<std::string, cairo_surface_t*> images;  // null: cannot be drawn
+    // An image drawn at one size: the image (by its decoded surface), the source part, the
+    // size and the corner, hole and tile settings.
+    using ScaledKey = IntKey<12>;
+    std::unordered_map<ScaledKey, cairo_surface_t*, IntKeyHash> scaled;
+    size_t scaledBytes = 0;
+    // A rounded rectangle's coverage (A8): fill or frame, size, corners, line width.
+    using ShapeKey = IntKey<6>;
+    std::unordered_map<ShapeKey, cairo_surface_t*, IntKeyHash> shapes;
+    size_t shapeBytes = 0;
 
     void Create(int w, int h) {
         surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::clamp(w, 0, kMaxSurfaceSide),
@@ -179,10 +220,25 @@ struct CCairoRenderEngine::Impl {
         paintDepth = 0;
     }
     void ClearLayouts() {
-        for (auto& [key, l] : layouts) g_object_unref(l.layout);
+        for (auto& [key, l] : layouts) {
+            g_object_unref(l.layout);
+            if (l.mask) cairo_surface_destroy(l.mask);
+        }
         layouts.clear();
     }
+    void ClearScaled() {
+        for (auto& [key, img] : scaled) cairo_surface_destroy(img);
+        scaled.clear();
+        scaledBytes = 0;
+    }
+    void ClearShapes() {
+        for (auto& [key, img] : shapes) cairo_surface_destroy(img);
+        shapes.clear();
+        shapeBytes = 0;
+    }
     void ClearImages() {
+        // Scaled copies are keyed by the decoded surfaces: they go first.
+        ClearScaled();
         for (auto& [key, img] : images) {
             if (img) cairo_surface_destroy(img);
         }
@@ -191,6 +247,7 @@ struct CCairoRenderEngine::Impl {
     ~Impl() {
         ClearLayouts();
         ClearImages();
+        ClearShapes();
         if (pango) g_object_unref(pango);
         Destroy();
     }
@@ -213,21 +270,30 @@ struct CCairoRenderEngine::Impl {
         return pango;
     }
 
-    const Layout& GetLayout(const CDuiString& text, const TFontInfo& font, UINT style, int width, int height) {
+    Layout& GetLayout(const CDuiString& text, const TFontInfo& font, UINT style, int width, int height) {
         PangoContext* ctx = Context();
-        std::string utf8 = WideToUtf8(std::wstring_view(text).substr(0, kMaxTextChars));
-        const bool single = (style & DT_SINGLELINE) != 0;
-        if (single) std::replace_if(utf8.begin(), utf8.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-        const std::string family = WideToUtf8(font.sFontName);
-        std::string key = utf8;
-        key += '\x1F';
-        key += family;
-        key += '\x1F' + std::to_string(font.iSize) + ',' + std::to_string(font.bBold) + std::to_string(font.bItalic) +
-               std::to_string(font.bUnderline) + ',' + std::to_string(style) + ',' + std::to_string(width) + ',' +
-               std::to_string(height);
+        const std::wstring_view shown = std::wstring_view(text).substr(0, kMaxTextChars);
+        // The key is built from the wide text, so a text already laid out costs no conversion.
+        std::wstring key;
+        key.reserve(shown.size() + font.sFontName.size() + 48);
+        key.append(shown);
+        key += L'\x1F';
+        key += font.sFontName;
+        key += L'\x1F';
+        for (long long v : {static_cast<long long>(font.iSize), static_cast<long long>(font.bBold) |
+                                                                    font.bItalic << 1 | font.bUnderline << 2,
+                            static_cast<long long>(style), static_cast<long long>(width),
+                            static_cast<long long>(height)}) {
+            key += std::to_wstring(v);
+            key += L',';
+        }
         if (auto it = layouts.find(key); it != layouts.end()) return it->second;
         if (layouts.size() >= kMaxCachedLayouts) ClearLayouts();
 
+        std::string utf8 = WideToUtf8(shown);
+        const bool single = (style & DT_SINGLELINE) != 0;
+        if (single) std::replace_if(utf8.begin(), utf8.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        const std::string family = WideToUtf8(font.sFontName);
         PangoLayout* layout = pango_layout_new(ctx);
         PangoFontDescription* desc = pango_font_description_new();
         const std::string families = family.empty() ? FallbackFamilies() : family + "," + FallbackFamilies();
@@ -265,6 +331,73 @@ struct CCairoRenderEngine::Impl {
         pango_layout_get_pixel_extents(layout, nullptr, &l.logical);
         if (widthSet) l.logical.width = -1;  // marks "aligned by the layout"
         return layouts.emplace(std::move(key), l).first->second;
+    }
+
+    // The layout's coverage, drawn once; null when the text leaves no ink.
+    cairo_surface_t* LayoutMask(Layout& l) {
+        if (l.masked) return l.mask;
+        l.masked = true;
+        pango_layout_get_pixel_extents(l.layout, &l.ink, nullptr);
+        if (l.ink.width <= 0 || l.ink.height <= 0 ||
+            static_cast<long long>(l.ink.width) * l.ink.height > kMaxShapePixels) {
+            return nullptr;
+        }
+        cairo_surface_t* m = cairo_image_surface_create(CAIRO_FORMAT_A8, l.ink.width, l.ink.height);
+        cairo_t* c = cairo_create(m);
+        cairo_move_to(c, -l.ink.x, -l.ink.y);
+        pango_cairo_show_layout(c, l.layout);
+        cairo_destroy(c);
+        cairo_surface_flush(m);
+        l.mask = m;
+        return m;
+    }
+
+    // The image's nine-part drawing at dst's size, kept; null when too large to keep.
+    cairo_surface_t* Scaled(cairo_surface_t* img, const RECT& src, const RECT& dst, const TDrawInfo& image) {
+        const int w = dst.Width(), h = dst.Height();
+        if (static_cast<long long>(w) * h > kMaxScaledPixels) return nullptr;
+        const RECT& c = image.rcCorner;
+        const ScaledKey key{{reinterpret_cast<intptr_t>(img), src.left, src.top, src.right, src.bottom, w, h, c.left,
+                             c.top, c.right, c.bottom,
+                             static_cast<long long>(image.bHole) | image.bTiledX << 1 | image.bTiledY << 2}};
+        if (auto it = scaled.find(key); it != scaled.end()) return it->second;
+        cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr2 = cairo_create(out);
+        DrawNine(cr2, img, src, {0, 0, w, h}, image.rcCorner, image.bHole, image.bTiledX, image.bTiledY, 1.0);
+        cairo_destroy(cr2);
+        cairo_surface_flush(out);
+        const size_t bytes = SurfaceBytes(out);
+        if (scaledBytes + bytes > kMaxScaledBytes) ClearScaled();
+        scaledBytes += bytes;
+        scaled.emplace(key, out);
+        return out;
+    }
+
+    // A rounded rectangle's coverage at the origin (fill, or a frame of lineSize), kept;
+    // null when too large to keep.
+    cairo_surface_t* RoundShape(int w, int h, SIZE round, int lineSize) {
+        if (static_cast<long long>(w) * h > kMaxShapePixels) return nullptr;
+        const ShapeKey key{{w, h, round.cx, round.cy, lineSize, 0}};
+        if (auto it = shapes.find(key); it != shapes.end()) return it->second;
+        cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        cairo_t* c = cairo_create(out);
+        cairo_set_source_rgba(c, 0, 0, 0, 1);
+        if (lineSize > 0) {
+            const double half = lineSize / 2.0;
+            RoundRectPath(c, half, half, w - lineSize, h - lineSize, round.cx / 2.0, round.cy / 2.0);
+            cairo_set_line_width(c, lineSize);
+            cairo_stroke(c);
+        } else {
+            RoundRectPath(c, 0, 0, w, h, round.cx / 2.0, round.cy / 2.0);
+            cairo_fill(c);
+        }
+        cairo_destroy(c);
+        cairo_surface_flush(out);
+        const size_t bytes = SurfaceBytes(out);
+        if (shapeBytes + bytes > kMaxShapeBytes) ClearShapes();
+        shapeBytes += bytes;
+        shapes.emplace(key, out);
+        return out;
     }
 
     cairo_surface_t* LoadImage(const CDuiString& file, bool hasMask, DWORD mask) {
@@ -383,8 +516,12 @@ void CCairoRenderEngine::DrawRoundRect(const RECT& rc, int lineSize, SIZE round,
     if (round.cx <= 0 || round.cy <= 0) return DrawRect(rc, lineSize, argb);
     if (!Visible(argb) || rc.IsEmpty() || lineSize <= 0) return;
     cairo_t* cr = m_impl->cr;
-    cairo_save(cr);
     SetColor(cr, argb);
+    if (cairo_surface_t* shape = m_impl->RoundShape(rc.Width(), rc.Height(), round, lineSize)) {
+        cairo_mask_surface(cr, shape, rc.left, rc.top);
+        return;
+    }
+    cairo_save(cr);
     const double half = lineSize / 2.0;
     RoundRectPath(cr, rc.left + half, rc.top + half, rc.Width() - lineSize, rc.Height() - lineSize, round.cx / 2.0,
                   round.cy / 2.0);
@@ -398,6 +535,10 @@ void CCairoRenderEngine::FillRoundRect(const RECT& rc, SIZE round, DWORD argb) {
     if (!Visible(argb) || rc.IsEmpty()) return;
     cairo_t* cr = m_impl->cr;
     SetColor(cr, argb);
+    if (cairo_surface_t* shape = m_impl->RoundShape(rc.Width(), rc.Height(), round, 0)) {
+        cairo_mask_surface(cr, shape, rc.left, rc.top);
+        return;
+    }
     RoundRectPath(cr, rc.left, rc.top, rc.Width(), rc.Height(), round.cx / 2.0, round.cy / 2.0);
     cairo_fill(cr);
 }
@@ -475,7 +616,7 @@ void CCairoRenderEngine::DrawArc(const RECT& rc, float startAngle, float sweepAn
 void CCairoRenderEngine::DrawText(const RECT& rc, const CDuiString& text, DWORD argb, const TFontInfo& font,
                                   UINT style) {
     if (text.empty() || rc.IsEmpty() || !Visible(argb)) return;
-    const Impl::Layout& l = m_impl->GetLayout(text, font, style, rc.Width(), rc.Height());
+    Impl::Layout& l = m_impl->GetLayout(text, font, style, rc.Width(), rc.Height());
     cairo_t* cr = m_impl->cr;
     double x = rc.left;
     if (l.logical.width >= 0) {
@@ -484,12 +625,24 @@ void CCairoRenderEngine::DrawText(const RECT& rc, const CDuiString& text, DWORD 
     }
     const int freeY = rc.Height() - l.logical.height;
     const double y = rc.top + ((style & DT_VCENTER) ? freeY / 2 : (style & DT_BOTTOM) ? freeY : 0);
+    cairo_surface_t* mask = m_impl->LayoutMask(l);
+    if (!mask && l.ink.width > 0 && l.ink.height > 0) {
+        // Too large to keep: laid out straight onto the window.
+        cairo_save(cr);
+        RectPath(cr, rc);
+        cairo_clip(cr);
+        SetColor(cr, argb);
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, l.layout);
+        cairo_restore(cr);
+        return;
+    }
+    if (!mask) return;
     cairo_save(cr);
     RectPath(cr, rc);
     cairo_clip(cr);
     SetColor(cr, argb);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, l.layout);
+    cairo_mask_surface(cr, mask, x + l.ink.x, y + l.ink.y);
     cairo_restore(cr);
 }
 
@@ -522,6 +675,21 @@ bool CCairoRenderEngine::DrawImage(const RECT& rcItem, const RECT& rcPaint, cons
     cairo_save(cr);
     RectPath(cr, clip);
     cairo_clip(cr);
+    if (cairo_surface_t* ready = m_impl->Scaled(img, src, dst, image)) {
+        if (tint.bFlag) {
+            const int level = std::clamp(tint.iLevel, 0, 255);
+            const DWORD c = tint.dwColor;
+            cairo_set_source_rgba(cr, (c & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                                  alpha * level / 255.0);
+            cairo_mask_surface(cr, ready, dst.left, dst.top);
+        } else {
+            cairo_set_source_surface(cr, ready, dst.left, dst.top);
+            if (alpha >= 1.0) cairo_paint(cr);
+            else cairo_paint_with_alpha(cr, alpha);
+        }
+        cairo_restore(cr);
+        return true;
+    }
     if (tint.bFlag) {
         const int level = std::clamp(tint.iLevel, 0, 255);
         cairo_push_group(cr);

@@ -237,6 +237,48 @@ TEST(CairoEngine, TextInEveryLanguageStaysInItsRectangle) {
     EXPECT_TRUE(Inked(c, {80, 0, 120, 20}));
 }
 
+// Images at a size, texts and rounded shapes are kept as finished pixels: a second draw gives
+// the first draw's pixels, the colour is not kept with them, and a cleared image cache lets a
+// changed file show.
+TEST(CairoEngine, KeptPixelsFollowColourAndFile) {
+    const TFontInfo font{L"DejaVu Sans", 14, false, false, false};
+    TDrawInfo nine = Image("edit_focused.png");
+    nine.rcCorner = {3, 3, 3, 3};
+    auto draw = [&](CCairoRenderEngine& e, DWORD colour) {
+        e.DrawImage({0, 0, 60, 30}, {0, 0, 60, 30}, nine, {});
+        e.DrawText({0, 30, 60, 60}, L"Свет 灯", colour, font, DT_SINGLELINE | DT_VCENTER);
+        e.FillRoundRect({0, 60, 60, 90}, {12, 12}, colour);
+        e.DrawRoundRect({0, 90, 60, 120}, 2, {12, 12}, colour);
+    };
+    CCairoRenderEngine fresh(60, 120), kept(60, 120);
+    draw(fresh, 0xFFFF0000);
+    draw(kept, 0xFF0000FF);  // fills the caches in another colour
+    kept.BeginPaint({0, 0, 60, 120}, 0);
+    draw(kept, 0xFFFF0000);
+    kept.EndPaint();
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 60; ++x) ASSERT_EQ(kept.PixelAt(x, y), fresh.PixelAt(x, y)) << x << "," << y;
+    }
+    EXPECT_TRUE(Inked(kept, {0, 30, 60, 60}));
+
+    const fs::path dir = TempDir();
+    fs::copy_file(kGallery / "images/key.png", dir / "swap.png");
+    TDrawInfo swap;
+    swap.sImageName = L"swap.png";
+    swap.sFilePath = (dir / "swap.png").wstring();
+    CCairoRenderEngine e(30, 30);
+    e.DrawImage({0, 0, 30, 30}, {0, 0, 30, 30}, swap, {});
+    const DWORD before = e.PixelAt(15, 15);
+    fs::copy_file(kGallery / "images/led.png", dir / "swap.png", fs::copy_options::overwrite_existing);
+    e.ClearImageCache();
+    e.BeginPaint({0, 0, 30, 30}, 0);
+    e.DrawImage({0, 0, 30, 30}, {0, 0, 30, 30}, swap, {});
+    e.EndPaint();
+    EXPECT_NE(e.PixelAt(15, 15), before);
+    EXPECT_EQ(e.PixelAt(15, 15), 0xFFFFFFFFu);  // the white LED
+    fs::remove_all(dir);
+}
+
 TEST(PrivateFonts, LoadsTheFolderAndSkipsDamagedFiles) {
     const fs::path dir = TempDir();
     fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir / "DejaVuSans.ttf");
