@@ -76,7 +76,8 @@ struct Page {
     int controls = 0;
     Page() {
         CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/tests/fixtures/ui/gallery/");
-        pm.AddFont(0, L"DejaVu Sans", 13, false, false, false, true);
+        pm.AddFont(0, L"DejaVu Sans", 13, false, false, false);
+        pm.SetDefaultFont(L"DejaVu Sans", 13, false, false, false);
         CDialogBuilder builder;
         pm.AttachDialog(builder.Create(PageSkin(), nullptr, nullptr, &pm));
         controls = builder.GetControlCount();

@@ -87,10 +87,12 @@ struct BuildContext {
         for (const pugi::xml_node node : window.children()) {
             const std::string_view name = node.name();
             if (name == "Font") {
-                pm->AddFont(ToInt(Wide(node.attribute("id").value())), Wide(node.attribute("name").value()),
-                            ToInt(Wide(node.attribute("size").value())), node.attribute("bold").as_bool(),
-                            node.attribute("underline").as_bool(), node.attribute("italic").as_bool(),
-                            node.attribute("default").as_bool());
+                const CDuiString face = Wide(node.attribute("name").value());
+                const int px = ToInt(Wide(node.attribute("size").value()));
+                const bool bold = node.attribute("bold").as_bool(), underline = node.attribute("underline").as_bool(),
+                           italic = node.attribute("italic").as_bool(), shared = node.attribute("shared").as_bool();
+                pm->AddFont(ToInt(Wide(node.attribute("id").value())), face, px, bold, underline, italic, shared);
+                if (node.attribute("default").as_bool()) pm->SetDefaultFont(face, px, bold, underline, italic, shared);
             } else if (name == "Default") {
                 pm->AddDefaultAttributeList(Wide(node.attribute("name").value()), Wide(node.attribute("value").value()),
                                             node.attribute("shared").as_bool());

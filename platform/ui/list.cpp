@@ -28,6 +28,13 @@ bool CListElementBase<Base>::Select(bool bSelect) {
 }
 
 template <class Base>
+bool CListElementBase<Base>::SelectMulti(bool bSelect) {
+    if (!this->IsEnabled()) return false;
+    if (m_bSelected != bSelect) Select(bSelect);
+    return true;
+}
+
+template <class Base>
 bool CListElementBase<Base>::Activate() {
     if (!CControlUI::Activate()) return false;
     this->Notify(L"itemactivate");
@@ -185,8 +192,13 @@ void* CListUI::GetInterface(const wchar_t* pstrName) {
 }
 
 bool CListUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
-    if (iIndex == m_iCurSel) return true;
     if (iIndex >= GetCount()) return false;
+    // Items chosen besides the current one go with a plain selection.
+    for (int i = 0; i < GetCount(); ++i) {
+        if (i == m_iCurSel || i == iIndex) continue;
+        if (IListItemUI* other = AsItem(GetItemAt(i)); other && other->IsSelected()) other->Select(false);
+    }
+    if (iIndex == m_iCurSel) return true;
     const int old = m_iCurSel;
     if (IListItemUI* prev = AsItem(GetItemAt(old))) prev->Select(false);
     m_iCurSel = iIndex < 0 ? -1 : iIndex;
@@ -197,6 +209,65 @@ bool CListUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
     }
     if (bTriggerEvent) Notify(L"itemselect", static_cast<WParam>(m_iCurSel), old);
     return true;
+}
+
+void CListUI::SetMultiSelect(bool bMultiSelect) {
+    m_bMultiSelect = bMultiSelect;
+    if (!bMultiSelect) UnSelectItem(m_iCurSel, true);
+}
+
+bool CListUI::SelectMultiItem(int iIndex, bool bTakeFocus) {
+    if (!m_bMultiSelect) return SelectItem(iIndex, bTakeFocus);
+    IListItemUI* item = AsItem(GetItemAt(iIndex));
+    if (!item || !item->SelectMulti(true)) return false;
+    const int old = m_iCurSel;
+    m_iCurSel = iIndex;
+    if (bTakeFocus && m_pManager) m_pManager->SetFocus(GetItemAt(iIndex));
+    EnsureVisible(iIndex);
+    Notify(L"itemselect", static_cast<WParam>(iIndex), old);
+    return true;
+}
+
+bool CListUI::UnSelectItem(int iIndex, bool bOthers) {
+    if (iIndex >= GetCount()) return false;
+    for (int i = 0; i < GetCount(); ++i) {
+        if ((i == iIndex) == bOthers) continue;
+        if (IListItemUI* item = AsItem(GetItemAt(i)); item && item->IsSelected()) item->Select(false);
+    }
+    if (bOthers) {
+        const IListItemUI* kept = AsItem(GetItemAt(iIndex));
+        m_iCurSel = kept && kept->IsSelected() ? iIndex : -1;
+    } else if (iIndex == m_iCurSel) {
+        m_iCurSel = GetNextSelItem(-1);
+    }
+    return true;
+}
+
+void CListUI::UnSelectAllItems() {
+    for (int i = 0; i < GetCount(); ++i) {
+        if (IListItemUI* item = AsItem(GetItemAt(i)); item && item->IsSelected()) item->Select(false);
+    }
+    m_iCurSel = -1;
+}
+
+int CListUI::GetSelectItemCount() const {
+    int n = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        if (IListItemUI* item = AsItem(GetItemAt(i)); item && item->IsSelected()) ++n;
+    }
+    return n;
+}
+
+int CListUI::GetNextSelItem(int iAfter) const {
+    for (int i = std::max(0, iAfter + 1); i < GetCount(); ++i) {
+        if (IListItemUI* item = AsItem(GetItemAt(i)); item && item->IsSelected()) return i;
+    }
+    return -1;
+}
+
+void CListUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    if (EqualsNoCase(pstrName, L"multiselect")) SetMultiSelect(ParseBool(pstrValue));
+    else CListOwnerBase::SetAttribute(pstrName, pstrValue);
 }
 
 // ---- combo ----

@@ -25,6 +25,9 @@ public:
     virtual bool IsSelected() const = 0;
     // Only the element's state; the owner's selection is the owner's.
     virtual bool Select(bool bSelect = true) = 0;
+    // Marks or clears the element as one of several selected (a Ctrl click), without its
+    // owner's selection or a notification; false when the element is disabled.
+    virtual bool SelectMulti(bool bSelect = true) = 0;
 };
 
 // What every list element shares: index, owner and selection state, the mouse (button down
@@ -41,6 +44,7 @@ public:
     void SetOwner(IListOwnerUI* pOwner) override { m_pOwner = pOwner; }
     bool IsSelected() const override { return m_bSelected; }
     bool Select(bool bSelect = true) override;
+    bool SelectMulti(bool bSelect = true) override;
     bool IsHot() const { return (m_uButtonState & UISTATE_HOT) != 0; }
     bool Activate() override;
     void DoEvent(TEventUI& event) override;
@@ -101,12 +105,29 @@ protected:
 extern template class CListOwnerBase<CVerticalLayoutUI>;
 extern template class CListOwnerBase<CContainerUI>;
 
+// A list: one selected item, or with multi-selection on ("multiselect") several, the last one
+// chosen being the current selection. A plain selection clears the others.
 class CListUI : public CListOwnerBase<CVerticalLayoutUI> {
 public:
     CListUI();
     CDuiString GetClass() const override;
     void* GetInterface(const wchar_t* pstrName) override;
     bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) override;
+    void SetMultiSelect(bool bMultiSelect);
+    bool IsMultiSelect() const { return m_bMultiSelect; }
+    // Adds the item to the selection and makes it the current one ("itemselect" as for
+    // SelectItem); without multi-selection it is SelectItem.
+    bool SelectMultiItem(int iIndex, bool bTakeFocus = false);
+    // Clears the item's selection (with bOthers every other item's instead).
+    bool UnSelectItem(int iIndex, bool bOthers = false);
+    void UnSelectAllItems();
+    int GetSelectItemCount() const;
+    // The first selected item after iAfter (-1 starts at the top), or -1.
+    int GetNextSelItem(int iAfter) const;
+    void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
+
+private:
+    bool m_bMultiSelect = false;
 };
 
 // A combo box: its children are its items (list elements); they are not laid out in the

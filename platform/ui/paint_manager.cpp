@@ -19,7 +19,13 @@ struct KitSettings {
     std::vector<CPaintManagerUI*> managers;
     std::map<CDuiString, CDuiString> sharedDefaults;
     std::map<CDuiString, CDuiString> sharedStyles;
+    std::map<int, TFontInfo> sharedFonts;
+    std::optional<TFontInfo> sharedDefaultFont;
 };
+
+TFontInfo MakeFont(const CDuiString& name, int size, bool bold, bool underline, bool italic) {
+    return TFontInfo{name, std::clamp(size, 1, 1000), bold, underline, italic};
+}
 
 KitSettings& Kit() {
     static KitSettings kit;
@@ -396,16 +402,46 @@ const TDrawInfo& CPaintManagerUI::GetDrawInfo(const CDuiString& description, con
     return m_drawInfos.emplace(key, std::move(info)).first->second;
 }
 
+void CPaintManagerUI::FontsChanged(bool shared) {
+    if (!shared) {
+        NeedUpdate();
+        Invalidate();
+        return;
+    }
+    // Every window sees the shared fonts.
+    InvalidateAll();
+}
+
 void CPaintManagerUI::AddFont(int id, const CDuiString& name, int size, bool bold, bool underline, bool italic,
-                              bool isDefault) {
-    TFontInfo font{name, std::clamp(size, 1, 1000), bold, underline, italic};
-    m_fonts[id] = font;
-    if (isDefault) m_defaultFont = font;
+                              bool bShared) {
+    (bShared ? Kit().sharedFonts : m_fonts)[id] = MakeFont(name, size, bold, underline, italic);
+    FontsChanged(bShared);
+}
+
+void CPaintManagerUI::SetDefaultFont(const CDuiString& name, int size, bool bold, bool underline, bool italic,
+                                     bool bShared) {
+    (bShared ? Kit().sharedDefaultFont : m_defaultFont) = MakeFont(name, size, bold, underline, italic);
+    FontsChanged(bShared);
+}
+
+void CPaintManagerUI::RemoveAllFonts(bool bShared) {
+    if (bShared) {
+        Kit().sharedFonts.clear();
+        Kit().sharedDefaultFont.reset();
+    } else {
+        m_fonts.clear();
+        m_defaultFont.reset();
+    }
+    FontsChanged(bShared);
 }
 
 TFontInfo CPaintManagerUI::GetFontInfo(int id) const {
-    auto it = m_fonts.find(id);
-    TFontInfo font = it != m_fonts.end() ? it->second : m_defaultFont.value_or(TFontInfo{});
+    const auto& shared = Kit().sharedFonts;
+    TFontInfo font;
+    if (auto it = m_fonts.find(id); it != m_fonts.end()) font = it->second;
+    else if (auto sit = shared.find(id); sit != shared.end()) font = sit->second;
+    else if (m_defaultFont) font = *m_defaultFont;
+    else if (Kit().sharedDefaultFont) font = *Kit().sharedDefaultFont;
     font.iSize = m_dpi.Scale(font.iSize);
     return font;
 }

@@ -136,8 +136,14 @@ public:
     const TDrawInfo& GetDrawInfo(const CDuiString& description, const CDuiString& modify = CDuiString());
     CDuiString ResolveFile(const CDuiString& name) const;
 
-    void AddFont(int id, const CDuiString& name, int size, bool bold, bool underline, bool italic, bool isDefault = false);
-    // The font of an id, or the default font; its size is scaled for the DPI.
+    // Fonts by id: this window's own, or with bShared the kit's, which every window sees
+    // (its own fonts first). A font change lays every window concerned out and paints it again.
+    void AddFont(int id, const CDuiString& name, int size, bool bold, bool underline, bool italic, bool bShared = false);
+    // The font of the ids no font has (and of controls that name none).
+    void SetDefaultFont(const CDuiString& name, int size, bool bold, bool underline, bool italic, bool bShared = false);
+    // Forgets this window's fonts and default font, or with bShared the kit's.
+    void RemoveAllFonts(bool bShared = false);
+    // The font of an id, else the default font (own, then shared); its size is scaled for the DPI.
     TFontInfo GetFontInfo(int id) const;
 
     void AddDefaultAttributeList(const CDuiString& controlClass, const CDuiString& list, bool shared = false);
@@ -174,6 +180,7 @@ private:
     CControlUI* TimerTarget(TimerOwner owner) const;
     // Ends one level of event handling; back at the outermost, deletes the delayed cleanup.
     void LeaveEvent();
+    void FontsChanged(bool shared);
 
     Hwnd m_hWnd = kNullHwnd;
     CDuiString m_sName;

@@ -89,10 +89,13 @@ CDuiString CResourceManager::GetText(const CDuiString& key, const CDuiString& co
     return it == m_texts.end() ? key : it->second;
 }
 
+void CResourceManager::ReloadText() { CPaintManagerUI::InvalidateAll(); }
+
 void CResourceManager::Release() {
     m_resources.clear();
     m_texts.clear();
     m_languageFile.clear();
+    m_language.clear();
     m_pQuerypInterface = nullptr;
 }
 

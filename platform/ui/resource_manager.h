@@ -40,6 +40,12 @@ public:
     CDuiString GetText(const CDuiString& key, const CDuiString& controlClass = CDuiString()) const;
     bool HasText(const CDuiString& key) const { return m_texts.count(key) != 0; }
     const CDuiString& GetLanguageFile() const { return m_languageFile; }
+    // The name of the language in use, as the program calls it (any text; kept, not checked).
+    void SetLanguage(const CDuiString& name) { m_language = name; }
+    const CDuiString& GetLanguage() const { return m_language; }
+    // Shows the current texts everywhere: keyed texts are looked up when read, so every
+    // window lays out (text sizes change) and paints again.
+    void ReloadText();
     void Release();
 
 private:
@@ -47,6 +53,7 @@ private:
     std::map<CDuiString, CDuiString> m_resources;
     std::map<CDuiString, CDuiString> m_texts;
     CDuiString m_languageFile;
+    CDuiString m_language;
 };
 
 }  // namespace tolv::ui

@@ -294,9 +294,61 @@ TEST_F(UiKitTest, LanguageSwitchChangesEveryKeyedText) {
     // A language text is a template, never a format.
     EXPECT_EQ(FormatTemplate(lookup(L"version_text"), {1LL, 5LL}), L"版本 1.05");
     EXPECT_EQ(FormatTemplate(L"%s%s%n%d", {CDuiString(L"a")}), L"a%s%n%d");
-    // A file that cannot be read leaves the texts as they were.
+    // A file that cannot be read, or none named (a language entry without its file), leaves
+    // the texts as they were.
     EXPECT_FALSE(CResourceManager::GetInstance().LoadLanguage(L"missing.xml"));
+    EXPECT_FALSE(CResourceManager::GetInstance().LoadLanguage(L""));
     EXPECT_EQ(lookup(L"ok_text"), L"确定");
+    // The shell's sequence: name, file, reload; the reload lays out and paints every window.
+    auto& res = CResourceManager::GetInstance();
+    res.SetLanguage(L"English");
+    ASSERT_TRUE(res.LoadLanguage(L"lan_en.xml"));
+    Pm().Paint(render);
+    ASSERT_FALSE(Pm().IsInvalid() || Pm().IsUpdateNeeded());
+    res.ReloadText();
+    EXPECT_TRUE(Pm().IsInvalid());
+    EXPECT_TRUE(Pm().IsUpdateNeeded());
+    EXPECT_EQ(res.GetLanguage(), L"English");
+    EXPECT_EQ(Pm().FindControl(L"title")->GetText(), L"Settings");
+}
+
+// The shell's font switch: every font removed (shared, then the window's own), then the new
+// set added as shared fonts with a shared default, which every window sees.
+TEST_F(UiKitTest, SharedFontsAndTheDefaultFontReachEveryWindow) {
+    CPaintManagerUI other;
+    struct Restore {
+        ~Restore() { CPaintManagerUI().RemoveAllFonts(true); }
+    } restore;
+    Pm().RemoveAllFonts(true);
+    Pm().RemoveAllFonts();
+    EXPECT_EQ(Pm().GetFontInfo(0).sFontName, L"");  // nothing left: the kit's fallback
+    Pm().AddFont(0, L"MiSans Semibold", 30, false, false, false, true);
+    Pm().SetDefaultFont(L"MiSans Semibold", 14, false, false, false, true);
+    for (int i = 1; i <= 9; ++i) Pm().AddFont(i, L"MiSans Semibold", 10 + 2 * i, false, false, false, true);
+    Pm().AddFont(31, L"MiSans", 8, false, false, false, true);
+    for (CPaintManagerUI* pm : {&Pm(), &other}) {
+        EXPECT_EQ(pm->GetFontInfo(0).iSize, 30);
+        EXPECT_EQ(pm->GetFontInfo(5).iSize, 20);
+        EXPECT_EQ(pm->GetFontInfo(31).sFontName, L"MiSans");
+        EXPECT_EQ(pm->GetFontInfo(77).iSize, 14);  // no such font: the default
+        EXPECT_EQ(pm->GetFontInfo(-1).sFontName, L"MiSans Semibold");
+    }
+    EXPECT_TRUE(other.IsInvalid());
+    // A window's own font and default come before the shared ones, and go on their own.
+    other.AddFont(5, L"DejaVu Sans", 11, true, false, false);
+    other.SetDefaultFont(L"DejaVu Sans", 12, false, false, false);
+    EXPECT_EQ(other.GetFontInfo(5).iSize, 11);
+    EXPECT_TRUE(other.GetFontInfo(5).bBold);
+    EXPECT_EQ(other.GetFontInfo(77).iSize, 12);
+    EXPECT_EQ(Pm().GetFontInfo(5).iSize, 20);
+    other.RemoveAllFonts();
+    EXPECT_EQ(other.GetFontInfo(5).iSize, 20);
+    EXPECT_EQ(other.GetFontInfo(77).iSize, 14);
+    // Sizes follow the window's DPI.
+    other.SetDPI(144);
+    EXPECT_EQ(other.GetFontInfo(0).iSize, 45);
+    Pm().RemoveAllFonts(true);
+    EXPECT_EQ(other.GetFontInfo(5).sFontName, L"");
 }
 
 TEST_F(UiKitTest, RemovingAGroupedOptionLeavesNoDanglingEntry) {
@@ -453,6 +505,49 @@ TEST_F(UiKitTest, ListRowsSelectClickActivateAndMenu) {
     EXPECT_EQ(D().Count(L"itemactivate", L"row1"), 1);
     D().RightClick(L"row1");
     EXPECT_EQ(D().Count(L"menu", L"row1"), 1);
+}
+
+TEST_F(UiKitTest, ListKeepsSeveralSelectedItemsWithMultiSelection) {
+    auto* list = Get<CListUI>(L"list");
+    auto row = [&](int i) { return static_cast<IListItemUI*>(list->GetItemAt(i)->GetInterface(L"ListItem")); };
+    // An element's own multi-selection (a Ctrl click) marks it only: no owner, no notification.
+    D().Clear();
+    EXPECT_TRUE(row(2)->SelectMulti(true));
+    EXPECT_TRUE(row(2)->IsSelected());
+    EXPECT_EQ(list->GetCurSel(), -1);
+    EXPECT_TRUE(D().Notifications().empty());
+    list->GetItemAt(1)->SetEnabled(false);
+    EXPECT_FALSE(row(1)->SelectMulti(true));
+    EXPECT_FALSE(row(1)->IsSelected());
+    list->GetItemAt(1)->SetEnabled(true);
+    // A plain selection leaves one item selected.
+    ASSERT_TRUE(list->SelectItem(0));
+    EXPECT_FALSE(row(2)->IsSelected());
+    EXPECT_EQ(list->GetSelectItemCount(), 1);
+    // Multi-selection: items add up, the last chosen is current, each choice notifies.
+    list->SetAttribute(L"multiselect", L"true");
+    D().Clear();
+    ASSERT_TRUE(list->SelectMultiItem(2));
+    EXPECT_EQ(list->GetSelectItemCount(), 2);
+    EXPECT_EQ(list->GetCurSel(), 2);
+    EXPECT_EQ(list->GetNextSelItem(-1), 0);
+    EXPECT_EQ(list->GetNextSelItem(0), 2);
+    EXPECT_EQ(list->GetNextSelItem(2), -1);
+    EXPECT_EQ(D().Count(L"itemselect", L"list"), 1);
+    EXPECT_FALSE(list->SelectMultiItem(7));
+    ASSERT_TRUE(list->UnSelectItem(2));
+    EXPECT_EQ(list->GetCurSel(), 0);
+    list->SelectMultiItem(1);
+    list->UnSelectItem(1, true);  // every other one
+    EXPECT_EQ(list->GetSelectItemCount(), 1);
+    EXPECT_EQ(list->GetCurSel(), 1);
+    list->SelectMultiItem(2);
+    list->SetMultiSelect(false);  // back to one: the current one stays
+    EXPECT_EQ(list->GetSelectItemCount(), 1);
+    EXPECT_TRUE(row(2)->IsSelected());
+    list->UnSelectAllItems();
+    EXPECT_EQ(list->GetSelectItemCount(), 0);
+    EXPECT_EQ(list->GetCurSel(), -1);
 }
 
 TEST_F(UiKitTest, HoverEntersAndLeaves) {
