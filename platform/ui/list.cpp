@@ -86,8 +86,11 @@ void CListElementBase<Base>::SetAttribute(const wchar_t* pstrName, const wchar_t
 
 template <class Base>
 void CListElementBase<Base>::PaintBkColor(IRenderEngine& render) {
-    if (m_bSelected && m_dwSelectedBkColor != 0) render.DrawColor(this->m_rcItem, m_dwSelectedBkColor);
-    else if ((m_uButtonState & UISTATE_HOT) && m_dwHotBkColor != 0) render.DrawColor(this->m_rcItem, m_dwHotBkColor);
+    const TListInfoUI* info = Info();
+    const DWORD selected = m_dwSelectedBkColor ? m_dwSelectedBkColor : info ? info->dwSelectedBkColor : 0;
+    const DWORD hot = m_dwHotBkColor ? m_dwHotBkColor : info ? info->dwHotBkColor : 0;
+    if (m_bSelected && selected != 0) render.DrawColor(this->m_rcItem, selected);
+    else if ((m_uButtonState & UISTATE_HOT) && hot != 0) render.DrawColor(this->m_rcItem, hot);
     else Base::PaintBkColor(render);
 }
 
@@ -114,13 +117,27 @@ void CListLabelElementUI::SetAttribute(const wchar_t* pstrName, const wchar_t* p
     if (EqualsNoCase(pstrName, L"selectedtextcolor")) {
         if (ParseColor(pstrValue, color)) m_dwSelectedTextColor = color;
     } else {
+        if (EqualsNoCase(pstrName, L"textcolor")) m_bOwnTextColor = true;
         CListElementBase::SetAttribute(pstrName, pstrValue);
     }
 }
 
 DWORD CListLabelElementUI::GetPaintTextColor() const {
-    if (IsEnabled() && m_bSelected && m_dwSelectedTextColor != 0) return m_dwSelectedTextColor;
+    if (!IsEnabled()) return CLabelUI::GetPaintTextColor();
+    const TListInfoUI* info = Info();
+    const DWORD selected = m_dwSelectedTextColor ? m_dwSelectedTextColor : info ? info->dwSelectedTextColor : 0;
+    if (m_bSelected && selected != 0) return selected;
+    if ((m_uButtonState & UISTATE_HOT) && info && info->dwHotTextColor != 0) return info->dwHotTextColor;
+    if (!m_bOwnTextColor && info && info->dwTextColor != 0) return info->dwTextColor;
     return CLabelUI::GetPaintTextColor();
+}
+
+void CListLabelElementUI::PaintText(IRenderEngine& render) {
+    const CDuiString text = GetPaintText();
+    if (text.empty() || !m_pManager) return;
+    const TListInfoUI* info = Info();
+    const int font = m_iFont >= 0 || !info ? m_iFont : info->nFont;
+    render.DrawText(TextRect(), text, GetPaintTextColor(), m_pManager->GetFontInfo(font), m_uTextStyle);
 }
 
 // ---- container element ----
@@ -175,6 +192,27 @@ template <class Base>
 void CListOwnerBase<Base>::RemoveAll() {
     m_iCurSel = -1;
     Base::RemoveAll();
+}
+
+template <class Base>
+void CListOwnerBase<Base>::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
+    DWORD color = 0;
+    auto is = [&](const wchar_t* n) { return EqualsNoCase(pstrName, n); };
+    DWORD* target = is(L"itemtextcolor")           ? &m_ListInfo.dwTextColor
+                    : is(L"itemhottextcolor")      ? &m_ListInfo.dwHotTextColor
+                    : is(L"itemselectedtextcolor") ? &m_ListInfo.dwSelectedTextColor
+                    : is(L"itemhotbkcolor")        ? &m_ListInfo.dwHotBkColor
+                    : is(L"itemselectedbkcolor")   ? &m_ListInfo.dwSelectedBkColor
+                                                   : nullptr;
+    if (target) {
+        if (ParseColor(pstrValue, color)) *target = color;
+        this->Invalidate();
+    } else if (is(L"itemfont")) {
+        m_ListInfo.nFont = ToInt(pstrValue);
+        this->Invalidate();
+    } else {
+        Base::SetAttribute(pstrName, pstrValue);
+    }
 }
 
 template class CListOwnerBase<CVerticalLayoutUI>;
@@ -272,7 +310,16 @@ void CListUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
 
 // ---- combo ----
 
-CComboUI::CComboUI() { m_bKeyboardEnabled = true; }
+CComboUI::CComboUI() {
+    m_bKeyboardEnabled = true;
+    m_pDropBox = new CContainerUI;
+    m_pDropBox->SetMouseEnabled(false);
+}
+
+CComboUI::~CComboUI() {
+    if (m_bDropped && m_pManager) m_pManager->ClosePopup(this);
+    delete m_pDropBox;
+}
 
 CDuiString CComboUI::GetClass() const { return L"Combo"; }
 
@@ -284,15 +331,200 @@ void* CComboUI::GetInterface(const wchar_t* pstrName) {
 bool CComboUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
     if (iIndex >= GetCount()) return false;
     if (iIndex < -1) iIndex = -1;
+    // A pick in the open list ends it, also when it is the item already chosen.
+    if (m_bDropped && m_bSelectCloses) CloseDropDown();
     if (iIndex == m_iCurSel) return true;
     const int old = m_iCurSel;
     if (IListItemUI* prev = AsItem(GetItemAt(old))) prev->Select(false);
     m_iCurSel = iIndex;
     if (IListItemUI* item = AsItem(GetItemAt(m_iCurSel))) item->Select(true);
     if (bTakeFocus && m_pManager) m_pManager->SetFocus(this);
+    if (m_bDropped) EnsureDropVisible(m_iCurSel);
     Invalidate();
     if (bTriggerEvent) Notify(L"itemselect", static_cast<WParam>(m_iCurSel), old);
     return true;
+}
+
+bool CComboUI::Activate() {
+    if (!CControlUI::Activate() || !m_pManager) return false;
+    if (m_bDropped) return true;
+    // A box the skin leaves unstyled takes the combo's colours (white without them) and a frame.
+    if (m_pDropBox->GetBkColor() == 0 && m_pDropBox->GetBkImage().empty()) {
+        m_pDropBox->SetBkColor(m_dwBackColor != 0 ? m_dwBackColor : 0xFFFFFFFF);
+    }
+    if (m_pDropBox->GetBorderColor() == 0) {
+        m_pDropBox->SetBorderColor(m_dwBorderColor != 0 ? m_dwBorderColor : 0xFF9AA3B0);
+        m_pDropBox->SetBorderSize(std::max(1, m_nBorderSize));
+    }
+    m_bDropped = true;
+    m_iDropOldSel = m_iCurSel;
+    m_iDropScroll = 0;
+    LayoutDrop();
+    EnsureDropVisible(m_iCurSel);
+    if (!m_bDropped) return false;  // the window has no room for it
+    Notify(L"dropdown");
+    return true;
+}
+
+void CComboUI::CloseDropDown() {
+    if (!m_bDropped) return;
+    m_bDropped = false;
+    if (m_pManager) m_pManager->ClosePopup(this);
+    // The items leave the screen: nothing of them is hit, hot or painted any more.
+    for (CControlUI* item : m_items) {
+        if (m_pManager && m_pManager->GetHot() == item) m_pManager->ControlHidden(item);
+        item->SetPos({});
+    }
+    m_rcDrop = {};
+    Invalidate();
+}
+
+void CComboUI::SetEnabled(bool enable) {
+    if (!enable) CloseDropDown();
+    CListOwnerBase::SetEnabled(enable);
+}
+
+const TListInfoUI& CComboUI::GetListInfo() const {
+    m_itemLook = m_ListInfo;
+    if (m_itemLook.dwTextColor == 0) m_itemLook.dwTextColor = m_dwTextColor;
+    if (m_itemLook.nFont < 0) m_itemLook.nFont = m_iFont;
+    if (m_itemLook.dwHotBkColor == 0) m_itemLook.dwHotBkColor = 0x339AA3B0;
+    if (m_itemLook.dwSelectedBkColor == 0) m_itemLook.dwSelectedBkColor = 0x553A9BDC;
+    return m_itemLook;
+}
+
+int CComboUI::ItemHeight(CControlUI* item) const {
+    if (const int h = item->GetFixedHeight(); h > 0) return h;
+    const TFontInfo font = m_pManager ? m_pManager->GetFontInfo(m_iFont) : TFontInfo{};
+    return font.iSize + Scale(10);
+}
+
+RECT CComboUI::DropContentRect() const {
+    const RECT inset = m_pDropBox->GetInset();
+    const int border = m_pDropBox->GetBorderColor() != 0 ? Scale(m_pDropBox->GetBorderSize()) : 0;
+    RECT rc{m_rcDrop.left + std::max(inset.left, border), m_rcDrop.top + std::max(inset.top, border),
+            m_rcDrop.right - std::max(inset.right, border), m_rcDrop.bottom - std::max(inset.bottom, border)};
+    if (m_iDropContent > rc.Height()) rc.right -= Scale(6);  // room for the scroll thumb
+    if (rc.right < rc.left) rc.right = rc.left;
+    if (rc.bottom < rc.top) rc.bottom = rc.top;
+    return rc;
+}
+
+void CComboUI::LayoutDrop() {
+    if (!m_bDropped || !m_pManager) return;
+    int content = 0;
+    for (CControlUI* item : m_items) {
+        if (item->IsVisible()) content += ItemHeight(item);
+    }
+    m_iDropContent = content;
+    const RECT inset = m_pDropBox->GetInset();
+    const int border = m_pDropBox->GetBorderColor() != 0 ? Scale(m_pDropBox->GetBorderSize()) : 0;
+    const int frame = std::max(inset.top, border) + std::max(inset.bottom, border);
+    const SIZE client = m_pManager->GetClientSize();
+    const int width = m_szDropBox.cx > 0 ? Scale(m_szDropBox.cx) : m_rcItem.Width();
+    const int height = std::min(content + frame, Scale(m_szDropBox.cy));
+    if (width <= 0 || height <= 0 || client.cx <= 0 || client.cy <= 0) {
+        CloseDropDown();
+        return;
+    }
+    // Below the combo; above it when it does not fit below and does above; always inside the
+    // window, sliding left when it would pass the right edge.
+    int top = m_rcItem.bottom;
+    if (top + height > client.cy && m_rcItem.top - height >= 0) top = m_rcItem.top - height;
+    top = std::clamp(top, 0, std::max(0, client.cy - height));
+    const int left = std::clamp(m_rcItem.left, 0, std::max(0, client.cx - width));
+    m_rcDrop = {left, top, left + width, std::min(client.cy, top + height)};
+    m_pDropBox->SetManager(m_pManager, this, false);
+    m_pDropBox->SetPos(m_rcDrop);
+    const RECT inner = DropContentRect();
+    m_iDropScroll = std::clamp(m_iDropScroll, 0, std::max(0, content - inner.Height()));
+    int y = inner.top - m_iDropScroll;
+    for (CControlUI* item : m_items) {
+        if (!item->IsVisible()) {
+            item->SetPos({});
+            continue;
+        }
+        const int h = ItemHeight(item);
+        item->SetPos({inner.left, y, inner.right, y + h});
+        y += h;
+    }
+    m_pManager->OpenPopup(this, this, m_rcDrop);
+}
+
+void CComboUI::ScrollDrop(int pos) {
+    const int old = m_iDropScroll;
+    m_iDropScroll = pos;
+    LayoutDrop();
+    if (m_iDropScroll != old && m_pManager) m_pManager->Invalidate(m_rcDrop);
+}
+
+void CComboUI::EnsureDropVisible(int iIndex) {
+    CControlUI* item = GetItemAt(iIndex);
+    if (!m_bDropped || !item || !item->IsVisible()) return;
+    const RECT inner = DropContentRect();
+    const RECT& rc = item->GetPos();
+    if (rc.top < inner.top) ScrollDrop(m_iDropScroll - (inner.top - rc.top));
+    else if (rc.bottom > inner.bottom) ScrollDrop(m_iDropScroll + (rc.bottom - inner.bottom));
+}
+
+bool CComboUI::AddAt(CControlUI* pControl, int iIndex) {
+    if (!CListOwnerBase::AddAt(pControl, iIndex)) return false;
+    LayoutDrop();
+    return true;
+}
+
+bool CComboUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
+    if (!CListOwnerBase::Remove(pControl, bDoNotDestroy)) return false;
+    LayoutDrop();
+    return true;
+}
+
+void CComboUI::RemoveAll() {
+    CloseDropDown();
+    CListOwnerBase::RemoveAll();
+}
+
+int CComboUI::FindSelectable(int iFrom, bool forward) const {
+    for (int i = iFrom; i >= 0 && i < GetCount(); i += forward ? 1 : -1) {
+        CControlUI* item = GetItemAt(i);
+        if (item->IsVisible() && item->IsEnabled() && AsItem(item)) return i;
+    }
+    return -1;
+}
+
+CControlUI* CComboUI::FindPopupControlAt(POINT pt) {
+    if (!m_bDropped) return this;
+    if (DropContentRect().Contains(pt)) {
+        for (CControlUI* item : m_items) {
+            if (CControlUI* hit = item->FindControlAt(pt)) return hit;
+        }
+    }
+    return this;
+}
+
+void CComboUI::PaintPopup(IRenderEngine& render, const RECT& rcPaint) {
+    RECT rc;
+    if (!m_bDropped || !IntersectRect(rc, rcPaint, m_rcDrop)) return;
+    m_pDropBox->DoPaint(render, rc);
+    RECT inner;
+    if (!IntersectRect(inner, rc, DropContentRect())) return;
+    {
+        // Items scrolled partly out stay inside the list.
+        for (CControlUI* item : m_items) {
+            RECT part;
+            if (item->IsVisible() && IntersectRect(part, inner, item->GetPos())) item->DoPaint(render, inner);
+        }
+    }
+    const RECT content = DropContentRect();
+    if (m_iDropContent > content.Height() && content.Height() > 0) {
+        // The thumb: its length the share shown, its place the scroll position.
+        const int range = m_iDropContent - content.Height();
+        const int len = std::max(Scale(12), content.Height() * content.Height() / m_iDropContent);
+        const int top = content.top + static_cast<int>(static_cast<long long>(content.Height() - len) *
+                                                       m_iDropScroll / std::max(1, range));
+        const RECT thumb{content.right + Scale(1), top, content.right + Scale(5), top + len};
+        render.FillRoundRect(thumb, {thumb.Width(), thumb.Width()}, 0xFF9AA3B0);
+    }
 }
 
 CDuiString CComboUI::GetText() const {
@@ -317,12 +549,17 @@ void CComboUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
         m_uTextStyle &= ~(DT_CENTER | DT_RIGHT);
         if (EqualsNoCase(pstrValue, L"center")) m_uTextStyle |= DT_CENTER;
         else if (EqualsNoCase(pstrValue, L"right")) m_uTextStyle |= DT_RIGHT;
+    } else if (is(L"dropboxsize")) {
+        const RECT rc = ParseRect(pstrValue);
+        m_szDropBox = {std::clamp(rc.left, 0, kMaxSkinDimension), std::clamp(rc.top, 0, kMaxSkinDimension)};
+    } else if (is(L"dropbox")) {
+        m_pDropBox->ApplyAttributeList(pstrValue);
     } else if (is(L"normalimage")) m_sNormalImage = pstrValue;
     else if (is(L"hotimage")) m_sHotImage = pstrValue;
     else if (is(L"pushedimage")) m_sPushedImage = pstrValue;
     else if (is(L"focusedimage")) m_sFocusedImage = pstrValue;
     else if (is(L"disabledimage")) m_sDisabledImage = pstrValue;
-    else CContainerUI::SetAttribute(pstrName, pstrValue);
+    else CListOwnerBase::SetAttribute(pstrName, pstrValue);
 }
 
 void CComboUI::SetPos(RECT rc, bool bNeedInvalidate) {
@@ -336,24 +573,89 @@ CControlUI* CComboUI::FindControlAt(POINT pt) {
 }
 
 void CComboUI::DoEvent(TEventUI& event) {
-    if (event.Type == UIEVENT_SCROLLWHEEL && IsEnabled()) {
+    switch (event.Type) {
+    case UIEVENT_SCROLLWHEEL: {
+        if (!IsEnabled()) return;
         const auto delta = static_cast<int16_t>((event.wParam >> 16) & 0xFFFF);
-        const int next = m_iCurSel + (delta > 0 ? -1 : 1);
-        if (next >= 0 && next < GetCount()) SelectItem(next);
+        if (m_bDropped) {
+            // The open list scrolls by three rows of its first item's height.
+            const int step = 3 * (GetCount() > 0 ? ItemHeight(GetItemAt(0)) : Scale(20));
+            ScrollDrop(m_iDropScroll + (delta > 0 ? -step : step));
+            return;
+        }
+        const int next = FindSelectable(m_iCurSel + (delta > 0 ? -1 : 1), delta <= 0);
+        if (next >= 0) SelectItem(next);
         return;
     }
-    if (event.Type == UIEVENT_BUTTONDOWN || event.Type == UIEVENT_BUTTONUP) {
-        if (event.Type == UIEVENT_BUTTONDOWN && IsEnabled()) m_uButtonState |= UISTATE_PUSHED;
-        else m_uButtonState &= ~UISTATE_PUSHED;
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_DBLCLICK:
+        if (!IsEnabled() || !m_rcItem.Contains(event.ptMouse)) return;  // the list's empty parts
+        m_uButtonState |= UISTATE_PUSHED;
         Invalidate();
-        if (event.Type == UIEVENT_BUTTONUP && IsEnabled() && m_rcItem.Contains(event.ptMouse)) Notify(L"click");
+        Activate();
         return;
-    }
-    if (event.Type == UIEVENT_MOUSEENTER || event.Type == UIEVENT_MOUSELEAVE) {
+    case UIEVENT_BUTTONUP:
+        if (!(m_uButtonState & UISTATE_PUSHED)) return;
+        m_uButtonState &= ~UISTATE_PUSHED;
+        Invalidate();
+        if (IsEnabled() && m_rcItem.Contains(event.ptMouse)) Notify(L"click");
+        return;
+    case UIEVENT_MOUSEENTER:
+    case UIEVENT_MOUSELEAVE:
         if (event.Type == UIEVENT_MOUSEENTER && IsEnabled()) m_uButtonState |= UISTATE_HOT;
         else m_uButtonState &= ~UISTATE_HOT;
         Invalidate();
         return;
+    case UIEVENT_KILLFOCUS:
+        CloseDropDown();
+        break;
+    case UIEVENT_KEYDOWN: {
+        if (!IsEnabled()) return;
+        int target = -2;
+        switch (static_cast<UINT>(event.wParam)) {
+        case VK_UP:
+        case VK_PRIOR:
+            target = FindSelectable(m_iCurSel - 1, false);
+            break;
+        case VK_DOWN:
+        case VK_NEXT:
+            target = FindSelectable(m_iCurSel + 1, true);
+            break;
+        case VK_HOME:
+            target = FindSelectable(0, true);
+            break;
+        case VK_END:
+            target = FindSelectable(GetCount() - 1, false);
+            break;
+        case VK_F4:
+            if (m_bDropped) CloseDropDown();
+            else Activate();
+            return;
+        case VK_RETURN:
+            CloseDropDown();
+            return;
+        case VK_ESCAPE:
+            if (m_bDropped) {
+                // What the keys chose while the list was open is taken back.
+                const int old = m_iDropOldSel;
+                CloseDropDown();
+                if (old != m_iCurSel && (old < 0 || FindSelectable(old, true) == old)) SelectItem(old);
+            }
+            return;
+        default:
+            break;
+        }
+        if (target >= 0) {
+            // Browsing with the keys keeps the list open.
+            m_bSelectCloses = false;
+            SelectItem(target);
+            m_bSelectCloses = true;
+        }
+        if (target != -2) return;
+        break;
+    }
+    default:
+        break;
     }
     CContainerUI::DoEvent(event);
 }

@@ -148,6 +148,8 @@ bool CPaintManagerUI::AttachDialog(CControlUI* root) {
     }
     m_pRoot = root;
     m_pFocus = m_pEventHover = m_pEventClick = nullptr;
+    m_pPopupOwner = nullptr;
+    m_pPopup = nullptr;
     InitControls(root, nullptr);
     m_bUpdateNeeded = true;
     return true;
@@ -165,6 +167,13 @@ void CPaintManagerUI::ReapObjects(CControlUI* control) {
     if (m_pFocus == control) m_pFocus = nullptr;
     if (m_pEventHover == control) m_pEventHover = nullptr;
     if (m_pEventClick == control) m_pEventClick = nullptr;
+    if (m_pPopupOwner == control) {
+        // No call into the owner: it may be half destroyed.
+        Invalidate(m_rcPopup);
+        m_pPopupOwner = nullptr;
+        m_pPopup = nullptr;
+        m_rcPopup = {};
+    }
     for (auto it = m_optionGroups.begin(); it != m_optionGroups.end();) {
         std::erase(it->second, control);
         it = it->second.empty() ? m_optionGroups.erase(it) : std::next(it);
@@ -186,6 +195,7 @@ void CPaintManagerUI::AddDelayedCleanup(CControlUI* control) {
 }
 
 void CPaintManagerUI::ControlHidden(CControlUI* control) {
+    if (m_pPopupOwner == control) DismissPopup();
     if (m_pFocus == control) SetFocus(nullptr);
     if (m_pEventClick == control) m_pEventClick = nullptr;
     if (m_pEventHover == control) {
@@ -220,7 +230,46 @@ CControlUI* CPaintManagerUI::FindControl(const CDuiString& name) {
 
 CControlUI* CPaintManagerUI::FindControl(POINT pt) {
     UpdateLayout();
+    if (PopupLive() && m_rcPopup.Contains(pt)) return m_pPopup->FindPopupControlAt(pt);
     return m_pRoot ? m_pRoot->FindControlAt(pt) : nullptr;
+}
+
+// ---- pop-up ----
+
+void CPaintManagerUI::OpenPopup(CControlUI* owner, IPopupUI* popup, const RECT& rc) {
+    if (!owner || !popup || owner->GetManager() != this) return;
+    if (m_pPopupOwner && m_pPopupOwner != owner) DismissPopup();
+    if (m_pPopupOwner == owner) Invalidate(m_rcPopup);
+    m_pPopupOwner = owner;
+    m_pPopup = popup;
+    m_rcPopup = rc;
+    Invalidate(rc);
+}
+
+void CPaintManagerUI::ClosePopup(CControlUI* owner) {
+    if (!owner || owner != m_pPopupOwner) return;
+    Invalidate(m_rcPopup);
+    m_pPopupOwner = nullptr;
+    m_pPopup = nullptr;
+    m_rcPopup = {};
+}
+
+bool CPaintManagerUI::DismissPopup() {
+    if (!m_pPopupOwner) return false;
+    CControlUI* owner = m_pPopupOwner;
+    m_pPopup->DismissPopup();
+    // A pop-up that did not close itself is forgotten all the same.
+    ClosePopup(owner);
+    return true;
+}
+
+bool CPaintManagerUI::PopupLive() {
+    if (!m_pPopupOwner) return false;
+    if (m_pPopupOwner->GetManager() != this || !m_pPopupOwner->IsVisible() || !m_pPopupOwner->IsEnabled()) {
+        DismissPopup();
+        return false;
+    }
+    return true;
 }
 
 CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* parent, const CDuiString& name) {
@@ -504,7 +553,9 @@ RECT CPaintManagerUI::GetInvalidRect() const {
 
 void CPaintManagerUI::Paint(IRenderEngine& render) {
     UpdateLayout();
-    if (m_pRoot) m_pRoot->DoPaint(render, {0, 0, m_szClient.cx, m_szClient.cy});
+    const RECT all{0, 0, m_szClient.cx, m_szClient.cy};
+    if (m_pRoot) m_pRoot->DoPaint(render, all);
+    if (PopupLive()) m_pPopup->PaintPopup(render, all);
     m_bInvalid = false;
     m_rcInvalid = {};
 }
@@ -512,6 +563,8 @@ void CPaintManagerUI::Paint(IRenderEngine& render) {
 void CPaintManagerUI::Paint(IRenderEngine& render, const RECT& rcPaint) {
     UpdateLayout();
     if (m_pRoot && !rcPaint.IsEmpty()) m_pRoot->DoPaint(render, rcPaint);
+    RECT over;
+    if (PopupLive() && IntersectRect(over, rcPaint, m_rcPopup)) m_pPopup->PaintPopup(render, rcPaint);
     const RECT all{0, 0, m_szClient.cx, m_szClient.cy};
     RECT covered;
     IntersectRect(covered, rcPaint, all);
@@ -554,10 +607,19 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WParam wParam, LParam lParam, LR
     switch (uMsg) {
     case WM_SIZE: {
         const POINT sz = PointFromLParam(lParam);
+        DismissPopup();
         SetClientSize({sz.x, sz.y});
         used = false;
         break;
     }
+    case WM_KILLFOCUS:
+        DismissPopup();
+        used = false;
+        break;
+    case WM_ACTIVATE:
+        if ((wParam & 0xFFFF) == 0) DismissPopup();  // deactivated
+        used = false;
+        break;
     case WM_MOUSEMOVE: {
         const POINT pt = PointFromLParam(lParam);
         m_ptLastMouse = pt;
@@ -588,16 +650,30 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WParam wParam, LParam lParam, LR
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: {
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
         const POINT pt = PointFromLParam(lParam);
         m_ptLastMouse = pt;
+        if (PopupLive() && !m_rcPopup.Contains(pt)) {
+            // A press elsewhere closes the pop-up; one on its owner does nothing more, so the
+            // owner does not open it again at once.
+            CControlUI* owner = m_pPopupOwner;
+            DismissPopup();
+            if (owner->GetManager() == this && owner->GetPos().Contains(pt)) break;
+        }
+        if (uMsg == WM_MBUTTONDOWN) {
+            used = false;
+            break;
+        }
         CControlUI* hit = FindControl(pt);
         if (!hit) {
             SetFocus(nullptr);
             used = false;
             break;
         }
-        SetFocus(hit->IsKeyboardEnabled() ? hit : nullptr);
+        // Inside a pop-up the focus stays with its owner, which the keys then reach.
+        CControlUI* focus = m_pPopupOwner && m_rcPopup.Contains(pt) ? m_pPopupOwner : hit;
+        SetFocus(focus->IsKeyboardEnabled() ? focus : nullptr);
         // The old focus's "killfocus" handler may have removed the control.
         if (hit->GetManager() != this) break;
         if (uMsg == WM_RBUTTONDOWN) {
@@ -635,6 +711,14 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WParam wParam, LParam lParam, LR
     }
     case WM_MOUSEWHEEL: {
         const POINT pt = PointFromLParam(lParam);
+        if (PopupLive()) {
+            // Inside, the pop-up's owner scrolls it; outside, the pop-up closes first.
+            if (m_rcPopup.Contains(pt)) {
+                SendEvent(m_pPopupOwner, UIEVENT_SCROLLWHEEL, pt, wParam, lParam);
+                break;
+            }
+            DismissPopup();
+        }
         if (CControlUI* hit = FindControl(pt)) SendEvent(hit, UIEVENT_SCROLLWHEEL, pt, wParam, lParam);
         else used = false;
         break;

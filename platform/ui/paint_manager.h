@@ -39,6 +39,21 @@ struct TImageInfo {
     CDuiString sPath;
 };
 
+// A drop-down shown over the window's controls (a combo's list), part of the same window:
+// painted after the tree and hit before it. The manager closes it on a press outside it (a
+// press on its owner only closes it), the wheel outside it, the window losing the focus or
+// changing size, and its owner leaving the window, hiding or being disabled.
+class IPopupUI {
+public:
+    virtual ~IPopupUI() = default;
+    // The control under the point, which lies inside the pop-up (its owner for the pop-up's
+    // empty parts).
+    virtual CControlUI* FindPopupControlAt(POINT pt) = 0;
+    virtual void PaintPopup(IRenderEngine& render, const RECT& rcPaint) = 0;
+    // The manager's request to close; the pop-up calls ClosePopup of the manager in turn.
+    virtual void DismissPopup() = 0;
+};
+
 class CPaintManagerUI {
 public:
     CPaintManagerUI();
@@ -117,6 +132,14 @@ public:
     bool KillTimer(CControlUI* control, UINT id);
     void KillTimer(CControlUI* control);
 
+    // Shows the owner's pop-up at rc (a new rectangle when it is open already); one pop-up at a
+    // time: another one open is dismissed first. The owner must be in this window.
+    void OpenPopup(CControlUI* owner, IPopupUI* popup, const RECT& rc);
+    // Forgets the owner's pop-up (nothing when another is open) and repaints where it was.
+    void ClosePopup(CControlUI* owner);
+    CControlUI* GetPopupOwner() const { return m_pPopupOwner; }
+    RECT GetPopupRect() const { return m_rcPopup; }
+
     CControlUI* GetFocus() const { return m_pFocus; }
     void SetFocus(CControlUI* control);
     CControlUI* GetHot() const { return m_pEventHover; }
@@ -181,6 +204,10 @@ private:
     // Ends one level of event handling; back at the outermost, deletes the delayed cleanup.
     void LeaveEvent();
     void FontsChanged(bool shared);
+    // Dismisses the pop-up; true when one was open.
+    bool DismissPopup();
+    // A pop-up whose owner can no longer take input is dismissed; true while one is open.
+    bool PopupLive();
 
     Hwnd m_hWnd = kNullHwnd;
     CDuiString m_sName;
@@ -190,6 +217,9 @@ private:
     CControlUI* m_pFocus = nullptr;
     CControlUI* m_pEventHover = nullptr;
     CControlUI* m_pEventClick = nullptr;
+    CControlUI* m_pPopupOwner = nullptr;
+    IPopupUI* m_pPopup = nullptr;
+    RECT m_rcPopup;
     POINT m_ptLastMouse;
     bool m_bUpdateNeeded = true;
     bool m_bInvalid = true;

@@ -103,6 +103,22 @@ bool UiTestDriver::KeyDown(const CDuiString& name, UINT vk) {
 bool UiTestDriver::Select(const CDuiString& name, int index) {
     CControlUI* c = Find(name);
     if (!c) return false;
+    m_pm.UpdateLayout();
+    if (auto* combo = static_cast<CComboUI*>(c->GetInterface(L"Combo")); combo && combo->IsVisible() &&
+                                                                          !combo->GetPos().IsEmpty()) {
+        // As a user: open the list (a press on the combo), then press and release on the item.
+        CControlUI* item = combo->GetItemAt(index);
+        if (!item || !item->IsVisible()) return false;
+        if (!combo->IsDropped() && !Click(name)) return false;
+        if (!combo->IsDropped()) return false;
+        combo->EnsureDropVisible(index);
+        const RECT& rc = item->GetPos();
+        const LParam at = MakeLParam((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        Send(WM_MOUSEMOVE, 0, at);
+        Send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        Send(WM_LBUTTONUP, 0, at);
+        return combo->GetCurSel() == index;
+    }
     if (auto* owner = static_cast<IListOwnerUI*>(c->GetInterface(L"IListOwner"))) {
         return owner->SelectItem(index, false, true);
     }

@@ -35,8 +35,9 @@ public:
     // Clicks the control (giving it the focus), then types each character as WM_CHAR.
     bool Type(const CDuiString& name, const CDuiString& text);
     bool KeyDown(const CDuiString& name, UINT vk);
-    // Combo or list: the user's choice of item index (with notification); tab layout:
-    // shows the item; option: a click.
+    // Combo: opens its list and clicks the item (false when it cannot be reached or was not
+    // taken); a combo that is not shown gets the choice directly. List: the user's choice of
+    // item index (with notification); tab layout: shows the item; option: a click.
     bool Select(const CDuiString& name, int index);
     // Presses at the control's centre, moves to the point in steps and releases there.
     bool Drag(const CDuiString& name, POINT to, int steps = 4);

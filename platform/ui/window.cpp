@@ -220,7 +220,8 @@ CControlUI* WindowImplBase::CreateControl(const wchar_t*) { return nullptr; }
 CDuiString WindowImplBase::QueryControlText(const CDuiString&, const CDuiString&) { return CDuiString(); }
 
 LResult WindowImplBase::MessageHandler(UINT uMsg, WParam wParam, LParam, bool& bHandled) {
-    if (uMsg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+    // While a drop-down is open, Enter and Escape are its keys, not the window's.
+    if (uMsg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE) && !m_pm.GetPopupOwner()) {
         bHandled = ResponseDefaultKeyEvent(wParam) != 0;
     }
     return 0;

@@ -443,6 +443,48 @@ TEST_F(WindowPaintTest, OnlyTheInvalidatedControlIsPainted) {
     EXPECT_NE(canvas.Engine().PixelAt(0, 0), 0xFFFF0000u);
 }
 
+// The open list is painted over what lies below it, and painted away when it closes.
+TEST_F(WindowPaintTest, OpenComboListIsPaintedOverTheWindow) {
+    OpenGallery();
+    CWindowCanvas canvas(Pm(), 0xFFFFFFFF);
+    canvas.Update();
+    auto* combo = dynamic_cast<CComboUI*>(Pm().FindControl(L"combo_normal"));
+    ASSERT_NE(combo, nullptr);
+    UiTestDriver& d = window_->Driver();
+    const RECT& pos = combo->GetPos();
+    const RECT area{pos.left, pos.bottom, pos.right, pos.bottom + 60};  // where the list opens
+    auto pixels = [&] {
+        std::vector<DWORD> v;
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) v.push_back(canvas.Engine().PixelAt(x, y));
+        }
+        return v;
+    };
+    const std::vector<DWORD> under = pixels();
+    ASSERT_TRUE(d.Click(L"combo_normal"));
+    ASSERT_TRUE(combo->IsDropped());
+    const RECT drop = combo->GetDropRect();
+    const RECT painted = canvas.Update();
+    EXPECT_TRUE(painted.left <= drop.left && painted.top <= drop.top && painted.right >= drop.right &&
+                painted.bottom >= drop.bottom);
+    if (const char* keep = std::getenv("TOLV_KEEP_SNAPSHOTS")) canvas.WritePng(fs::path(keep) / "combo_open.png");
+    // The box (the combo's white, framed) and the rows' text: the selected row shaded, the
+    // other one with dark ink.
+    const RECT row0 = combo->GetItemAt(0)->GetPos(), row1 = combo->GetItemAt(1)->GetPos();
+    EXPECT_EQ(canvas.Engine().PixelAt(drop.right - 3, row0.top + 2), 0xFFFFFFFFu);
+    EXPECT_NE(canvas.Engine().PixelAt(drop.right - 3, row1.top + 2), 0xFFFFFFFFu);  // selected: shaded
+    bool ink = false;
+    for (int x = row0.left; x < row0.right && !ink; ++x) {
+        for (int y = row0.top; y < row0.bottom; ++y) ink |= (canvas.Engine().PixelAt(x, y) & 0xFF) < 0x80;
+    }
+    EXPECT_TRUE(ink);
+    EXPECT_NE(pixels(), under);
+    // Closed again: what was below shows.
+    combo->CloseDropDown();
+    canvas.Update();
+    EXPECT_EQ(pixels(), under);
+}
+
 TEST_F(WindowPaintTest, SnapshotsAndTheirComparison) {
     OpenGallery();
     const fs::path dir = TempDir();

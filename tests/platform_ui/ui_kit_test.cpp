@@ -136,6 +136,189 @@ TEST_F(UiKitTest, ComboSelectsWithAndWithoutNotification) {
     EXPECT_EQ(D().Notifications().back().lParam, -1);
 }
 
+TEST_F(UiKitTest, ComboDropDownOpensAndPicksWithTheMouse) {
+    auto* combo = Get<CComboUI>(L"combo");
+    D().Clear();
+    ASSERT_TRUE(D().Click(L"combo"));
+    ASSERT_TRUE(combo->IsDropped());
+    EXPECT_EQ(D().Count(L"dropdown", L"combo"), 1);
+    // A pop-up of the window under the combo, as wide, one row per item, slid left to stay
+    // inside the window (the combo ends a pixel beyond it).
+    const RECT drop = combo->GetDropRect();
+    EXPECT_EQ(drop.top, combo->GetPos().bottom);
+    EXPECT_EQ(drop.Width(), combo->GetPos().Width());
+    EXPECT_EQ(drop.right, std::min<int>(combo->GetPos().right, Pm().GetClientSize().cx));
+    EXPECT_EQ(Pm().GetPopupOwner(), combo);
+    EXPECT_TRUE(drop.Contains(D().PointIn(L"c1")));
+    // It is hit before what lies beneath and painted after it.
+    EXPECT_EQ(Pm().FindControl(D().PointIn(L"c1")), Pm().FindControl(L"c1"));
+    CRecordingRenderEngine render;
+    Pm().Paint(render);
+    ASSERT_FALSE(render.Calls().empty());
+    const auto& last = render.Calls().back();
+    EXPECT_EQ(last.text, L"one");
+    EXPECT_TRUE(drop.Contains({last.rc.left, last.rc.top}));
+    // Hovering an item makes it hot; a press on it chooses it and closes the list.
+    D().Hover(L"c1");
+    EXPECT_EQ(Pm().GetHot(), Pm().FindControl(L"c1"));
+    ASSERT_TRUE(D().Click(L"c1"));
+    EXPECT_FALSE(combo->IsDropped());
+    EXPECT_EQ(Pm().GetPopupOwner(), nullptr);
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_EQ(combo->GetText(), L"one");
+    ASSERT_EQ(D().Count(L"itemselect", L"combo"), 1);
+    EXPECT_EQ(Pm().GetFocus(), combo);
+    EXPECT_FALSE(Pm().FindControl(L"c1")->GetPos().Contains(D().PointIn(L"c1")));  // gone from the screen
+    // Picking the chosen item again closes without a notification.
+    ASSERT_TRUE(D().Select(L"combo", 1));
+    EXPECT_FALSE(combo->IsDropped());
+    EXPECT_EQ(D().Count(L"itemselect", L"combo"), 1);
+    ASSERT_TRUE(D().Select(L"combo", 0));
+    EXPECT_EQ(D().Count(L"itemselect", L"combo"), 2);
+    // A press on the open combo closes it; a press elsewhere closes it and still acts there.
+    D().Click(L"combo");
+    ASSERT_TRUE(combo->IsDropped());
+    D().Click(L"combo");
+    EXPECT_FALSE(combo->IsDropped());
+    D().Click(L"combo");
+    D().Clear();
+    ASSERT_TRUE(D().Click(L"okbtn"));
+    EXPECT_FALSE(combo->IsDropped());
+    EXPECT_EQ(D().Count(L"click", L"okbtn"), 1);
+    EXPECT_EQ(D().Count(L"itemselect"), 0);
+    // The wheel outside, the window losing the focus, hiding or disabling the combo close it.
+    const std::function<void()> closers[] = {
+        [&] { D().Wheel(L"okbtn", -120); },
+        [&] { window_->SendMessage(WM_KILLFOCUS, 0, 0); },
+        [&] { combo->SetVisible(false); combo->SetVisible(true); },
+        [&] { combo->SetEnabled(false); combo->SetEnabled(true); },
+        [&] { Get<CContainerUI>(L"inputs")->SetVisible(false); Get<CContainerUI>(L"inputs")->SetVisible(true); },
+    };
+    for (const auto& close : closers) {
+        ASSERT_TRUE(D().Click(L"combo"));
+        ASSERT_TRUE(combo->IsDropped());
+        close();
+        EXPECT_FALSE(combo->IsDropped());
+        EXPECT_EQ(Pm().GetPopupOwner(), nullptr);
+    }
+    // Disabled, it does not open.
+    combo->SetEnabled(false);
+    D().Click(L"combo");
+    EXPECT_FALSE(combo->IsDropped());
+}
+
+TEST_F(UiKitTest, ComboDropDownFollowsTheKeys) {
+    auto* combo = Get<CComboUI>(L"combo");
+    for (const wchar_t* text : {L"two", L"three", L"four"}) {
+        auto* item = new CListLabelElementUI;
+        item->SetText(text);
+        combo->Add(item);
+    }
+    combo->GetItemAt(2)->SetVisible(false);  // a hidden item is never chosen
+    combo->SetFocus();
+    D().Clear();
+    // Closed: the arrows choose neighbours; F4 opens.
+    window_->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    window_->SendMessage(WM_KEYDOWN, VK_F4, 0);
+    ASSERT_TRUE(combo->IsDropped());
+    // Open: the arrows browse and keep it open, one "itemselect" each; Enter keeps the choice.
+    window_->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    window_->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(combo->GetCurSel(), 3);
+    EXPECT_TRUE(combo->IsDropped());
+    window_->SendMessage(WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(combo->GetCurSel(), 4);
+    window_->SendMessage(WM_KEYDOWN, VK_DOWN, 0);  // nothing below the last
+    EXPECT_EQ(combo->GetCurSel(), 4);
+    window_->SendMessage(WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(combo->GetCurSel(), 3);
+    EXPECT_EQ(D().Count(L"itemselect", L"combo"), 5);
+    window_->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(combo->IsDropped());
+    EXPECT_EQ(combo->GetCurSel(), 3);
+    // Escape takes back what the keys chose while the list was open.
+    ASSERT_TRUE(D().Click(L"combo"));
+    window_->SendMessage(WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    D().Clear();
+    window_->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(combo->IsDropped());
+    EXPECT_EQ(combo->GetCurSel(), 3);
+    ASSERT_EQ(D().Count(L"itemselect", L"combo"), 1);
+    EXPECT_EQ(D().Notifications().back().wParam, 3u);
+    // The focus going elsewhere closes it.
+    ASSERT_TRUE(D().Click(L"combo"));
+    Get<CEditUI>(L"num_edit")->SetFocus();
+    EXPECT_FALSE(combo->IsDropped());
+}
+
+TEST_F(UiKitTest, ComboDropDownScrollsAndStaysInTheWindow) {
+    auto* combo = Get<CComboUI>(L"combo");
+    for (int i = 0; i < 20; ++i) {
+        auto* item = new CListLabelElementUI;
+        item->SetText(L"item " + std::to_wstring(i));
+        item->SetFixedHeight(20);
+        combo->Add(item);
+    }
+    combo->SetAttribute(L"dropboxsize", L"120,80");
+    combo->SetAttribute(L"dropbox", L"bkcolor=\"#FFFFFFFF\" bordercolor=\"#FF808080\" bordersize=\"1\"");
+    ASSERT_TRUE(D().Click(L"combo"));
+    RECT drop = combo->GetDropRect();
+    EXPECT_EQ(drop.Height(), 80);
+    EXPECT_EQ(drop.Width(), 120);
+    // The wheel inside scrolls the list, not the choice.
+    const int firstTop = combo->GetItemAt(0)->GetPos().top;
+    window_->SendMessage(WM_MOUSEWHEEL, WParam(uint16_t(-120)) << 16, MakeLParam(drop.left + 5, drop.top + 5));
+    EXPECT_LT(combo->GetItemAt(0)->GetPos().top, firstTop);
+    EXPECT_TRUE(combo->IsDropped());
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    // An item scrolled out is brought in to be chosen.
+    ASSERT_TRUE(D().Select(L"combo", 21));
+    EXPECT_EQ(combo->GetText(), L"item 19");
+    // Near the bottom of the window it opens above the combo.
+    window_->SendMessage(WM_SIZE, 0, MakeLParam(400, combo->GetPos().bottom + 20));
+    Pm().UpdateLayout();
+    ASSERT_TRUE(D().Click(L"combo"));
+    drop = combo->GetDropRect();
+    EXPECT_EQ(drop.bottom, combo->GetPos().top);
+    window_->SendMessage(WM_SIZE, 0, MakeLParam(400, 300));
+    EXPECT_FALSE(combo->IsDropped());  // resizing closes it
+    // A window's Escape closes the window, but not while the list is open: it closes the list.
+    ASSERT_TRUE(D().Click(L"combo"));
+    window_->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(combo->IsDropped());
+    EXPECT_NE(Pm().FindControl(L"combo"), nullptr);
+}
+
+TEST_F(UiKitTest, ComboRemovedWhileOpenLeavesNothingBehind) {
+    // Removed from inside its own notification, or from outside; then the pointer moves and
+    // presses where its list was (ASan checks no freed combo or item is reached).
+    for (bool fromHandler : {true, false}) {
+        Reopen();
+        auto* combo = Get<CComboUI>(L"combo");
+        auto* row = Get<CContainerUI>(L"inputs");
+        if (fromHandler) {
+            window_->BindNotify(L"dropdown", L"combo", [row](TNotifyUI& msg) { row->Remove(msg.pSender); });
+        }
+        ASSERT_TRUE(D().Click(L"combo"));
+        const POINT inList = D().PointIn(L"combo", 0.5, 1.5);
+        if (!fromHandler) {
+            D().Hover(L"c1");
+            ASSERT_TRUE(combo->IsDropped());
+            ASSERT_TRUE(row->Remove(combo));
+        }
+        EXPECT_EQ(Pm().FindControl(L"combo"), nullptr);
+        EXPECT_EQ(Pm().GetPopupOwner(), nullptr);
+        Send(WM_MOUSEMOVE, inList);
+        Send(WM_LBUTTONDOWN, inList);
+        Send(WM_LBUTTONUP, inList);
+        window_->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+        CRecordingRenderEngine render;
+        Pm().Paint(render);
+    }
+}
+
 TEST_F(UiKitTest, NumbersOnlyEditSendsTextChangedAndReturn) {
     D().Clear();
     ASSERT_TRUE(D().Type(L"num_edit", L"12a3"));
