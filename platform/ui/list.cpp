@@ -563,8 +563,10 @@ void CComboUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) {
 }
 
 void CComboUI::SetPos(RECT rc, bool bNeedInvalidate) {
-    // The items live in the drop-down, not in the combo's rectangle.
+    // The items live in the drop-down, not in the combo's rectangle; an open one follows the
+    // combo and the items shown.
     CControlUI::SetPos(rc, bNeedInvalidate);
+    LayoutDrop();
 }
 
 CControlUI* CComboUI::FindControlAt(POINT pt) {

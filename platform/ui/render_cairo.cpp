@@ -90,6 +90,39 @@ struct IntKeyHash {
     }
 };
 
+// A text layout's key: the text, the family and the numbers that shape it (size, bold/italic/
+// underline, style, width, height). Looked up through a view, so a hit copies nothing.
+struct LayoutKeyView {
+    std::wstring_view text;
+    std::wstring_view family;
+    std::array<int, 5> n{};
+};
+struct LayoutKey {
+    std::wstring text;
+    std::wstring family;
+    std::array<int, 5> n{};
+    explicit LayoutKey(const LayoutKeyView& v) : text(v.text), family(v.family), n(v.n) {}
+    LayoutKeyView View() const { return {text, family, n}; }
+};
+struct LayoutKeyHash {
+    using is_transparent = void;
+    size_t operator()(const LayoutKeyView& k) const {
+        size_t h = std::hash<std::wstring_view>{}(k.text) * 31 + std::hash<std::wstring_view>{}(k.family);
+        for (int v : k.n) h = (h ^ static_cast<size_t>(v)) * 1099511628211ull;
+        return h;
+    }
+    size_t operator()(const LayoutKey& k) const { return (*this)(k.View()); }
+};
+struct LayoutKeyEqual {
+    using is_transparent = void;
+    static bool Same(const LayoutKeyView& a, const LayoutKeyView& b) {
+        return a.n == b.n && a.text == b.text && a.family == b.family;
+    }
+    bool operator()(const LayoutKey& a, const LayoutKey& b) const { return Same(a.View(), b.View()); }
+    bool operator()(const LayoutKeyView& a, const LayoutKey& b) const { return Same(a, b.View()); }
+    bool operator()(const LayoutKey& a, const LayoutKeyView& b) const { return Same(a.View(), b); }
+};
+
 size_t SurfaceBytes(cairo_surface_t* s) {
     return static_cast<size_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s);
 }
@@ -195,8 +228,8 @@ struct CCairoRenderEngine::Impl {
         PangoRectangle ink{};
         bool masked = false;
     };
-    std::unordered_map<std::wstring, Layout> layouts;
-    std::unordered_map<std::string, cairo_surface_t*> images;  // null: cannot be drawn
+    std::unordered_map<LayoutKey, Layout, LayoutKeyHash, LayoutKeyEqual> layouts;
+    std::unordered_map<std::wstring, cairo_surface_t*> images;  // null: cannot be drawn
     // An image drawn at one size: the image (by its decoded surface), the source part, the
     // size and the corner, hole and tile settings.
     using ScaledKey = IntKey<12>;
@@ -273,20 +306,10 @@ struct CCairoRenderEngine::Impl {
     Layout& GetLayout(const CDuiString& text, const TFontInfo& font, UINT style, int width, int height) {
         PangoContext* ctx = Context();
         const std::wstring_view shown = std::wstring_view(text).substr(0, kMaxTextChars);
-        // The key is built from the wide text, so a text already laid out costs no conversion.
-        std::wstring key;
-        key.reserve(shown.size() + font.sFontName.size() + 48);
-        key.append(shown);
-        key += L'\x1F';
-        key += font.sFontName;
-        key += L'\x1F';
-        for (long long v : {static_cast<long long>(font.iSize), static_cast<long long>(font.bBold) |
-                                                                    font.bItalic << 1 | font.bUnderline << 2,
-                            static_cast<long long>(style), static_cast<long long>(width),
-                            static_cast<long long>(height)}) {
-            key += std::to_wstring(v);
-            key += L',';
-        }
+        const LayoutKeyView key{shown,
+                                font.sFontName,
+                                {font.iSize, int(font.bBold) | int(font.bItalic) << 1 | int(font.bUnderline) << 2,
+                                 static_cast<int>(style), width, height}};
         if (auto it = layouts.find(key); it != layouts.end()) return it->second;
         if (layouts.size() >= kMaxCachedLayouts) ClearLayouts();
 
@@ -330,7 +353,7 @@ struct CCairoRenderEngine::Impl {
         l.layout = layout;
         pango_layout_get_pixel_extents(layout, nullptr, &l.logical);
         if (widthSet) l.logical.width = -1;  // marks "aligned by the layout"
-        return layouts.emplace(std::move(key), l).first->second;
+        return layouts.emplace(LayoutKey(key), l).first->second;
     }
 
     // The layout's coverage, drawn once; null when the text leaves no ink.
@@ -401,8 +424,9 @@ struct CCairoRenderEngine::Impl {
     }
 
     cairo_surface_t* LoadImage(const CDuiString& file, bool hasMask, DWORD mask) {
-        std::string key = WideToUtf8(file);
-        if (hasMask) key += '\x1F' + std::to_string(mask & 0xFFFFFF);
+        // Keyed by the wide name: a hit costs no conversion.
+        std::wstring key = file;
+        if (hasMask) key += L'\x1F' + std::to_wstring(mask & 0xFFFFFF);
         if (auto it = images.find(key); it != images.end()) return it->second;
         if (images.size() >= kMaxCachedImages) ClearImages();
         cairo_surface_t* img = nullptr;
@@ -638,11 +662,17 @@ void CCairoRenderEngine::DrawText(const RECT& rc, const CDuiString& text, DWORD 
         return;
     }
     if (!mask) return;
+    SetColor(cr, argb);
+    const double mx = x + l.ink.x, my = y + l.ink.y;
+    if (mx >= rc.left && my >= rc.top && mx + l.ink.width <= rc.right && my + l.ink.height <= rc.bottom) {
+        // Inside its rectangle (the usual case): no clip to set up.
+        cairo_mask_surface(cr, mask, mx, my);
+        return;
+    }
     cairo_save(cr);
     RectPath(cr, rc);
     cairo_clip(cr);
-    SetColor(cr, argb);
-    cairo_mask_surface(cr, mask, x + l.ink.x, y + l.ink.y);
+    cairo_mask_surface(cr, mask, mx, my);
     cairo_restore(cr);
 }
 
@@ -673,9 +703,13 @@ bool CCairoRenderEngine::DrawImage(const RECT& rcItem, const RECT& rcPaint, cons
     if (alpha <= 0) return true;
     cairo_t* cr = m_impl->cr;
     cairo_save(cr);
-    RectPath(cr, clip);
-    cairo_clip(cr);
-    if (cairo_surface_t* ready = m_impl->Scaled(img, src, dst, image)) {
+    // The kept drawing is exactly dst's size: a clip is needed only when the paint cuts it.
+    cairo_surface_t* ready = m_impl->Scaled(img, src, dst, image);
+    if (!ready || !(clip == dst)) {
+        RectPath(cr, clip);
+        cairo_clip(cr);
+    }
+    if (ready) {
         if (tint.bFlag) {
             const int level = std::clamp(tint.iLevel, 0, 255);
             const DWORD c = tint.dwColor;

@@ -234,6 +234,15 @@ TEST_F(UiKitTest, ComboDropDownFollowsTheKeys) {
     window_->SendMessage(WM_KEYDOWN, VK_UP, 0);
     EXPECT_EQ(combo->GetCurSel(), 3);
     EXPECT_EQ(D().Count(L"itemselect", L"combo"), 5);
+    // An item shown or hidden while open: the list follows at the next layout.
+    const int shortHeight = combo->GetDropRect().Height();
+    combo->GetItemAt(2)->SetVisible(true);
+    Pm().UpdateLayout();
+    EXPECT_GT(combo->GetDropRect().Height(), shortHeight);
+    EXPECT_FALSE(combo->GetItemAt(2)->GetPos().IsEmpty());
+    combo->GetItemAt(2)->SetVisible(false);
+    Pm().UpdateLayout();
+    EXPECT_EQ(combo->GetDropRect().Height(), shortHeight);
     window_->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_FALSE(combo->IsDropped());
     EXPECT_EQ(combo->GetCurSel(), 3);
