@@ -127,6 +127,42 @@ size_t SurfaceBytes(cairo_surface_t* s) {
     return static_cast<size_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s);
 }
 
+// Finished pixels under a byte cap: when a new entry would pass it, all entries go.
+template <class Key>
+class PixelCache {
+public:
+    explicit PixelCache(size_t capBytes) : m_cap(capBytes) {}
+    ~PixelCache() { Clear(); }
+    PixelCache(const PixelCache&) = delete;
+    PixelCache& operator=(const PixelCache&) = delete;
+
+    // The entry of the key, drawn first by draw(cairo_t*) on a new surface of the format and size.
+    template <class Draw>
+    cairo_surface_t* Get(const Key& key, cairo_format_t format, int w, int h, Draw&& draw) {
+        if (auto it = m_map.find(key); it != m_map.end()) return it->second;
+        cairo_surface_t* out = cairo_image_surface_create(format, w, h);
+        cairo_t* c = cairo_create(out);
+        draw(c);
+        cairo_destroy(c);
+        cairo_surface_flush(out);
+        const size_t bytes = SurfaceBytes(out);
+        if (m_bytes + bytes > m_cap) Clear();
+        m_bytes += bytes;
+        m_map.emplace(key, out);
+        return out;
+    }
+    void Clear() {
+        for (auto& [key, img] : m_map) cairo_surface_destroy(img);
+        m_map.clear();
+        m_bytes = 0;
+    }
+
+private:
+    std::unordered_map<Key, cairo_surface_t*, IntKeyHash> m_map;
+    size_t m_bytes = 0;
+    size_t m_cap;
+};
+
 // Width and height from a PNG header, or false for anything that is not a PNG within the caps.
 bool PngHeaderFits(const std::filesystem::path& path) {
     std::error_code ec;
@@ -232,13 +268,9 @@ struct CCairoRenderEngine::Impl {
     std::unordered_map<std::wstring, cairo_surface_t*> images;  // null: cannot be drawn
     // An image drawn at one size: the image (by its decoded surface), the source part, the
     // size and the corner, hole and tile settings.
-    using ScaledKey = IntKey<12>;
-    std::unordered_map<ScaledKey, cairo_surface_t*, IntKeyHash> scaled;
-    size_t scaledBytes = 0;
-    // A rounded rectangle's coverage (A8): fill or frame, size, corners, line width.
-    using ShapeKey = IntKey<6>;
-    std::unordered_map<ShapeKey, cairo_surface_t*, IntKeyHash> shapes;
-    size_t shapeBytes = 0;
+    PixelCache<IntKey<12>> scaled{kMaxScaledBytes};
+    // A rounded rectangle's coverage (A8): size, corners, line width (0 = filled).
+    PixelCache<IntKey<5>> shapes{kMaxShapeBytes};
 
     void Create(int w, int h) {
         surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::clamp(w, 0, kMaxSurfaceSide),
@@ -259,19 +291,9 @@ struct CCairoRenderEngine::Impl {
         }
         layouts.clear();
     }
-    void ClearScaled() {
-        for (auto& [key, img] : scaled) cairo_surface_destroy(img);
-        scaled.clear();
-        scaledBytes = 0;
-    }
-    void ClearShapes() {
-        for (auto& [key, img] : shapes) cairo_surface_destroy(img);
-        shapes.clear();
-        shapeBytes = 0;
-    }
     void ClearImages() {
         // Scaled copies are keyed by the decoded surfaces: they go first.
-        ClearScaled();
+        scaled.Clear();
         for (auto& [key, img] : images) {
             if (img) cairo_surface_destroy(img);
         }
@@ -280,7 +302,6 @@ struct CCairoRenderEngine::Impl {
     ~Impl() {
         ClearLayouts();
         ClearImages();
-        ClearShapes();
         if (pango) g_object_unref(pango);
         Destroy();
     }
@@ -380,47 +401,30 @@ struct CCairoRenderEngine::Impl {
         const int w = dst.Width(), h = dst.Height();
         if (static_cast<long long>(w) * h > kMaxScaledPixels) return nullptr;
         const RECT& c = image.rcCorner;
-        const ScaledKey key{{reinterpret_cast<intptr_t>(img), src.left, src.top, src.right, src.bottom, w, h, c.left,
-                             c.top, c.right, c.bottom,
-                             static_cast<long long>(image.bHole) | image.bTiledX << 1 | image.bTiledY << 2}};
-        if (auto it = scaled.find(key); it != scaled.end()) return it->second;
-        cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cairo_t* cr2 = cairo_create(out);
-        DrawNine(cr2, img, src, {0, 0, w, h}, image.rcCorner, image.bHole, image.bTiledX, image.bTiledY, 1.0);
-        cairo_destroy(cr2);
-        cairo_surface_flush(out);
-        const size_t bytes = SurfaceBytes(out);
-        if (scaledBytes + bytes > kMaxScaledBytes) ClearScaled();
-        scaledBytes += bytes;
-        scaled.emplace(key, out);
-        return out;
+        const IntKey<12> key{{reinterpret_cast<intptr_t>(img), src.left, src.top, src.right, src.bottom, w, h, c.left,
+                              c.top, c.right, c.bottom,
+                              static_cast<long long>(image.bHole) | image.bTiledX << 1 | image.bTiledY << 2}};
+        return scaled.Get(key, CAIRO_FORMAT_ARGB32, w, h, [&](cairo_t* cr2) {
+            DrawNine(cr2, img, src, {0, 0, w, h}, image.rcCorner, image.bHole, image.bTiledX, image.bTiledY, 1.0);
+        });
     }
 
     // A rounded rectangle's coverage at the origin (fill, or a frame of lineSize), kept;
     // null when too large to keep.
     cairo_surface_t* RoundShape(int w, int h, SIZE round, int lineSize) {
         if (static_cast<long long>(w) * h > kMaxShapePixels) return nullptr;
-        const ShapeKey key{{w, h, round.cx, round.cy, lineSize, 0}};
-        if (auto it = shapes.find(key); it != shapes.end()) return it->second;
-        cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-        cairo_t* c = cairo_create(out);
-        cairo_set_source_rgba(c, 0, 0, 0, 1);
-        if (lineSize > 0) {
-            const double half = lineSize / 2.0;
-            RoundRectPath(c, half, half, w - lineSize, h - lineSize, round.cx / 2.0, round.cy / 2.0);
-            cairo_set_line_width(c, lineSize);
-            cairo_stroke(c);
-        } else {
-            RoundRectPath(c, 0, 0, w, h, round.cx / 2.0, round.cy / 2.0);
-            cairo_fill(c);
-        }
-        cairo_destroy(c);
-        cairo_surface_flush(out);
-        const size_t bytes = SurfaceBytes(out);
-        if (shapeBytes + bytes > kMaxShapeBytes) ClearShapes();
-        shapeBytes += bytes;
-        shapes.emplace(key, out);
-        return out;
+        return shapes.Get({{w, h, round.cx, round.cy, lineSize}}, CAIRO_FORMAT_A8, w, h, [&](cairo_t* c) {
+            cairo_set_source_rgba(c, 0, 0, 0, 1);
+            if (lineSize > 0) {
+                const double half = lineSize / 2.0;
+                RoundRectPath(c, half, half, w - lineSize, h - lineSize, round.cx / 2.0, round.cy / 2.0);
+                cairo_set_line_width(c, lineSize);
+                cairo_stroke(c);
+            } else {
+                RoundRectPath(c, 0, 0, w, h, round.cx / 2.0, round.cy / 2.0);
+                cairo_fill(c);
+            }
+        });
     }
 
     cairo_surface_t* LoadImage(const CDuiString& file, bool hasMask, DWORD mask) {
