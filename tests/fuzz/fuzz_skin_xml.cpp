@@ -23,7 +23,7 @@ struct Remover : INotifyUI {
     void Notify(TNotifyUI& msg) override {
         if (!msg.pSender) return;
         if (msg.sType != L"click" && msg.sType != L"killfocus" && msg.sType != L"itemselect" &&
-            msg.sType != L"selectchanged") {
+            msg.sType != L"selectchanged" && msg.sType != L"dropdown") {
             return;
         }
         RemoveFromParent(msg.pSender);
@@ -79,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Key(pm, WM_CHAR, L'x');
         Key(pm, WM_CHAR, VK_BACK);
         Key(pm, WM_KEYDOWN, VK_RETURN);
+        Key(pm, WM_KEYDOWN, VK_DOWN);  // a focused combo browses (its list may be open)
+        Key(pm, WM_KEYDOWN, VK_ESCAPE);
         Send(pm, WM_LBUTTONDBLCLK, pt);
         Send(pm, WM_LBUTTONUP, pt);
         Send(pm, WM_RBUTTONDOWN, pt);
