@@ -6,14 +6,22 @@ namespace tolv::sim {
 
 void ModelRegistry::Register(const std::string& name, Factory factory) { factories_[name] = std::move(factory); }
 
+void ModelRegistry::RegisterWithArgument(const std::string& base, ArgumentFactory factory) {
+    argumentFactories_[base] = std::move(factory);
+}
+
 std::unique_ptr<FirmwareModel> ModelRegistry::Create(const std::string& name) const {
-    auto it = factories_.find(name);
-    return it == factories_.end() ? nullptr : it->second();
+    if (auto it = factories_.find(name); it != factories_.end()) return it->second();
+    const size_t colon = name.find(':');
+    if (colon == std::string::npos) return nullptr;
+    auto it = argumentFactories_.find(name.substr(0, colon));
+    return it == argumentFactories_.end() ? nullptr : it->second(name.substr(colon + 1));
 }
 
 std::vector<std::string> ModelRegistry::Names() const {
     std::vector<std::string> names;
     for (const auto& [name, factory] : factories_) names.push_back(name);
+    for (const auto& [base, factory] : argumentFactories_) names.push_back(base + ":...");
     return names;
 }
 

@@ -43,16 +43,21 @@ public:
 };
 
 // Firmware models by the name a device file gives them. Registered explicitly at start-up.
+// A model that takes an argument is named "base:argument" (e.g. "mouse-a:4").
 class ModelRegistry {
 public:
     using Factory = std::function<std::unique_ptr<FirmwareModel>()>;
+    // Null when the argument means nothing to the model.
+    using ArgumentFactory = std::function<std::unique_ptr<FirmwareModel>(const std::string& argument)>;
     void Register(const std::string& name, Factory factory);
-    // Null for an unknown name.
+    void RegisterWithArgument(const std::string& base, ArgumentFactory factory);
+    // Null for an unknown name or an argument the model refuses.
     std::unique_ptr<FirmwareModel> Create(const std::string& name) const;
-    std::vector<std::string> Names() const;
+    std::vector<std::string> Names() const;  // those with an argument as "base:..."
 
 private:
     std::map<std::string, Factory> factories_;
+    std::map<std::string, ArgumentFactory> argumentFactories_;
 };
 
 // "echo": every output report comes back as the input report of the same id; feature reports

@@ -85,12 +85,53 @@ std::shared_ptr<CommandSetState> MakeSimulatedMouse(const SimMouseOptions& optio
     return state;
 }
 
+namespace {
+
+// "ID", a decimal byte: the fourth of the six id bytes, which tells the models of one
+// product id apart.
+bool ParseMouseId(const std::string& text, SimMouseOptions& options) {
+    if (text.empty() || text.size() > 3) return false;
+    unsigned value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + unsigned(c - '0');
+    }
+    if (value > 0xFF) return false;
+    options.deviceId[3] = uint8_t(value);
+    return true;
+}
+
+// "mouse-a", "mouse-b", optionally followed by ":ID".
+bool ParseMouseName(const std::string& text, SimMouseOptions& options) {
+    const std::string base = text.substr(0, text.find(':'));
+    if (base != "mouse-a" && base != "mouse-b") return false;
+    options.layoutB = base == "mouse-b";
+    return base.size() == text.size() || ParseMouseId(text.substr(base.size() + 1), options);
+}
+
+}  // namespace
+
 void RegisterMouseModels(ModelRegistry& registry) {
     registry.Register("mouse-a", [] { return std::make_unique<CommandSetFirmware>(MakeSimulatedMouse({})); });
     registry.Register("mouse-b", [] {
         SimMouseOptions options;
         options.layoutB = true;
         return std::make_unique<CommandSetFirmware>(MakeSimulatedMouse(options));
+    });
+    // "mouse-a:ID", "mouse-b:ID": a mouse that reports that device id.
+    for (const char* base : {"mouse-a", "mouse-b"}) {
+        const std::string name = base;
+        registry.RegisterWithArgument(name, [name](const std::string& id) -> std::unique_ptr<FirmwareModel> {
+            SimMouseOptions options;
+            if (!ParseMouseName(name + ":" + id, options)) return nullptr;
+            return std::make_unique<CommandSetFirmware>(MakeSimulatedMouse(options));
+        });
+    }
+    // "receiver:mouse-b:ID": a receiver with such a mouse behind it, reachable.
+    registry.RegisterWithArgument("receiver", [](const std::string& mouse) -> std::unique_ptr<FirmwareModel> {
+        SimMouseOptions options;
+        if (!ParseMouseName(mouse, options)) return nullptr;
+        return std::make_unique<ReceiverFirmware>(MakeSimulatedMouse(options));
     });
 }
 

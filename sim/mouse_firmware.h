@@ -23,7 +23,9 @@ struct SimMouseOptions {
 CommandSetLayout SimulatedMouseLayout(const SimMouseOptions& options);
 std::shared_ptr<CommandSetState> MakeSimulatedMouse(const SimMouseOptions& options);
 
-// "mouse-a" and "mouse-b": simulated mice of the two block layouts.
+// "mouse-a" and "mouse-b": simulated mice of the two block layouts; "mouse-a:ID" and
+// "mouse-b:ID" report the decimal device id ID (0-255) in their fourth id byte;
+// "receiver:mouse-a[:ID]" and "receiver:mouse-b[:ID]" are receivers with such a mouse behind.
 void RegisterMouseModels(ModelRegistry& registry);
 
 }  // namespace tolv::sim

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "platform/hid/hid.h"
+#include "sim/command_firmware.h"
 #include "sim/device_file.h"
+#include "sim/mouse_firmware.h"
 #include "tests/sim/test_devices.h"
 
 namespace tolv::sim {
@@ -256,12 +258,38 @@ TEST(DeviceFile, DefaultFileLoadsOntoTheBus) {
     std::vector<DeviceEntry> entries;
     std::string error;
     ASSERT_TRUE(LoadDeviceFile(std::string(fixtures) + "/../../sim/devices/default.json", entries, error)) << error;
+    ModelRegistry models;
+    RegisterBuiltinModels(models);
+    RegisterCommandSetModels(models);
+    RegisterMouseModels(models);
     Bus bus;
-    ASSERT_TRUE(AddDevices(bus, simtest::Models(), entries, error)) << error;
+    ASSERT_TRUE(AddDevices(bus, models, entries, error)) << error;
+    // Three devices start plugged in, each with a boot interface and four collections.
     std::vector<std::string> paths;
     ASSERT_TRUE(bus.Enumerate(paths, error));
-    EXPECT_EQ(paths.size(), 5u);
-    for (const auto& p : paths) EXPECT_EQ(p.rfind("sim:vid_1209&pid_7a0", 0), 0u) << p;
+    EXPECT_EQ(paths.size(), 15u);
+    for (const auto& p : paths) EXPECT_EQ(p.rfind("sim:vid_1209&pid_", 0), 0u) << p;
+}
+
+TEST(DeviceFile, ModelsWithAnArgument) {
+    ModelRegistry models;
+    RegisterCommandSetModels(models);
+    RegisterMouseModels(models);
+    for (const char* name : {"mouse-a:4", "mouse-b:0", "mouse-b:255", "receiver:mouse-a", "receiver:mouse-b:7"}) {
+        EXPECT_TRUE(models.Create(name)) << name;
+    }
+    for (const char* name : {"mouse-a:", "mouse-a:256", "mouse-a:x", "mouse-c:1", "receiver:echo", "receiver:",
+                             "echo:1"}) {
+        EXPECT_FALSE(models.Create(name)) << name;
+    }
+    // The id goes to the fourth id byte, where the host reads it.
+    auto mouse = models.Create("mouse-b:9");
+    auto* firmware = dynamic_cast<CommandSetFirmware*>(mouse.get());
+    ASSERT_TRUE(firmware);
+    const CommandFrame ask = CommandFrame::Build(HID_CMD_READ_DEVICE_ID, 6, 0);
+    const auto replies = firmware->State().Answer(ask.Bytes());
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].at(CommandFrame::kData + 3), 9);
 }
 
 TEST(DeviceFile, MistakesNameTheDeviceAndTheField) {
