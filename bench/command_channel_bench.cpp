@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "bench/bench_backend.h"
 #include "core/usb_hid_comm.h"
 #include "platform/base/debug_out.h"
 #include "platform/hid/hid.h"
@@ -36,27 +37,12 @@ struct Rig {
             std::make_shared<tolv::sim::CommandSetState>(tolv::sim::GenericLayout())));
         std::string error;
         device = bus.Add(identity, std::move(models), true, error);
-        if (overSocket) {
-            socket = std::filesystem::temp_directory_path() / ("tolv-bench-" + std::to_string(getpid()) + ".sock");
-            server = std::make_unique<tolv::sim::DevsimServer>(bus, [](const std::string&, std::string&) { return false; });
-            server->Start(socket.string(), error);
-            setenv("TOLV_DEVSIM_SOCKET", socket.c_str(), 1);
-            tolv::hid::InstallBackend(&tolv::hid::SimSocketBackend());
-        } else {
-            tolv::hid::InstallBackend(&bus);
-        }
+        backend = std::make_unique<BenchBackend>(bus, overSocket);
         path.assign(device->Paths().at(0).begin(), device->Paths().at(0).end());
     }
-    ~Rig() {
-        tolv::hid::InstallBackend(nullptr);
-        if (server) server->Stop();
-        if (!socket.empty()) std::filesystem::remove(socket);
-    }
-
     tolv::sim::Bus bus;
     std::shared_ptr<tolv::sim::SimDevice> device;
-    std::unique_ptr<tolv::sim::DevsimServer> server;
-    std::filesystem::path socket;
+    std::unique_ptr<BenchBackend> backend;
     std::wstring path;
 };
 

@@ -27,7 +27,9 @@ void MatchPath(const wchar_t* path, DeviceSlotTables& slots, CUsbHidComm& channe
     candidate.ProductId = ParsePidFromPath(candidate.Path);
     candidate.InterfaceNumber = ParseInterfaceFromPath(candidate.Path);
     candidate.CollectionNumber = ParseCollectionFromPath(candidate.Path);
-    if (!slots.FindFreeDeviceSlot(candidate)) return;
+    // A bound interface would only be opened to be turned away by its path; an idle cycle
+    // then opens nothing but the probes.
+    if (slots.IsBound(candidate.Path) || !slots.FindFreeDeviceSlot(candidate)) return;
 
     HidInterface& hid = channel.WiredInterface();
     if (hid.OpenPath(path, true, true, true, false) != 1) return;  // tried again next pass

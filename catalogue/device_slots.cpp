@@ -179,6 +179,14 @@ bool DeviceSlotTables::ClaimDeviceSlot(HidDeviceId& candidate, size_t& slotIndex
     return false;
 }
 
+bool DeviceSlotTables::IsBound(const std::wstring& path) const {
+    std::lock_guard lock(mutex_);
+    for (const HidDeviceId& s : slots_) {
+        if (s.Present == 1 && s.Path == path) return true;
+    }
+    return false;
+}
+
 std::vector<std::pair<size_t, std::wstring>> DeviceSlotTables::BoundSlots() const {
     std::lock_guard lock(mutex_);
     std::vector<std::pair<size_t, std::wstring>> bound;

@@ -42,6 +42,9 @@ public:
     // Binds the candidate to the first free slot that fits it, claiming the slot's device-id
     // row; takes the slot's kind and role. False when none fits.
     bool ClaimDeviceSlot(HidDeviceId& candidate, size_t& slotIndex);
+    // True when some slot is bound to this path: a listed interface that is bound already
+    // needs no open to be passed over.
+    bool IsBound(const std::wstring& path) const;
     // The bound slots in index order, with their paths, for the removal probe.
     std::vector<std::pair<size_t, std::wstring>> BoundSlots() const;
     // Frees a slot whose device went away; false when it was not bound to that path (the

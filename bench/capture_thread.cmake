@@ -1,0 +1,1 @@
+tolv_bench(bench_capture_thread SOURCES capture_thread_bench.cpp LIBS corvun_lib tolv_sim)
