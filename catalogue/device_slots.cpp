@@ -28,7 +28,10 @@ bool SamePathNumbers(const HidDeviceId& row, const HidDeviceId& c) {
 }  // namespace
 
 DeviceSlotTables::DeviceSlotTables()
-    : slots_(DeviceSlotTable.begin(), DeviceSlotTable.end()), deviceIds_(DeviceIdTable.begin(), DeviceIdTable.end()) {}
+    : DeviceSlotTables({DeviceSlotTable.begin(), DeviceSlotTable.end()}, {DeviceIdTable.begin(), DeviceIdTable.end()}) {}
+
+DeviceSlotTables::DeviceSlotTables(std::vector<HidDeviceId> slotRows, std::vector<DeviceIdRow> deviceIdRows)
+    : reference_(std::move(slotRows)), slots_(reference_), deviceIds_(std::move(deviceIdRows)) {}
 
 HidDeviceId DeviceSlotTables::Slot(size_t index) const {
     std::lock_guard lock(mutex_);
@@ -56,7 +59,7 @@ bool DeviceSlotTables::AllDeviceSlotsTaken() const {
 bool DeviceSlotTables::FindFreeDeviceSlot(HidDeviceId& candidate) const {
     std::lock_guard lock(mutex_);
     bool known = false;
-    for (const HidDeviceId& row : DeviceSlotTable) {
+    for (const HidDeviceId& row : reference_) {
         if (SamePathNumbers(row, candidate)) {
             known = true;
             break;
@@ -77,8 +80,8 @@ bool DeviceSlotTables::CheckDeviceAndReadId(HidDeviceId& candidate, CUsbHidComm&
         std::lock_guard lock(mutex_);
         // The bound slots of the candidate's interface.
         std::vector<size_t> bound;
-        for (size_t i = 0; i < DeviceSlotTable.size(); ++i) {
-            if (SameInterface(DeviceSlotTable[i], candidate) && slots_[i].Present == 1 && !slots_[i].Path.empty()) {
+        for (size_t i = 0; i < reference_.size(); ++i) {
+            if (SameInterface(reference_[i], candidate) && slots_[i].Present == 1 && !slots_[i].Path.empty()) {
                 if (slots_[i].Path == candidate.Path) return false;  // this interface is bound already
                 bound.push_back(i);
             }
@@ -114,15 +117,11 @@ bool DeviceSlotTables::CheckDeviceAndReadId(HidDeviceId& candidate, CUsbHidComm&
     // The exchange runs without the lock: it may wait out its time-outs.
     uint16_t id = DEVICE_ID_ANY;
     if (!ReadDeviceIdFrom(channel, candidate.ProductId, id)) {
-        LogIdError(candidate.Path);
+        LogIdLine(candidate.Path, "ReadDeviceID error ");
         return false;
     }
     candidate.DeviceId = id;
-    {
-        std::lock_guard lock(mutex_);
-        idErrorLogged_.erase(candidate.Path);
-    }
-    WriteLog("ReadDeviceID " + std::to_string(id) + " ");
+    LogIdLine(candidate.Path, "ReadDeviceID " + std::to_string(id) + " ");
     return true;
 }
 
@@ -139,36 +138,39 @@ bool DeviceSlotTables::ReadDeviceIdFrom(CUsbHidComm& channel, uint16_t productId
     return true;
 }
 
-void DeviceSlotTables::LogIdError(const std::wstring& path) {
+void DeviceSlotTables::LogIdLine(const std::wstring& path, const std::string& line) {
     const uint32_t now = tolv::GetTickCount();
     {
         std::lock_guard lock(mutex_);
-        auto it = idErrorLogged_.find(path);
-        if (it != idErrorLogged_.end() && uint32_t(now - it->second) < ID_ERROR_LOG_INTERVAL_MS) return;
+        auto it = idLogged_.find(path);
+        if (it != idLogged_.end() && it->second.line == line && uint32_t(now - it->second.tick) < ID_LOG_INTERVAL_MS) {
+            return;
+        }
         // A path that vanished keeps its entry; the map is small and starts afresh when full.
-        if (it == idErrorLogged_.end() && idErrorLogged_.size() >= kIdErrorPaths) idErrorLogged_.clear();
-        idErrorLogged_[path] = now;
+        if (it == idLogged_.end() && idLogged_.size() >= kIdLogPaths) idLogged_.clear();
+        idLogged_[path] = {now, line};
     }
-    WriteLog("ReadDeviceID error ");
+    WriteLog(line);
 }
 
 bool DeviceSlotTables::ClaimDeviceSlot(HidDeviceId& candidate, size_t& slotIndex) {
     std::lock_guard lock(mutex_);
-    size_t row = DeviceSlotTable.size();
-    for (size_t i = 0; i < DeviceSlotTable.size(); ++i) {
-        if (SameInterface(DeviceSlotTable[i], candidate) && slots_[i].DeviceId == candidate.DeviceId) {
+    size_t row = reference_.size();
+    for (size_t i = 0; i < reference_.size(); ++i) {
+        if (SameInterface(reference_[i], candidate) && slots_[i].DeviceId == candidate.DeviceId) {
             row = i;
             break;
         }
     }
-    if (row == DeviceSlotTable.size()) return false;
-    candidate.DeviceKind = DeviceSlotTable[row].DeviceKind;
-    candidate.InterfaceRole = DeviceSlotTable[row].InterfaceRole;
+    if (row == reference_.size()) return false;
+    candidate.DeviceKind = reference_[row].DeviceKind;
+    candidate.InterfaceRole = reference_[row].InterfaceRole;
     for (size_t k = 0; k < slots_.size(); ++k) {
         HidDeviceId& s = slots_[k];
         if (!s.IsFree() || !SameInterface(s, candidate) || s.DeviceId != candidate.DeviceId) continue;
         s.Present = 1;
         s.Path = candidate.Path;
+        idLogged_.erase(candidate.Path);  // bound: its next id read, after a replug, is news
         if (s.DeviceIdIndex != DEVICE_ID_INDEX_NONE && s.DeviceIdIndex < deviceIds_.size()) {
             deviceIds_[s.DeviceIdIndex].DeviceId = candidate.DeviceId;
             deviceIds_[s.DeviceIdIndex].Claimed = 1;

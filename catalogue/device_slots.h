@@ -14,17 +14,21 @@
 
 class CUsbHidComm;
 
-// A device that keeps failing its id read is logged about once in this time, not every pass.
-inline constexpr uint32_t ID_ERROR_LOG_INTERVAL_MS = 10000;
+// An id read that keeps giving the same line for an interface that does not bind (failing,
+// or a second device of a connected model) is logged about once in this time, not every pass.
+inline constexpr uint32_t ID_LOG_INTERVAL_MS = 10000;
 
 class DeviceSlotTables {
 public:
     // Copies of DeviceSlotTable and DeviceIdTable: every slot free, every id unclaimed.
     DeviceSlotTables();
+    // Other rows in their place, matched and bound the same way: the shipped pad and headset
+    // rows name no real device, so their paths are driven with rows that name simulated ones.
+    DeviceSlotTables(std::vector<HidDeviceId> slotRows, std::vector<DeviceIdRow> deviceIdRows);
     DeviceSlotTables(const DeviceSlotTables&) = delete;
     DeviceSlotTables& operator=(const DeviceSlotTables&) = delete;
 
-    size_t SlotCount() const { return DEVICE_SLOT_COUNT; }
+    size_t SlotCount() const { return reference_.size(); }
     // A copy of one slot; a default row for an index beyond the table.
     HidDeviceId Slot(size_t index) const;
     std::vector<HidDeviceId> Slots() const;
@@ -58,11 +62,16 @@ private:
     // The id read of a command interface over its open channel: the fourth id byte, 3 taken
     // as 0 for product ids 13 and 15. False when the device does not answer it.
     static bool ReadDeviceIdFrom(CUsbHidComm& channel, uint16_t productId, uint16_t& deviceId);
-    void LogIdError(const std::wstring& path);
-    static constexpr size_t kIdErrorPaths = 64;
+    void LogIdLine(const std::wstring& path, const std::string& line);
+    static constexpr size_t kIdLogPaths = 64;
+    struct Logged {
+        uint32_t tick = 0;
+        std::string line;
+    };
 
+    const std::vector<HidDeviceId> reference_;  // the rows as built, never changed: what is matched against
     mutable std::mutex mutex_;
     std::vector<HidDeviceId> slots_;
     std::vector<DeviceIdRow> deviceIds_;
-    std::map<std::wstring, uint32_t> idErrorLogged_;  // path -> tick of its last logged failure
+    std::map<std::wstring, Logged> idLogged_;  // path -> its last logged id line
 };

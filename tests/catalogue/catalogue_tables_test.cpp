@@ -368,6 +368,29 @@ TEST(DeviceSlotTables, ClaimPicksTheModelOfTheDeviceId) {
     }
 }
 
+TEST(DeviceSlotTables, RowsGivenInPlaceOfTheCatalogues) {
+    // A pad's two interfaces named by a simulated device's identity.
+    HidDeviceId command = DeviceSlotTable[8];
+    command.VendorId = 0x1209;
+    command.ProductId = 0x7a30;
+    HidDeviceId listening = DeviceSlotTable[9];
+    listening.VendorId = command.VendorId;
+    listening.ProductId = command.ProductId;
+    DeviceSlotTables tables({command, listening}, {});
+    EXPECT_EQ(tables.SlotCount(), 2u);
+    HidDeviceId candidate = listening;
+    candidate.Path = L"sim:vid_1209&pid_7a30&mi_01&col03#pad";
+    size_t slot = 9;
+    ASSERT_TRUE(tables.ClaimDeviceSlot(candidate, slot));
+    EXPECT_EQ(slot, 1u);
+    EXPECT_EQ(candidate.DeviceKind, DEVICE_KIND_MOUSEPAD);
+    EXPECT_TRUE(tables.IsBound(candidate.Path));
+    // The catalogue's own rows are not among them.
+    HidDeviceId ibis = DeviceSlotTable[35];
+    ibis.Path = L"sim:vid_1209&pid_000d&mi_01&col04#x";
+    EXPECT_FALSE(tables.ClaimDeviceSlot(ibis, slot));
+}
+
 TEST(DeviceSlotTables, FreeSlotsAndRoles) {
     DeviceSlotTables tables;
     EXPECT_FALSE(tables.AllDeviceSlotsTaken());

@@ -291,6 +291,7 @@ TEST_F(CaptureThreads, UnplugSendsOneRemovalPerSlotAndAReplugBindsAgain) {
     Plug("Ibis");
     RunUntil([&] { return Count(WM_DEVICE_ARRIVED) == 4; });
     EXPECT_EQ(Sent(WM_DEVICE_ARRIVED), (std::vector<WParam>{35, 36, 35, 36}));
+    EXPECT_EQ(LogCount("ReadDeviceID 4 "), 2u);  // the id of each plug-in is logged
 }
 
 TEST_F(CaptureThreads, SecondDeviceOfAConnectedModelIsIgnored) {
@@ -300,6 +301,8 @@ TEST_F(CaptureThreads, SecondDeviceOfAConnectedModelIsIgnored) {
     AddLike("Ibis", "Ibis_again", "");
     RunCycles(5);
     EXPECT_EQ(Count(WM_DEVICE_ARRIVED), 2u);
+    // Its id is read again every pass, but logged once, not ten times a second.
+    EXPECT_EQ(LogCount("ReadDeviceID 4 "), 2u);
     EXPECT_EQ(slots_.Slot(35).Path, PathOf("Ibis", "04"));
     EXPECT_EQ(slots_.Slot(36).Path, PathOf("Ibis", "03"));
     const auto slots = slots_.Slots();
@@ -340,7 +343,7 @@ TEST_F(CaptureThreads, FailingIdReadIsLoggedAtABoundedRateAndRetried) {
     RunCycles(6);
     EXPECT_EQ(LogCount("ReadDeviceID error "), 1u);
     EXPECT_EQ(Count(WM_DEVICE_ARRIVED), 0u);
-    clock.Advance(ID_ERROR_LOG_INTERVAL_MS);
+    clock.Advance(ID_LOG_INTERVAL_MS);
     RunCycles(3);
     EXPECT_EQ(LogCount("ReadDeviceID error "), 2u);
 
