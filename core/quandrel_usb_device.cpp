@@ -371,15 +371,24 @@ void CQuandrelUSBDevice::SetLightParameters(uint32_t word0, uint32_t word1, uint
 }
 
 void CQuandrelUSBDevice::SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType) {
-    AudioLightInfo = ::AudioLightInfo::FromWords(word0, word1, colorType);
+    const ::AudioLightInfo audio = ::AudioLightInfo::FromWords(word0, word1, colorType);
+    {
+        // The music effects read the record on the light thread.
+        tolv::LockGuard guard(Light.LedLock);
+        AudioLightInfo = audio;
+    }
     // A page without a lighting panel keeps the record only.
-    if (LightControlItem) ShowAudioLightInfo(*LightControlItem, AudioLightInfo);
+    if (LightControlItem) ShowAudioLightInfo(*LightControlItem, audio);
 }
 
 ::AudioLightInfo CQuandrelUSBDevice::GetAudioLightInfo(int takeButtonColor) {
-    // A page without a lighting panel answers the stored record.
-    if (LightControlItem) ReadAudioLightInfo(*LightControlItem, takeButtonColor != 0, AudioLightInfo);
-    return AudioLightInfo;
+    // A page without a lighting panel answers the stored record. Written on this thread only.
+    ::AudioLightInfo audio = AudioLightInfo;
+    if (!LightControlItem) return audio;
+    ReadAudioLightInfo(*LightControlItem, takeButtonColor != 0, audio);
+    tolv::LockGuard guard(Light.LedLock);
+    AudioLightInfo = audio;
+    return audio;
 }
 
 void CQuandrelUSBDevice::SelectKey(int index) { SelectedKey = index; }

@@ -105,22 +105,25 @@ const Json::Value& ConfigElement(const Json::Value& document, const char* key, i
 
 using Page = CQuandrelUSBDevice;
 
-// The wave, chase, starlight and music kernels are the mouse's own and not built yet: their
-// modes keep their pace and compute nothing, so the LEDs keep their words. The second chase
-// names a row beyond the table; it takes the common one.
+using Mouse = CQuandrelMouseDevice;
+
+// The second chase names a speed row beyond the table; it takes the common values (8, 6, 4,
+// 2, 1) of every row but row 5.
+constexpr uint8_t kCommonSpeedRow = 14;
+
 constexpr LightModeRow kMouseLightModes[] = {
-    {MOUSE_LIGHT_WAVE, nullptr, LightCadence::SpeedRow, 0},
+    {MOUSE_LIGHT_WAVE, &RunLightStep<Mouse, &Mouse::StepWave>, LightCadence::SpeedRow, 0},
     {MOUSE_LIGHT_BREATHING, &RunLightStep<Page, &Page::StepBreathing>, LightCadence::SpeedRow, 1},
     {MOUSE_LIGHT_COLOUR_WHEEL, &RunLightStep<Page, &Page::StepColorWheel>, LightCadence::SpeedRow, 2},
     {MOUSE_LIGHT_STATIC, &RunLightStep<Page, &Page::StepStaticColor>, LightCadence::SpeedRow, 3},
     {MOUSE_LIGHT_FOUR_COLOUR_BREATHING, &RunLightStep<Page, &Page::StepFourColorBreathing>, LightCadence::SpeedRow, 1},
     {MOUSE_LIGHT_FOUR_COLOUR_BLINK, &RunLightStep<Page, &Page::StepBlinkFourColor>, LightCadence::SpeedRow, 13},
-    {MOUSE_LIGHT_CHASE, nullptr, LightCadence::SpeedRow, 9},
+    {MOUSE_LIGHT_CHASE, &RunLightStep<Mouse, &Mouse::StepChase>, LightCadence::SpeedRow, 9},
     {MOUSE_LIGHT_OFF, &RunLightStep<Page, &Page::StepLightsOff>, LightCadence::SpeedRow, 10},
-    {MOUSE_LIGHT_MUSIC, nullptr, LightCadence::EveryTicks, MOUSE_LIGHT_MUSIC_TICKS},
+    {MOUSE_LIGHT_MUSIC, &RunLightStep<Mouse, &Mouse::StepMusic>, LightCadence::EveryTicks, MOUSE_LIGHT_MUSIC_TICKS},
     {MOUSE_LIGHT_BLINK, &RunLightStep<Page, &Page::StepBlink>, LightCadence::SpeedRow, 13},
-    {MOUSE_LIGHT_STARLIGHT, nullptr, LightCadence::SpeedRow, 14},
-    {MOUSE_LIGHT_CHASE_ALT, nullptr, LightCadence::SpeedRow, 14},
+    {MOUSE_LIGHT_STARLIGHT, &RunLightStep<Mouse, &Mouse::StepStarlight>, LightCadence::SpeedRow, 14},
+    {MOUSE_LIGHT_CHASE_ALT, &RunLightStep<Mouse, &Mouse::StepChase>, LightCadence::SpeedRow, kCommonSpeedRow},
 };
 
 }  // namespace
@@ -462,12 +465,13 @@ int CQuandrelMouseDevice::ReloadProfile() {
 
 int CQuandrelMouseDevice::LoadProfileState() {
     const ::LightInfo light = ProfileData.ReadLightInfo();
-    AudioLightInfo = ProfileData.ReadAudioLightInfo();
+    const ::AudioLightInfo audio = ProfileData.ReadAudioLightInfo();
     {
         // The new mode and its state in one section, so no pass steps the one on the other.
         tolv::LockGuard guard(Light.LedLock);
         const bool modeChanged = light.mode != MouseLightState.mode;
         LightInfo = light;
+        AudioLightInfo = audio;
         MouseLightState = MouseLightSettings::Of(light);
         if (modeChanged) {
             ClearLightState();
@@ -640,8 +644,54 @@ LightSelection CQuandrelMouseDevice::GetLightSelection() {
 
 void CQuandrelMouseDevice::ResetEffectState() {
     tolv::LockGuard guard(Light.LedLock);
-    for (auto& plane : RippleBits) plane.fill(0);
-    AudioLevels.fill(0);
+    Effects.ResetEffectState();
+}
+
+// ---- the mouse's own light effects ----
+
+void CQuandrelMouseDevice::StepRowTrail() { Effects.StepRowTrail(LightInfo); }
+void CQuandrelMouseDevice::StepWave() { Effects.StepWave(LightInfo); }
+void CQuandrelMouseDevice::StepChase() { Effects.StepChase(LightInfo); }
+void CQuandrelMouseDevice::StepStarlight() { Effects.StepStarlight(LightInfo); }
+void CQuandrelMouseDevice::LightRippleBits() { Effects.LightRippleBits(LightInfo); }
+void CQuandrelMouseDevice::SpreadRippleBits() { Effects.SpreadRippleBits(); }
+void CQuandrelMouseDevice::MarkRippleBit(int led, int type) { Effects.MarkRippleBit(led, type); }
+uint8_t CQuandrelMouseDevice::LookupLed(int value) { return ::LookupLed(value); }
+void CQuandrelMouseDevice::StepMusic() { Effects.StepMusic(LightInfo, AudioLightInfo); }
+void CQuandrelMouseDevice::StepMusicEffect0() { Effects.StepMusicEffect0(LightInfo, AudioLightInfo); }
+void CQuandrelMouseDevice::StepMusicEffect1() { Effects.StepMusicEffect1(LightInfo, AudioLightInfo); }
+void CQuandrelMouseDevice::StepMusicEffect5() { Effects.StepMusicEffect5(LightInfo, AudioLightInfo); }
+void CQuandrelMouseDevice::StepMusicEffect3() { Effects.StepMusicEffect3(LightInfo); }
+
+void CQuandrelMouseDevice::RestartStarlight() { Effects.RestartStarlight(LightInfo); }
+
+void CQuandrelMouseDevice::StartStarlightLed(int led, uint8_t state) {
+    tolv::LockGuard guard(Light.LedLock);
+    Effects.StartStarlightLed(LightInfo, led, state);
+}
+
+void CQuandrelMouseDevice::FeedAudioSpectrum(const int* levels, int /*count*/) {
+    // MouseLightState and the audio record are written on this thread.
+    Effects.FeedAudioSpectrum(levels, MouseLightState.mode == MOUSE_LIGHT_MUSIC, AudioLightInfo.audioMode);
+}
+
+void CQuandrelMouseDevice::RenderLights() {
+    std::vector<uint32_t> words;
+    {
+        // The words only under the lock: the light thread never waits for painting.
+        tolv::LockGuard guard(Light.LedLock);
+        words = Light.LedColors;
+    }
+    // An LED the page does not have reads as 0, as GetLedColor answers.
+    auto paint = [&](CDeviceKeyButtonUI* button, int led) {
+        if (!button || !button->IsVisible()) return;
+        const uint32_t word = led >= 0 && size_t(led) < words.size() ? words[size_t(led)] : 0;
+        button->SetLightColor(ButtonColorWord(word), LedBrightness(word), 1);
+    };
+    for (size_t i = 0; i < ExtraLedButtons.size(); ++i) paint(ExtraLedButtons[i], int(i));
+    if (LedPictureContainer && IsWindowActive()) LedPictureContainer->Invalidate();
+    if (LogoLedIndex != -1) paint(LogoButton, LogoLedIndex);
+    CQuandrelUSBDevice::RenderLights();
 }
 
 // ---- power and link ----

@@ -14,6 +14,7 @@
 
 #include "core/profile_kinds.h"
 #include "core/quandrel_usb_device.h"
+#include "devices/mouse/mouse_light_effects.h"
 #include "devices/mouse/mouse_settings_block.h"
 #include "platform/ui/controls.h"
 
@@ -133,8 +134,37 @@ public:
     const LightModeMap& GetLightModeMap() const override;
     LightSelection GetLightSelection() override;
 
-    // The mouse's own light slots. Clears the ripple and music state of the effects.
+    // The side buttons that mirror LEDs and the logo, the picture repainted while the window
+    // is active, then the page's LED buttons and the frame of the music mode.
+    void RenderLights() override;
+    // Nine audio levels for the music mode (count is not used); the ripple effect counts the
+    // beats in them. UI thread.
+    void FeedAudioSpectrum(const int* levels, int count) override;
+
+    // The mouse's own light slots, run by its light thread under LedLock.
+    // No light mode runs the row trail: the chase's trail in the record's colour.
+    virtual void StepRowTrail();
+    virtual void StepWave();
+    virtual void StepChase();
+    virtual void StepStarlight();
+    virtual void LightRippleBits();
+    virtual void SpreadRippleBits();
+    // Starts a ripple at the LED; only the beat type (1) does.
+    virtual void MarkRippleBit(int led, int type);
+    // The value when it is an LED of MouseLedOrder, else 16.
+    virtual uint8_t LookupLed(int value);
+    // Clears the ripple and music state of the effects.
     virtual void ResetEffectState();
+    virtual void StepMusic();
+    virtual void StepMusicEffect0();
+    virtual void StepMusicEffect1();
+    virtual void StepMusicEffect5();
+    virtual void StepMusicEffect3();
+    // The mouse reports a starlight (listening thread): every LED starts one, in the
+    // starlight mode only. Takes LedLock.
+    void RestartStarlight();
+    void StartStarlightLed(int led, uint8_t state);
+    MouseLightEffects& GetLightEffects() { return Effects; }
 
     // Reads the device information, the device id and both key tables of the layer, and maps
     // the logical keys onto the device's positions. 1 when all was read; otherwise 0 and the
@@ -208,10 +238,8 @@ protected:
     tolv::ui::CContainerUI* LedPictureContainer = nullptr;
     tolv::ui::CSliderUI* DpiValueSlider = nullptr;
     tolv::ui::CSliderUI* DpiYValueSlider = nullptr;
-    // Effect state of the ripple and the music modes: four bit-planes of seven rows, and the
-    // last nine audio levels.
-    std::array<std::array<uint8_t, 7>, 4> RippleBits{};
-    std::array<int32_t, 9> AudioLevels{};
+    // The state of the mouse's own effects, over the page's light state.
+    MouseLightEffects Effects{Light};
 
 private:
     void SetDpiSliderRanges();

@@ -160,8 +160,8 @@ TEST_F(LightPassTest, BaseKernelsByMode) {
     EXPECT_EQ(Led(2), 0u);
 }
 
-// Kernels of the mouse's own (wave, chase, starlight) and the streamed mode draw nothing yet:
-// the words others wrote stay.
+// The mouse's own kernels (wave, chase, starlight, music) run on mouse pages only: on a page of
+// another class their modes draw nothing and the words others wrote stay.
 TEST_F(LightPassTest, ModesWithoutABaseKernelKeepTheWords) {
     for (uint8_t mode : {kWave, kChase, LIGHT_MODE_STREAMED, kStarlight, kChaseAlt}) {
         SCOPED_TRACE(int(mode));

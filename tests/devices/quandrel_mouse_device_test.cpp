@@ -461,6 +461,8 @@ TEST_P(MousePageThreads, TheMusicModeStreamsFramesAtTheLinksPeriod) {
     Connect();
     ASSERT_EQ(page_->GetLightParameters().mode, MOUSE_LIGHT_MUSIC);
     ASSERT_EQ(page_->GetMouseLightState().mode, MOUSE_LIGHT_MUSIC);
+    // An audio mode without an effect: the light thread leaves the words the test sets.
+    page_->SetAudioLightInfo(2, 0, 1);
     std::vector<uint8_t> expected;
     for (int i = 0; i < 15; ++i) {
         const uint8_t r = uint8_t(10 * i), g = uint8_t(255 - i), b = uint8_t(i);
