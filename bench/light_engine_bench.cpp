@@ -1,6 +1,8 @@
-// CPU time of one light frame for a page of 170 LEDs: each base kernel, the sequence player,
-// the composed custom layers and the frame bytes, and one pass of a page's light thread that
-// runs each base kernel through the mode map. A wired page renders a frame every 10 ms.
+// CPU time of one light frame for a page of 170 LEDs: each base kernel, each of the mouse's own
+// kernels (wave, chase, row trail, starlight, ripple, the four music effects and the audio
+// feed), the sequence player, the composed custom layers and the frame bytes, and one pass of a
+// page's light thread through the mouse's mode map, for each base mode and each of the mouse's
+// own. A wired page renders a frame every 10 ms.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -9,6 +11,7 @@
 #include "core/quandrel_usb_device.h"
 #include "devices/mouse/quandrel_mouse_device.h"
 #include "devices/mouse/light_engine.h"
+#include "devices/mouse/mouse_light_effects.h"
 
 namespace {
 
@@ -133,6 +136,101 @@ void LightThreadPass(benchmark::State& state) {
     }
 }
 
+// The mouse's own kernels on a page of 170 LEDs, with the ripple planes full and loud levels
+// before each frame, so every kernel does its most work. Argument: the colourful flag.
+struct MousePage : Page {
+    MousePage() { light.SeedRandom(3); }
+    void Loud() {
+        effects.AudioLevels.fill(1500);
+        for (auto& plane : effects.RippleBits) plane.fill(0x07);
+    }
+    MouseLightEffects effects{light};
+};
+
+LightInfo MouseInfo(uint8_t mode, uint8_t multiColor) {
+    LightInfo info = Info(4, 1, multiColor);
+    info.mode = mode;
+    return info;
+}
+
+template <void (MouseLightEffects::*Kernel)(const LightInfo&)>
+void MouseKernel(benchmark::State& state) {
+    MousePage page;
+    const LightInfo info = MouseInfo(9, uint8_t(state.range(0)));
+    page.light.TrailRing[0] = 1;
+    for (auto _ : state) {
+        page.Loud();
+        (page.effects.*Kernel)(info);
+        benchmark::DoNotOptimize(page.light.LedColors.data());
+    }
+}
+
+void Starlight(benchmark::State& state) {
+    MousePage page;
+    const LightInfo info = MouseInfo(14, uint8_t(state.range(0)));
+    int frame = 0;
+    for (auto _ : state) {
+        // The mouse starts it about once a second of frames.
+        if (++frame % 100 == 0) page.effects.RestartStarlight(info);
+        page.effects.StepStarlight(info);
+        benchmark::DoNotOptimize(page.light.LedColors.data());
+    }
+}
+
+// Argument: the audio mode, with a colourful foreground.
+void MusicEffect(benchmark::State& state) {
+    MousePage page;
+    const LightInfo info = MouseInfo(11, 1);
+    const AudioLightInfo audio{uint8_t(state.range(0)), 0, 0, 40, 200, 10, 10, 1, 1};
+    for (auto _ : state) {
+        page.Loud();
+        page.effects.StepMusic(info, audio);
+        benchmark::DoNotOptimize(page.light.LedColors.data());
+    }
+}
+
+// One spectrum into the ripple effect, with its beats.
+void FeedSpectrum(benchmark::State& state) {
+    MousePage page;
+    const int levels[9] = {2000, 1800, 2500, 900, 2000, 40, 2000, 3000, 2000};
+    for (auto _ : state) {
+        page.effects.FeedAudioSpectrum(levels, true, MOUSE_MUSIC_RIPPLE);
+        benchmark::DoNotOptimize(page.effects.RippleBits.data());
+    }
+}
+
+class BenchMouse : public CQuandrelMouseDevice {
+public:
+    using CQuandrelMouseDevice::SetMouseLightState;
+};
+
+// A mouse page's light thread pass with its step due on every pass (speed level 4, the clock
+// 2 ms on, so the music mode steps on every second pass), under the LED lock. Argument: the
+// light mode.
+void MouseLightThreadPass(benchmark::State& state) {
+    tolv::ManualClock clock{{2024, 1, 1, 0, 0, 0, 0}, 0};
+    BenchMouse page;
+    page.GetLightState().SetClock(&clock);
+    page.SetLedCount(int(LEDS));
+    page.GetCommandChannel().SetOpened(true);
+    const uint8_t mode = uint8_t(state.range(0));
+    page.SetLightParameters(mode | 4u << 16 | 1u << 24, 1 | 40u << 8 | 120u << 16 | 200u << 24, 0, 0);
+    page.SetAudioLightInfo(MOUSE_MUSIC_BARS | 40u << 24, 200 | 10u << 8 | 10u << 16 | 1u << 24, 1);
+    MouseLightSettings selection;
+    selection.mode = mode;
+    selection.speed = 4;
+    page.SetMouseLightState(selection);
+    page.RestartStarlight();
+    const int levels[9] = {2000, 1800, 2500, 900, 2000, 40, 2000, 3000, 2000};
+    const LightModeMap& map = page.GetLightModeMap();
+    LightTickCounter counter(map.counting, clock.TickCount());
+    for (auto _ : state) {
+        page.FeedAudioSpectrum(levels, 500);
+        clock.Advance(2);
+        benchmark::DoNotOptimize(page.RunLightPass(map, counter));
+    }
+}
+
 }  // namespace
 
 // Argument: the colourful flag.
@@ -159,3 +257,25 @@ BENCHMARK(LightThreadPass)
     ->Arg(MOUSE_LIGHT_FOUR_COLOUR_BLINK)
     ->Arg(MOUSE_LIGHT_OFF)
     ->Arg(MOUSE_LIGHT_BLINK);
+// The mouse's own kernels. Argument: the colourful flag.
+BENCHMARK(MouseKernel<&MouseLightEffects::StepWave>)->Name("StepWave")->Arg(0)->Arg(1);
+BENCHMARK(MouseKernel<&MouseLightEffects::StepChase>)->Name("StepChase")->Arg(0)->Arg(1);
+BENCHMARK(MouseKernel<&MouseLightEffects::StepRowTrail>)->Name("StepRowTrail")->Arg(0);
+BENCHMARK(MouseKernel<&MouseLightEffects::LightRippleBits>)->Name("LightRippleBits")->Arg(1);
+BENCHMARK(Starlight)->Name("StepStarlight")->Arg(0)->Arg(1);
+// Argument: the audio mode: bars, grid, rows, ripple.
+BENCHMARK(MusicEffect)
+    ->Name("StepMusic")
+    ->Arg(MOUSE_MUSIC_BARS)
+    ->Arg(MOUSE_MUSIC_GRID)
+    ->Arg(MOUSE_MUSIC_ROWS)
+    ->Arg(MOUSE_MUSIC_RIPPLE);
+BENCHMARK(FeedSpectrum)->Name("FeedAudioSpectrum");
+// Argument: the light mode: wave, chase, music (bars), starlight, second chase.
+BENCHMARK(MouseLightThreadPass)
+    ->Name("MouseLightThreadPass")
+    ->Arg(MOUSE_LIGHT_WAVE)
+    ->Arg(MOUSE_LIGHT_CHASE)
+    ->Arg(MOUSE_LIGHT_MUSIC)
+    ->Arg(MOUSE_LIGHT_STARLIGHT)
+    ->Arg(MOUSE_LIGHT_CHASE_ALT);
