@@ -11,7 +11,7 @@ using tolv::ui::CDuiString;
 constexpr int kNoDeviceId = -1;
 
 // One supported model, rows 4-37: everything its rows in the five tables are made of.
-struct ModelSpec {
+struct ModelEntry {
     const wchar_t* name;
     int kind;
     uint16_t vendor;
@@ -28,7 +28,7 @@ constexpr int K = DEVICE_KIND_KEYBOARD;
 constexpr uint16_t A = CATALOGUE_VENDOR_A;
 constexpr uint16_t B = CATALOGUE_VENDOR_B;
 
-constexpr ModelSpec kModels[] = {
+constexpr ModelEntry kModels[] = {
     {L"Gale", M, A, 11, 12, 0, L"Gale", L"mousedevice.xml", L"Gale"},
     {L"Shrew RF", K, B, 20817, 20818, kNoDeviceId, L"Shrew_RF", L"keyboarddevice.xml", L"Shrew RF"},
     {L"Badger", M, B, 8884, 8885, kNoDeviceId, L"Badger", L"Badger.xml", L"Badger"},
@@ -66,7 +66,7 @@ constexpr ModelSpec kModels[] = {
 };
 static_assert(std::size(kModels) == DEVICE_MODEL_COUNT - FIRST_MODEL_INDEX);
 
-const ModelSpec& Model(size_t modelIndex) { return kModels[modelIndex - FIRST_MODEL_INDEX]; }
+const ModelEntry& Model(size_t modelIndex) { return kModels[modelIndex - FIRST_MODEL_INDEX]; }
 
 // The mouse models that share product ids, in the order of their device-id rows: model n of
 // this list owns rows 2n (wired) and 2n + 1 (receiver).
@@ -84,7 +84,7 @@ bool Contains(const T (&list)[N], int value) {
 }
 
 // Generic rows 0-3: mouse, keyboard, mouse pad, headset.
-struct GenericSpec {
+struct GenericEntry {
     const wchar_t* name;
     int kind;
     int leds;
@@ -93,7 +93,7 @@ struct GenericSpec {
     int configIndex;
     const wchar_t* updateName;
 };
-constexpr GenericSpec kGeneric[] = {
+constexpr GenericEntry kGeneric[] = {
     {L"mouse", DEVICE_KIND_MOUSE, 15, 11, L"XML\\DeviceXml\\mousedevice.xml", 1, L"MS"},
     {L"keyboard", DEVICE_KIND_KEYBOARD, 170, 170, L"XML\\DeviceXml\\keyboarddevice.xml", 0, L"kb"},
     {L"MousePad", DEVICE_KIND_MOUSEPAD, 15, 0, L"XML\\DeviceXml\\mousepaddevice.xml", 2, L"Marten"},
@@ -120,11 +120,11 @@ DeviceOptionRow OptionRow(int index, const wchar_t* name, const CDuiString& name
 std::array<DeviceOptionRow, DEVICE_MODEL_COUNT> BuildOptionTable() {
     std::array<DeviceOptionRow, DEVICE_MODEL_COUNT> t;
     for (int i = 0; i < FIRST_MODEL_INDEX; ++i) {
-        const GenericSpec& g = kGeneric[i];
+        const GenericEntry& g = kGeneric[i];
         t[i] = OptionRow(i, g.name, g.name, g.configIndex, 0, 0, g.kind);
     }
     for (size_t i = FIRST_MODEL_INDEX; i < DEVICE_MODEL_COUNT; ++i) {
-        const ModelSpec& m = Model(i);
+        const ModelEntry& m = Model(i);
         t[i] = OptionRow(int(i), m.name, CDuiString(m.keyBase) + L"_text", int(i) == kOtterModel ? 1 : 0, m.vendor,
                          m.wiredPid, m.kind);
     }
@@ -142,7 +142,7 @@ std::array<DeviceLayoutRow, DEVICE_MODEL_COUNT> BuildLayoutTable() {
             row.PageSkin = kGeneric[i].pageSkin;
             continue;
         }
-        const ModelSpec& m = Model(i);
+        const ModelEntry& m = Model(i);
         const bool keyboard = m.kind == DEVICE_KIND_KEYBOARD;
         row.LedCount = keyboard ? 170 : 15;
         row.KeyCount = keyboard ? 170 : (i == 25 ? 13 : 11);
@@ -232,32 +232,32 @@ std::array<HidDeviceId, DEVICE_SLOT_COUNT> BuildSlotTable() {
     t[10] = SlotRow(0, 0, 3, 0, DEVICE_KIND_HEADSET, cmd, SYNC_USAGE_PAGE, SYNC_USAGE, 3);
 
     for (size_t m = FIRST_MODEL_INDEX; m < DEVICE_MODEL_COUNT; ++m) {
-        const ModelSpec& spec = Model(m);
+        const ModelEntry& entry = Model(m);
         const size_t base = FIRST_MODEL_SLOT + SLOTS_PER_MODEL * (m - FIRST_MODEL_INDEX);
-        const bool keyboard = spec.kind == DEVICE_KIND_KEYBOARD;
+        const bool keyboard = entry.kind == DEVICE_KIND_KEYBOARD;
         const uint16_t wiredKind = keyboard ? DEVICE_KIND_KEYBOARD : DEVICE_KIND_MOUSE;
         const uint16_t receiverKind = keyboard ? DEVICE_KIND_KEYBOARD_RECEIVER : DEVICE_KIND_MOUSE_RECEIVER;
         const bool low = Contains(kLowCollectionModels, int(m));
         const uint16_t model = uint16_t(m);
-        t[base + 0] = SlotRow(spec.vendor, spec.wiredPid, 1, low ? 2 : 4, wiredKind, cmd, COMMAND_USAGE_PAGE,
+        t[base + 0] = SlotRow(entry.vendor, entry.wiredPid, 1, low ? 2 : 4, wiredKind, cmd, COMMAND_USAGE_PAGE,
                               COMMAND_USAGE, model);
-        t[base + 1] = SlotRow(spec.vendor, spec.wiredPid, 1, low ? 1 : 3, wiredKind, sync, SYNC_USAGE_PAGE, SYNC_USAGE,
+        t[base + 1] = SlotRow(entry.vendor, entry.wiredPid, 1, low ? 1 : 3, wiredKind, sync, SYNC_USAGE_PAGE, SYNC_USAGE,
                               model);
         if (int(m) == kOtterModel) {
-            t[base + 2] = SlotRow(spec.vendor, spec.receiverPid, 4, 2, receiverKind, cmd, 0xFF01, 0, model);
-            t[base + 3] = SlotRow(spec.vendor, spec.receiverPid, 3, 2, receiverKind, sync, SYNC_USAGE_PAGE, SYNC_USAGE,
+            t[base + 2] = SlotRow(entry.vendor, entry.receiverPid, 4, 2, receiverKind, cmd, 0xFF01, 0, model);
+            t[base + 3] = SlotRow(entry.vendor, entry.receiverPid, 3, 2, receiverKind, sync, SYNC_USAGE_PAGE, SYNC_USAGE,
                                   model);
         } else {
-            t[base + 2] = SlotRow(spec.vendor, spec.receiverPid, 1, 4, receiverKind, cmd, COMMAND_USAGE_PAGE,
+            t[base + 2] = SlotRow(entry.vendor, entry.receiverPid, 1, 4, receiverKind, cmd, COMMAND_USAGE_PAGE,
                                   COMMAND_USAGE, model);
-            t[base + 3] = SlotRow(spec.vendor, spec.receiverPid, 1, 3, receiverKind, sync, SYNC_USAGE_PAGE, SYNC_USAGE,
+            t[base + 3] = SlotRow(entry.vendor, entry.receiverPid, 1, 3, receiverKind, sync, SYNC_USAGE_PAGE, SYNC_USAGE,
                                   model);
         }
         PairGroup(t, base);
         const int idRow = DeviceIdRowOf(int(m));
         for (size_t k = 0; k < SLOTS_PER_MODEL; ++k) {
             R& row = t[base + k];
-            row.DeviceId = spec.deviceId == kNoDeviceId ? DEVICE_ID_ANY : uint16_t(spec.deviceId);
+            row.DeviceId = entry.deviceId == kNoDeviceId ? DEVICE_ID_ANY : uint16_t(entry.deviceId);
             row.DeviceIdIndex = idRow < 0 ? DEVICE_ID_INDEX_NONE : uint16_t(idRow + (k < 2 ? 0 : 1));
         }
     }
@@ -267,7 +267,7 @@ std::array<HidDeviceId, DEVICE_SLOT_COUNT> BuildSlotTable() {
 std::array<DeviceIdRow, DEVICE_ID_ROW_COUNT> BuildDeviceIdTable() {
     std::array<DeviceIdRow, DEVICE_ID_ROW_COUNT> t;
     for (size_t n = 0; n < std::size(kDeviceIdModels); ++n) {
-        const ModelSpec& m = Model(size_t(kDeviceIdModels[n]));
+        const ModelEntry& m = Model(size_t(kDeviceIdModels[n]));
         t[2 * n] = {m.vendor, m.wiredPid, DEVICE_ID_ANY, 0};
         t[2 * n + 1] = {m.vendor, m.receiverPid, DEVICE_ID_ANY, 0};
     }
