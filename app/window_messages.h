@@ -4,9 +4,15 @@
 // at run time), and the status codes of the updaters' progress message. One table, so that a
 // sender and its receiver can never disagree on a number.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "platform/ui/ui_types.h"
+#include "platform/ui/window.h"
 
 // ---- Private messages, to the main window unless said otherwise ----
 
@@ -77,3 +83,73 @@ inline constexpr std::array<const wchar_t*, 23> HOOK_AND_GAME_MESSAGE_NAMES = {
     L"Game_Kill",                       L"Game_Death",
 };
 inline constexpr size_t HOOK_MESSAGE_COUNT = 19;
+
+// ---- Registered ids, process-wide ----
+
+// The ids this process got for the names above; 0 until registered (and for a name whose
+// registration failed, which then never matches).
+struct RegisteredMessageIds {
+    uint32_t brand = 0;              // "Tolv" (WM_APPACTIVE in log texts)
+    uint32_t updaterStatus = 0;      // WM_UPDATER_STATUS_MSG
+    uint32_t appStarted = 0;         // WM_APP_STARTED_MSG
+    uint32_t lightControl = 0;       // WM_LIGHT_CONTROL_MSG
+    uint32_t modelTableRequest = 0;  // WM_MODEL_TABLE_REQUEST_MSG
+    uint32_t audioHelperCmd = 0;     // WM_AUDIO_HELPER_CMD_MSG
+};
+const RegisteredMessageIds& RegisteredIds();
+// Start-up registers the brand message first, the five GUID-named ones later, in table order.
+uint32_t RegisterBrandMessage();
+void RegisterGuidMessages();
+// The hook and game messages' ids, in list order; registered before main runs.
+const std::array<uint32_t, HOOK_AND_GAME_MESSAGE_NAMES.size()>& HookAndGameMessageIds();
+
+// What the main window admits through the message filter, in order: the brand message, the
+// updater status, the start message, the model-table request, then the first 19 hook
+// messages. The light-control request, the audio helper's commands and the game messages stay
+// out. Ids that failed to register (0) are left out.
+std::vector<uint32_t> MainWindowFilterMessages();
+
+// ---- WM_COPYDATA kinds (dwData) ----
+
+// From the audio-capture program: the spectrum, 500 signed 32-bit values.
+inline constexpr uintptr_t COPYDATA_AUDIO_SPECTRUM = 1;
+inline constexpr size_t AUDIO_SPECTRUM_BYTES = 2000;
+// From the audio-capture program: the extra value block, six 32-bit values.
+inline constexpr uintptr_t COPYDATA_AUDIO_EXTRA = 2;
+inline constexpr size_t AUDIO_EXTRA_BYTES = 24;
+// To the window titled "WorkTool": the model table.
+inline constexpr uintptr_t COPYDATA_MODEL_TABLE = 5;
+inline constexpr size_t MODEL_TABLE_BYTES = 1024;
+inline constexpr const wchar_t* WORK_TOOL_TITLE = L"WorkTool";
+// To the audio-capture program: the colour block.
+inline constexpr uintptr_t COPYDATA_STYLE_COLOUR = 10;
+inline constexpr size_t STYLE_COLOUR_BYTES = 40;
+
+// Copies a WM_COPYDATA payload, which comes from outside, into a buffer of the kind's size:
+// at most the buffer's size; nothing at all (the buffer untouched) for an empty payload or
+// one that claims bytes it does not carry; after a short payload the rest of the buffer is
+// zeroed so no value of an earlier one mixes in. Answers the bytes copied.
+size_t CopyDataPayload(const tolv::CopyDataStruct* cds, std::span<std::byte> buffer);
+
+// ---- The UI kit's message maps of the windows ----
+
+// A binding of a notification type (any control) to the window's handler of that type, or to
+// a handler that does nothing.
+struct NotifyBinding {
+    const wchar_t* type;
+    bool handled;
+};
+struct WindowMessageMap {
+    const wchar_t* window;
+    std::span<const NotifyBinding> bindings;
+};
+// Every window's map: CMainWnd, CMainPage, CAboutWnd, CMsgWnd, MusicWnd, CColorSelectWnd,
+// CPopWnd, CSetWnd, CUpdateWnd.
+std::span<const WindowMessageMap> WindowMessageMaps();
+// The map of one window; empty for a window that has none.
+std::span<const NotifyBinding> MessageMapOf(std::wstring_view window);
+// Binds the window's map on pump: each handled type to handler (called with the
+// notification), each other type to a handler that does nothing. What the map does not bind
+// falls back to the window base's map.
+void BindMessageMap(tolv::ui::CNotifyPump& pump, std::wstring_view window,
+                    const std::function<void(tolv::ui::TNotifyUI&)>& handler);

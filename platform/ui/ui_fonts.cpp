@@ -5,6 +5,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -23,6 +24,12 @@ struct FontState {
     std::vector<std::string> families;
     bool tried = false;
     unsigned generation = 1;
+    // The folder's fonts and the program's fonts added one by one (by handle); the
+    // configuration is made again from both when either changes.
+    std::vector<std::string> folderFiles;
+    std::vector<std::pair<int, std::string>> added;
+    int nextHandle = 1;
+    bool dirty = false;
 
     void Release() {
         if (map) {
@@ -66,34 +73,25 @@ std::vector<std::string> FamiliesOf(const std::string& file) {
     return out;
 }
 
-}  // namespace
-
-int LoadPrivateFonts(const std::filesystem::path& folder) {
-    FontState& st = State();
+// Makes the configuration from the folder's files and the added ones; answers how many of
+// the folder's files were taken.
+int Build(FontState& st) {
     st.Release();
-    st.tried = true;
-    std::error_code ec;
-    std::vector<std::filesystem::path> files;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sizeEc;
-        if (!it->is_regular_file(sizeEc) || !IsFontFile(it->path())) continue;
-        const auto size = it->file_size(sizeEc);
-        if (sizeEc || size == 0 || size > kMaxFontFile) continue;
-        files.push_back(it->path());
-        if (files.size() >= kMaxFontFiles) break;
-    }
-    std::sort(files.begin(), files.end());  // the same order, so the same fallback, everywhere
+    st.dirty = false;
+    std::vector<std::string> files = st.folderFiles;
+    for (const auto& [handle, file] : st.added) files.push_back(file);
+    if (files.empty()) return 0;
     FcConfig* config = FcConfigCreate();
     if (!config) return 0;
     std::set<std::string> families;
-    int loaded = 0;
-    for (const auto& f : files) {
-        const std::string path = f.string();
-        const std::vector<std::string> fams = FamiliesOf(path);
+    int loaded = 0, folderLoaded = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::vector<std::string> fams = FamiliesOf(files[i]);
         if (fams.empty()) continue;  // damaged or not a font
-        if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()))) continue;
+        if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(files[i].c_str()))) continue;
         families.insert(fams.begin(), fams.end());
         ++loaded;
+        if (i < st.folderFiles.size()) ++folderLoaded;
     }
     if (loaded == 0) {
         FcConfigDestroy(config);
@@ -105,22 +103,81 @@ int LoadPrivateFonts(const std::filesystem::path& folder) {
     if (st.map && PANGO_IS_FC_FONT_MAP(st.map)) {
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(st.map), config);
     }
-    return loaded;
+    return folderLoaded;
+}
+
+std::optional<std::uintmax_t> FontFileSize(const std::filesystem::path& p) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec) || !IsFontFile(p)) return std::nullopt;
+    const auto size = std::filesystem::file_size(p, ec);
+    if (ec || size == 0 || size > kMaxFontFile) return std::nullopt;
+    return size;
+}
+
+}  // namespace
+
+int LoadPrivateFonts(const std::filesystem::path& folder) {
+    FontState& st = State();
+    st.tried = true;
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!FontFileSize(it->path())) continue;
+        files.push_back(it->path());
+        if (files.size() >= kMaxFontFiles) break;
+    }
+    std::sort(files.begin(), files.end());  // the same order, so the same fallback, everywhere
+    st.folderFiles.clear();
+    for (const auto& f : files) st.folderFiles.push_back(f.string());
+    return Build(st);
+}
+
+int AddPrivateFontFile(const std::filesystem::path& file) {
+    FontState& st = State();
+    if (!FontFileSize(file) || st.added.size() >= kMaxFontFiles) return 0;
+    if (FamiliesOf(file.string()).empty()) return 0;
+    const int handle = st.nextHandle++;
+    st.added.emplace_back(handle, file.string());
+    st.dirty = true;
+    return handle;
+}
+
+bool RemovePrivateFont(int handle) {
+    FontState& st = State();
+    auto it = std::find_if(st.added.begin(), st.added.end(), [&](const auto& a) { return a.first == handle; });
+    if (it == st.added.end()) return false;
+    st.added.erase(it);
+    st.dirty = true;
+    return true;
+}
+
+std::vector<std::string> AddedPrivateFontFiles() {
+    std::vector<std::string> out;
+    for (const auto& [handle, file] : State().added) out.push_back(file);
+    return out;
 }
 
 void ReleasePrivateFonts() {
     FontState& st = State();
     st.Release();
+    st.folderFiles.clear();
+    st.added.clear();
+    st.dirty = false;
     st.tried = false;
 }
 
-std::vector<std::string> PrivateFontFamilies() { return State().families; }
+std::vector<std::string> PrivateFontFamilies() {
+    FontState& st = State();
+    if (st.dirty) Build(st);
+    return st.families;
+}
 
 const char* FallbackFamilies() { return "DejaVu Sans,WenQuanYi Micro Hei"; }
 
 PangoFontMap* UiFontMap() {
     FontState& st = State();
     if (!st.tried) LoadPrivateFonts(ProgramFolder() / "Font");
+    else if (st.dirty) Build(st);
     if (!st.map) {
         // No private fonts: the system's, through a map of our own so release stays ours.
         st.map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);

@@ -15,7 +15,14 @@ namespace tolv::ui {
 // Loads every .ttf, .otf and .ttc file of the folder, replacing fonts loaded before; answers
 // how many files were taken. A damaged file is skipped.
 int LoadPrivateFonts(const std::filesystem::path& folder);
-// Gives the fonts back (also done at exit). Engines made later load the "Font" folder again.
+// One font file added for the program, beside the folder's; answers its handle, 0 when the
+// file is missing, unreadable, too large or not a font.
+int AddPrivateFontFile(const std::filesystem::path& file);
+// Takes an added font away again; false for an unknown handle.
+bool RemovePrivateFont(int handle);
+// The files added and not removed, in the order they were added.
+std::vector<std::string> AddedPrivateFontFiles();
+// Gives every font back (also done at exit). Engines made later load the "Font" folder again.
 void ReleasePrivateFonts();
 // Family names of the loaded private fonts, sorted.
 std::vector<std::string> PrivateFontFamilies();

@@ -7,6 +7,7 @@
 // PumpMessages, its own SendMessage, or WaitServicingMessages; a UI thread that must wait
 // for something uses WaitServicingMessages, so a worker sending to it cannot deadlock.
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "platform/base/event.h"
@@ -45,6 +46,14 @@ int RunMessageLoop();
 // Handles everything that is ready now (sent, posted, due timers) and returns without
 // waiting. False when a quit is pending (it stays pending for the loop).
 bool PumpMessages();
+
+// Waits until something is queued or sent to this thread, its next timer is due, or
+// timeoutMs (kInfinite: no limit) has passed; returns at once when something is ready.
+void WaitMessage(uint32_t timeoutMs);
+// A function told (on the poster's thread) whenever something is queued or sent to the
+// current thread, so that a loop waiting on another source of events (a display's) wakes up
+// for it. Empty: none.
+void SetMessageWakeHook(std::function<void()> hook);
 
 // WaitForAny that services messages sent to this thread while it waits.
 WaitAnyResult WaitServicingMessages(std::span<Event* const> events, uint32_t timeoutMs);

@@ -51,6 +51,8 @@ struct Queue {
     int quitCode = 0;
     bool closed = false;
     Event wake{EventReset::Auto};
+    // Also told of every wake, for a loop that waits on a display's events instead.
+    std::function<void()> wakeHook;
     std::thread::id owner = std::this_thread::get_id();
 };
 
@@ -137,13 +139,23 @@ void CloseQueue(const std::shared_ptr<Queue>& q) {
     for (auto& m : orphans) m.done(0, false);
 }
 
+void Wake(Queue& q) {
+    q.wake.Set();
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(q.mutex);
+        hook = q.wakeHook;
+    }
+    if (hook) hook();
+}
+
 bool Enqueue(const std::shared_ptr<Queue>& q, SentMessage&& m) {
     {
         std::lock_guard lock(q->mutex);
         if (q->closed) return false;
         q->sent.push_back(std::move(m));
     }
-    q->wake.Set();
+    Wake(*q);
     return true;
 }
 
@@ -153,7 +165,7 @@ bool EnqueuePosted(const std::shared_ptr<Queue>& q, const Msg& msg) {
         if (q->closed) return false;
         q->posted.push_back(msg);
     }
-    q->wake.Set();
+    Wake(*q);
     return true;
 }
 
@@ -526,7 +538,7 @@ void PostQuitMessage(int exitCode) {
         q->quit = true;
         q->quitCode = exitCode;
     }
-    q->wake.Set();
+    Wake(*q);
 }
 
 bool GetMessage(Msg& msg) {
@@ -544,6 +556,23 @@ bool GetMessage(Msg& msg) {
         }
         q->wake.Wait(next.value_or(kInfinite));
     }
+}
+
+void SetMessageWakeHook(std::function<void()> hook) {
+    auto q = CurrentQueue(true);
+    std::lock_guard lock(q->mutex);
+    q->wakeHook = std::move(hook);
+}
+
+void WaitMessage(uint32_t timeoutMs) {
+    auto q = CurrentQueue(true);
+    std::optional<uint32_t> next;
+    {
+        std::lock_guard lock(q->mutex);
+        if (!q->posted.empty() || !q->sent.empty() || q->quit) return;
+        next = TimeToNextTimer(*q);
+    }
+    q->wake.Wait(std::min(timeoutMs, next.value_or(kInfinite)));
 }
 
 bool PeekMessage(Msg& msg) {

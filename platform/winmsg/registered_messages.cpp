@@ -1,5 +1,6 @@
 #include "platform/winmsg/registered_messages.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,7 @@ struct Table {
     std::mutex mutex;
     std::unordered_map<std::wstring, uint32_t> ids;  // by folded name
     std::vector<std::wstring> names;                 // id - 0xC000 -> name as registered
+    std::vector<uint32_t> admitted;
 };
 
 // Built on first use, so registrations from static initialisers of any file find it ready.
@@ -55,6 +57,31 @@ std::wstring RegisteredMessageName(uint32_t id) {
     std::lock_guard lock(t.mutex);
     const size_t index = id - kFirstRegisteredMessage;
     return index < t.names.size() ? t.names[index] : std::wstring();
+}
+
+bool ChangeWindowMessageFilter(uint32_t message, uint32_t action) {
+    if (message == 0 || (action != MSGFLT_ADD && action != MSGFLT_REMOVE)) return false;
+    Table& t = TheTable();
+    std::lock_guard lock(t.mutex);
+    auto it = std::find(t.admitted.begin(), t.admitted.end(), message);
+    if (action == MSGFLT_ADD) {
+        if (it == t.admitted.end()) t.admitted.push_back(message);
+    } else if (it != t.admitted.end()) {
+        t.admitted.erase(it);
+    }
+    return true;
+}
+
+std::vector<uint32_t> AdmittedMessages() {
+    Table& t = TheTable();
+    std::lock_guard lock(t.mutex);
+    return t.admitted;
+}
+
+void ResetMessageFilter() {
+    Table& t = TheTable();
+    std::lock_guard lock(t.mutex);
+    t.admitted.clear();
 }
 
 }  // namespace tolv

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolv {
 
@@ -15,5 +16,16 @@ uint32_t RegisterWindowMessage(std::wstring_view name);
 uint32_t FindRegisteredMessage(std::wstring_view name);
 // The name as first registered, empty for an id that is not a registered message.
 std::wstring RegisteredMessageName(uint32_t id);
+
+// The process's message filter: the messages it admits from programs that would otherwise be
+// kept out. Every program of ours runs as the same user, so nothing is kept out here; the
+// list is kept (in the order admitted, each message once) so that what a program admits can
+// be seen. Answers false for message 0 or an unknown action.
+inline constexpr uint32_t MSGFLT_ADD = 1;
+inline constexpr uint32_t MSGFLT_REMOVE = 2;
+bool ChangeWindowMessageFilter(uint32_t message, uint32_t action);
+std::vector<uint32_t> AdmittedMessages();
+// Empties the list (tests).
+void ResetMessageFilter();
 
 }  // namespace tolv

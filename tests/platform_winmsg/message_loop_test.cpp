@@ -312,5 +312,34 @@ TEST(MessageQueueThreads, PostFromWorkerReachesTheLoop) {
     EXPECT_EQ(seen, (std::vector<uint32_t>{WM_USER + 9, WM_CLOSE}));
 }
 
+
+TEST(RegisteredMessages, FilterKeepsWhatWasAdmittedInOrderOnce) {
+    ResetMessageFilter();
+    EXPECT_TRUE(ChangeWindowMessageFilter(0xC101, MSGFLT_ADD));
+    EXPECT_TRUE(ChangeWindowMessageFilter(0xC100, MSGFLT_ADD));
+    EXPECT_TRUE(ChangeWindowMessageFilter(0xC101, MSGFLT_ADD));
+    EXPECT_FALSE(ChangeWindowMessageFilter(0, MSGFLT_ADD));
+    EXPECT_FALSE(ChangeWindowMessageFilter(0xC102, 7));
+    EXPECT_EQ(AdmittedMessages(), (std::vector<uint32_t>{0xC101, 0xC100}));
+    EXPECT_TRUE(ChangeWindowMessageFilter(0xC101, MSGFLT_REMOVE));
+    EXPECT_EQ(AdmittedMessages(), (std::vector<uint32_t>{0xC100}));
+    ResetMessageFilter();
+}
+
+TEST(MessageQueueThreads, WakeHookHearsPostsFromOtherThreadsAndWaitMessageReturns) {
+    Window w({L"Wake", L"", false}, [](Hwnd, uint32_t, WParam, LParam) { return LResult{0}; });
+    std::atomic<int> woken{0};
+    SetMessageWakeHook([&] { ++woken; });
+    std::thread poster([&] { PostMessage(w.Handle(), WM_USER + 3, 0, 0); });
+    WaitMessage(kInfinite);  // returns once the post is queued
+    poster.join();
+    EXPECT_GE(woken.load(), 1);
+    Msg msg;
+    ASSERT_TRUE(PeekMessage(msg));
+    EXPECT_EQ(msg.message, WM_USER + 3);
+    SetMessageWakeHook({});
+    WaitMessage(0);  // nothing queued: returns after the time-out
+}
+
 }  // namespace
 }  // namespace tolv

@@ -1,0 +1,342 @@
+#include "app/main_window.h"
+
+#include <atomic>
+#include <cwctype>
+
+#include "app/music_styles.h"
+#include "app/startup.h"
+#include "core/diagnostics.h"
+#include "devices/mouse/quandrel_mouse_device.h"
+#include "panels/device_picture.h"
+#include "panels/light_control.h"
+#include "platform/base/debug_out.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/resource_manager.h"
+#include "platform/winmsg/message_loop.h"
+#include "platform/winmsg/registered_messages.h"
+#include "platform/winmsg/timers.h"
+#include "platform/winmsg/window.h"
+
+using namespace tolv::ui;
+using tolv::LParam;
+using tolv::LResult;
+using tolv::WParam;
+
+namespace {
+
+std::atomic<tolv::Hwnd> g_mainWindow{tolv::kNullHwnd};
+
+constexpr MainControlTag kTags[] = {
+    {L"CircleProgress", L"CCircleProgressUI", nullptr, nullptr},
+    {L"SelectPanel", L"CSelectPanelUI", nullptr, &NewControl<CSelectPanelUI>},
+    {L"DeviceKeyButton", L"CDeviceKeyButtonUI", nullptr, &NewControl<CDeviceKeyButtonUI>},
+    {L"HandImgButton", L"CHandImgButtonUI", nullptr, nullptr},
+    {L"AudioRecord", L"CAudioRecordUI", nullptr, nullptr},
+    {L"HandImgSelectButton", L"CHandImgSelectButtonUI", nullptr, nullptr},
+    {L"RedioMacroButton", L"CRedioMacroButtonUI", nullptr, nullptr},
+    {L"ComboEditContainerElement", L"CComboEditContainerElementUI", nullptr, nullptr},
+    {L"QuandrelMousePadDevice", L"CQuandrelMousePadDevice", nullptr, nullptr},
+    {L"QuandrelHS6533Device", L"CQuandrelHS6533Device", nullptr, nullptr},
+    {L"QuandrelMouseDevice", L"CQuandrelMouseDevice", nullptr, &CQuandrelMouseDevice::CreateControl},
+    {L"QuandrelKeyboardDevice", L"CQuandrelKeyboardDevice", nullptr, nullptr},
+    {L"DeviceProfile", L"CDeviceProfileUI", nullptr, nullptr},
+    {L"LightControl", L"CLightControlUI", nullptr, &CLightControlUI::CreateInstance},
+    {L"MagicControl", L"CMagicControlUI", nullptr, nullptr},
+    {L"Voice6533Control", L"CVoice6533ControlUI", nullptr, nullptr},
+    {L"KeySetControl", L"CKeySetControlUI", nullptr, nullptr},
+    {L"ShootControl", L"CShootControlUI", nullptr, nullptr},
+    {L"AboutControl", L"CAboutControlUI", nullptr, nullptr},
+    {L"ConfigControl", L"CConfigControlUI", nullptr, nullptr},
+    {L"OtherControl", L"COtherControlUI", nullptr, nullptr},
+    {L"PerformanceControl", L"CPerformanceControlUI", nullptr, nullptr},
+    {L"DeviceProfileUI", nullptr, L"XML\\CustomControlXML\\DeviceProfile.xml", nullptr},
+    {L"LightSetControlUI", nullptr, L"XML\\CustomControlXML\\LightControl.xml", nullptr},
+    {L"Voice6533SetControlUI", nullptr, L"XML\\CustomControlXML\\Voice6533Control.xml", nullptr},
+    {L"MagicSetControlUI", nullptr, L"XML\\CustomControlXML\\MagicControl.xml", nullptr},
+    {L"KeySetControlUI", nullptr, L"XML\\CustomControlXML\\KeySetControl.xml", nullptr},
+    {L"MacroSetControlUI", nullptr, L"XML\\CustomControlXML\\MacroControl.xml", nullptr},
+    {L"ShootKeySetControlUI", nullptr, L"XML\\CustomControlXML\\ShootControl.xml", nullptr},
+    {L"VirtualSetControlUI", nullptr, L"XML\\CustomControlXML\\VirtualSet.xml", nullptr},
+    {L"AboutControlUI", nullptr, L"XML\\CustomControlXML\\AboutControlUI.xml", nullptr},
+    {L"ConfigControlUI", nullptr, L"XML\\CustomControlXML\\ConfigControlUI.xml", nullptr},
+    {L"OtherControlUI", nullptr, L"XML\\CustomControlXML\\OtherControlUI.xml", nullptr},
+    {L"PerformanceControlUI", nullptr, L"XML\\CustomControlXML\\PerformanceControlUI.xml", nullptr},
+};
+
+bool SameTag(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+    }
+    return true;
+}
+
+// While the shared light effect is off the light-sync thread has nothing to drive: it waits
+// on its stop event instead of sleeping, so a stop is seen at once.
+void LightSyncThread(const WorkerContext& context) {
+    while (context.StopEvent->Wait(1000) != tolv::WaitResult::Signalled) {
+    }
+}
+
+}  // namespace
+
+tolv::Hwnd GetMainWindowHandle() { return g_mainWindow.load(); }
+
+std::span<const MainControlTag> MainControlTags() { return kTags; }
+
+CMainPage::CMainPage() {
+    BindMessageMap(*this, L"CMainPage", [](TNotifyUI&) {});
+}
+
+CMainWnd::CMainWnd() {
+    BindMessageMap(*this, L"CMainWnd", [this](TNotifyUI& msg) {
+        if (msg.sType == L"itemactivate") OnItemActivate(msg);
+        else if (msg.sType == L"setfocus") OnControlSetFocus(msg);
+    });
+    m_mainPage.SetPaintMgr(&m_pm);
+    AddVirtualWnd(L"mainpage", &m_mainPage);
+    for (size_t i = 0; i < WORKER_SLOT_COUNT; ++i) m_contexts[i].MainWnd = this;
+}
+
+CMainWnd::~CMainWnd() {
+    CMenuWnd::DestroyMenu();
+    RemoveVirtualWnd(L"mainpage");
+    RemoveDevicePages();
+    // Workers are stopped by the shutdown before this; a slot still running is joined here,
+    // before anything it uses goes.
+    for (auto& w : m_workers) w.reset();
+    GetSkinObserver().Unsubscribe(this);
+    m_trayIcon.DeleteTrayIcon();
+    tolv::Hwnd mine = m_hPublished;
+    g_mainWindow.compare_exchange_strong(mine, tolv::kNullHwnd);
+}
+
+CControlUI* CMainWnd::CreateControl(const wchar_t* pstrClass) {
+    if (!pstrClass) return nullptr;
+    for (const MainControlTag& row : kTags) {
+        if (!SameTag(pstrClass, row.Tag)) continue;
+        if (row.LayoutFile) {
+            // Built apart, with our paint manager and no callback: inside these files only the
+            // kit's classes and the registered ones appear.
+            CDialogBuilder builder;
+            return builder.Create(row.LayoutFile, nullptr, nullptr, &m_pm);
+        }
+        return row.Create ? row.Create() : nullptr;
+    }
+    return nullptr;
+}
+
+CDuiString CMainWnd::QueryControlText(const CDuiString&, const CDuiString&) { return CDuiString(); }
+
+void CMainWnd::Notify(TNotifyUI& msg) {
+    if (msg.sType == L"windowinit" && msg.pSender == m_pm.GetRoot()) {
+        OnWindowInit();
+        return;
+    }
+    WindowImplBase::Notify(msg);
+}
+
+bool CMainWnd::Receive(SkinChangedParam param) {
+    CControlUI* root = m_pm.FindControl(L"root");
+    if (!root) return true;
+    if (param.IsColour) {
+        root->SetBkColor(param.Colour);
+        root->SetBkImage(L"");
+    } else {
+        root->SetBkColor(0);
+        root->SetBkImage(param.Image);
+    }
+    return true;
+}
+
+void CMainWnd::InitWindow() {
+    tolv::OutputDebugText(L"InitWindow");
+    CResourceManager::GetInstance().SetTextQueryInterface(this);
+    CResourceManager::GetInstance().LoadLanguage(L"lan_cn.xml");
+    GetSkinObserver().Subscribe(this);
+    m_pCloseBtn = m_pm.FindControl(L"closebtn");
+    m_pMaxBtn = m_pm.FindControl(L"maxbtn");
+    m_pRestoreBtn = m_pm.FindControl(L"restorebtn");
+    m_pMinBtn = m_pm.FindControl(L"minbtn");
+    m_pSkinBtn = m_pm.FindControl(L"skinbtn");
+    m_pGameModeBtn = m_pm.FindControl(L"gamemodebtn");
+    m_pCloudBtn = m_pm.FindControl(L"cloudbtn");
+    m_pSmartEyesBtn = m_pm.FindControl(L"smarteyesbtn");
+    m_pSetBtn = m_pm.FindControl(L"setbtn");
+    m_pHomePageLayout = m_pm.FindControl(L"home_page_layout");
+    m_pReturnBtn = m_pm.FindControl(L"returnbtn");
+    m_pMsgBoxLayout = m_pm.FindControl(L"msg_bos_layout");
+    m_pLanguageListLayout = m_pm.FindControl(L"language_option_list_layout");
+    m_hPublished = GetHWND();
+    g_mainWindow.store(m_hPublished);
+    SetIcon(IDI_MAIN_ICON);
+    m_trayIcon.CreateTrayIcon(GetHWND(), IDI_MAIN_ICON, MAIN_WINDOW_TITLE, UIMSG_TRAYICON);
+}
+
+void CMainWnd::OnWindowInit() {
+    for (uint32_t id : MainWindowFilterMessages()) tolv::ChangeWindowMessageFilter(id, tolv::MSGFLT_ADD);
+    // Corvun drives the device lighting.
+    tolv::BroadcastMessage(RegisteredIds().appStarted, 1, 1);
+    ApplyLanguage(ReadLanguageSetting());
+    BuildLanguageList();
+    m_nDeviceIndex = ReadDeviceIndex();
+    PublishMainWindow();
+    tolv::SetTimer(GetHWND(), TIMER_ID_REGISTRY_SYNC, REGISTRY_SYNC_MS);
+    CopyWorkingTables();
+    CreateDeviceOptions();
+    m_szScreen = CPaintManagerUI::GetScreenSize();
+    for (size_t i = 0; i < WORKER_SLOT_COUNT; ++i) {
+        m_workers[i] = std::make_unique<tolv::WorkerThread>();
+        m_contexts[i] = {this, &m_workers[i]->StopEvent()};
+    }
+    StartWorkerThreads();
+    m_bStarted = true;
+    ChooseWindowDpi();
+    m_pm.Invalidate();
+    LoadMusicSettings();
+    GetMusicStyles();
+    SendStyleColour();
+}
+
+// The language follows the registry once that part of the program is in; until then the
+// texts of "lan_cn.xml" loaded by InitWindow stay.
+int CMainWnd::ReadLanguageSetting() { return m_nLanguage; }
+void CMainWnd::ApplyLanguage(int index) { m_nLanguage = index; }
+void CMainWnd::BuildLanguageList() {}
+int CMainWnd::ReadDeviceIndex() { return m_nDeviceIndex; }
+void CMainWnd::PublishMainWindow() {}
+// The catalogue's tables fill the working copies once the catalogue has them; with no rows
+// there is no page to make.
+void CMainWnd::CopyWorkingTables() { m_slots.clear(); }
+void CMainWnd::CreateDeviceOptions() {}
+void CMainWnd::RemoveDevicePages() {}
+
+bool CMainWnd::StartWorker(size_t slot, void (*body)(const WorkerContext&)) {
+    if (slot >= WORKER_SLOT_COUNT || !m_workers[slot]) return false;
+    // The thread gets its slot's stop event as the starter made it for this run.
+    const bool started = m_workers[slot]->Start([this, body](tolv::Event& stop) { body(WorkerContext{this, &stop}); });
+    m_contexts[slot] = {this, &m_workers[slot]->StopEvent()};
+    return started;
+}
+
+void CMainWnd::StartWorkerThreads() {
+    // The capture thread takes slot WORKER_SLOT_CAPTURE once the catalogue has it.
+    StartWorker(WORKER_SLOT_LIGHT_SYNC, &LightSyncThread);
+}
+
+void CMainWnd::ChooseWindowDpi() { m_nWindowDpi = m_pm.GetDPIObj()->GetDPI(); }
+
+void CMainWnd::LoadMusicSettings() {
+    const std::wstring defaultPath = CPaintManagerUI::GetInstancePath() + L"DefaultData/" + L"AudioFile" + L".json";
+    const std::wstring userFolder = GetUserDataFolder();
+    const std::wstring userPath = userFolder.empty() ? std::wstring() : userFolder + L"AudioFile.json";
+    m_sMusicSettingsPath = userPath;
+    m_musicStyles = Json::Value();
+    if (!userPath.empty()) {
+        const Json::Value user = m_store.ReadJsonFile(userPath);
+        if (user.isObject() && user.isMember("Device")) m_musicStyles = user["Device"];
+    }
+    if (!m_musicStyles.isNull()) return;
+    const Json::Value defaults = m_store.ReadJsonFile(defaultPath);
+    // Without a default there is nothing to put in the user's place: the user's file, damaged
+    // or not, stays as it is.
+    if (!defaults.isObject()) return;
+    if (!userPath.empty()) {
+        m_store.KeepDamagedCopy(userPath);
+        m_store.WriteJsonFile(userPath, defaults);
+    }
+    m_musicStyles = defaults["Device"];
+}
+
+void CMainWnd::GetMusicStyles() { m_musicStyleSet = ReadMusicStyles(m_musicStyles); }
+
+// The audio-capture program's window is looked up at shutdown only; until it is known there
+// is no one to send the colour to.
+void CMainWnd::SendStyleColour() {
+    if (m_hAudioCapture == tolv::kNullHwnd) return;
+    const auto block = MusicColourBlock(m_musicStyleSet);
+    tolv::CopyDataStruct cds{COPYDATA_STYLE_COLOUR, static_cast<uint32_t>(block.size()), block.data()};
+    tolv::LResult result = 0;
+    tolv::SendMessageTimeout(m_hAudioCapture, tolv::WM_COPYDATA, GetHWND(), reinterpret_cast<LParam>(&cds),
+                             tolv::SMTO_BLOCK, 1500, &result);
+}
+
+tolv::Event* CMainWnd::GetStopEvent(size_t slot) {
+    return slot < WORKER_SLOT_COUNT && m_workers[slot] ? &m_workers[slot]->StopEvent() : nullptr;
+}
+
+bool CMainWnd::IsWorkerRunning(size_t slot) const {
+    return slot < WORKER_SLOT_COUNT && m_workers[slot] && m_workers[slot]->Running();
+}
+
+void CMainWnd::StopWorkerThreads() {
+    ShowWindow(false);
+    for (auto& w : m_workers) {
+        if (w) w->StopEvent().Set();
+    }
+    for (auto& w : m_workers) {
+        if (!w || !w->Running()) continue;
+        // A worker may be sending to this thread: keep handling what it sends while waiting.
+        tolv::WaitServicingMessages(w->FinishedEvent(), WORKER_STOP_WAIT_MS);
+        w->Stop(0);
+    }
+}
+
+void CMainWnd::OnItemActivate(TNotifyUI&) {}
+void CMainWnd::OnControlSetFocus(TNotifyUI&) {}
+
+void CMainWnd::RestoreAndRaise() {
+    if (IsIconic()) SendMessage(tolv::WM_SYSCOMMAND, tolv::SC_RESTORE, 0);
+    ShowWindow(true);
+}
+
+LResult CMainWnd::HandleCustomMessage(UINT uMsg, WParam wParam, LParam lParam, bool& bHandled) {
+    bHandled = true;
+    const RegisteredMessageIds& ids = RegisteredIds();
+    if (uMsg == ids.brand && ids.brand != 0) {
+        RestoreAndRaise();
+        return 0;
+    }
+    switch (uMsg) {
+    case WM_MENUCLICK: {
+        // Only a ticket of a menu this program opened stands for a command; anything else
+        // someone posted is dropped.
+        const std::optional<MenuCmd> cmd = TakeMenuCommand(wParam);
+        if (cmd && cmd->szName == L"exit") Close(IDOK);
+        return 0;
+    }
+    case tolv::WM_COPYDATA: {
+        const auto* cds = reinterpret_cast<const tolv::CopyDataStruct*>(lParam);
+        if (!cds) return 0;
+        if (cds->dwData == COPYDATA_AUDIO_SPECTRUM) {
+            CopyDataPayload(cds, std::as_writable_bytes(std::span(m_spectrum)));
+        } else if (cds->dwData == COPYDATA_AUDIO_EXTRA) {
+            CopyDataPayload(cds, std::as_writable_bytes(std::span(m_extraValues)));
+        }
+        return 0;
+    }
+    default: break;
+    }
+    bHandled = false;
+    return 0;
+}
+
+LResult CMainWnd::OnClose(UINT, WParam, LParam, bool& bHandled) {
+    StopWorkerThreads();
+    bHandled = false;
+    return 0;
+}
+
+LResult CMainWnd::OnDestroy(UINT, WParam, LParam, bool& bHandled) {
+    m_trayIcon.DeleteTrayIcon();
+    tolv::PostQuitMessage(0);
+    bHandled = false;
+    return 0;
+}
+
+LResult CMainWnd::OnSize(UINT uMsg, WParam wParam, LParam lParam, bool& bHandled) {
+    const LResult r = WindowImplBase::OnSize(uMsg, wParam, lParam, bHandled);
+    m_rcWindowLast = GetWindowRect();
+    return r;
+}

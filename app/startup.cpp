@@ -1,0 +1,109 @@
+#include "app/startup.h"
+
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/private_font.h"
+#include "app/window_messages.h"
+#include "catalogue/device_option.h"
+#include "catalogue/device_power.h"
+#include "core/quandrel_usb_device.h"
+#include "panels/device_picture.h"
+#include "panels/light_control.h"
+#include "platform/base/debug_out.h"
+#include "platform/base/instance_lock.h"
+#include "platform/base/text.h"
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/resource_manager.h"
+#include "platform/winmsg/message_loop.h"
+#include "platform/winmsg/process_link.h"
+
+using tolv::ui::CControlUI;
+
+namespace {
+
+constexpr ControlRegistration kRegistrations[] = {
+    {L"CCircleProgressUI", nullptr},
+    {L"CChartViewUI", nullptr},
+    {L"CWndUI", nullptr},
+    {L"CSelectPanelUI", &NewControl<CSelectPanelUI>},
+    {L"CDeviceKeyButtonUI", &NewControl<CDeviceKeyButtonUI>},
+    {L"CCloudShareListItemUI", nullptr},
+    {L"CUpdateInfoListItemUI", nullptr},
+    {L"CDeviceOptionUI", &CDeviceOptionUI::CreateControl},
+    {L"CMpDevicePowerUI", &CMpDevicePowerUI::CreateControl},
+    {L"CComboEditContainerElementUI", nullptr},
+    {L"CHandImgButtonUI", nullptr},
+    {L"CHandImgSelectButtonUI", nullptr},
+    {L"CRedioMacroButtonUI", nullptr},
+    {L"CAudioRecordUI", nullptr},
+    {L"CLightControlUI", &CLightControlUI::CreateInstance},
+    {L"CMacroControlUI", nullptr},
+    {L"CKeySetControlUI", nullptr},
+    {L"CDeviceProfileUI", nullptr},
+    {L"CShootControlUI", nullptr},
+    {L"CMagicControlUI", nullptr},
+    {L"CVoice6533ControlUI", nullptr},
+    {L"CPerformanceControlUI", nullptr},
+    {L"COtherControlUI", nullptr},
+    {L"CAboutControlUI", nullptr},
+    {L"CCustomEditUI", nullptr},
+    {L"CConfigControlUI", nullptr},
+    {L"CMacroActionControlUI", nullptr},
+    {L"CMacroNameControlUI", nullptr},
+    {L"CMacroActionControlUI", nullptr},
+    {L"CHorizontalLayoutOptionUI", nullptr},
+    {L"CConfigNameControlUI", nullptr},
+    {L"CQuandrelUSBDevice", &CQuandrelUSBDevice::CreateControl},
+    {L"CQuandrelMousePadDevice", nullptr},
+    {L"CQuandrelHS6533Device", nullptr},
+};
+static_assert(std::size(kRegistrations) == 34);
+
+// Classes not in the program yet answer no control, so the kit skips their tags.
+CControlUI* NoControlYet() { return nullptr; }
+
+}  // namespace
+
+std::span<const ControlRegistration> ProgramControlRegistrations() { return kRegistrations; }
+
+void SetupSkinResources() {
+    tolv::ui::CPaintManagerUI::SetResourceType(1);
+    tolv::ui::CPaintManagerUI::SetResourcePath(tolv::ui::CPaintManagerUI::GetInstancePath() + L"skin/");
+    tolv::ui::CResourceManager::GetInstance().LoadResource(L"res.xml", nullptr);
+    tolv::ui::CControlFactory& factory = *tolv::ui::CControlFactory::GetInstance();
+    for (const ControlRegistration& r : kRegistrations) factory.RegistControl(r.ClassName, r.Create ? r.Create : &NoControlYet);
+}
+
+int wWinMain(void* hInstance, void*, wchar_t*, int) {
+    ProgramFonts fonts;
+    fonts.Load();
+    // COM and OLE have no part here: nothing of the program uses them on this system.
+    const uint32_t brand = RegisterBrandMessage();
+    tolv::OutputDebugText(L"软件标示：" + std::to_wstring(brand));
+    // Our programs reach each other's windows through the link: the broadcast below and the
+    // messages of the other programs need it.
+    tolv::ProcessLink link;
+    if (!link.Listening()) tolv::OutputDebugText(L"no link to the other programs: " + tolv::Utf8ToWide(link.Error()));
+    const tolv::InstanceLock instance(BRAND_MESSAGE_NAME);
+    if (instance.AlreadyExists()) {
+        // The running instance comes to the front; this one ends with no window.
+        tolv::BroadcastMessage(brand, 0, 1);
+        fonts.Release();
+        return 0;
+    }
+    if (!instance.Held()) tolv::OutputDebugText(L"single-instance lock not taken: " + tolv::Utf8ToWide(instance.Error()));
+    tolv::ui::CPaintManagerUI::SetInstance(hInstance);
+    SetupSkinResources();
+    RegisterGuidMessages();
+    auto main = std::make_unique<CMainWnd>();
+    if (main->Create(tolv::kNullHwnd, MAIN_WINDOW_TITLE, MAIN_WINDOW_STYLE, 0, 0, 0, MAIN_WINDOW_WIDTH,
+                     MAIN_WINDOW_HEIGHT) != tolv::kNullHwnd) {
+        main->SetIcon(IDI_MAIN_ICON);
+        tolv::ui::CPaintManagerUI::MessageLoop();
+    }
+    main.reset();
+    tolv::ui::CResourceManager::GetInstance().Release();
+    fonts.Release();
+    return 0;
+}

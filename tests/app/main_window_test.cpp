@@ -1,0 +1,285 @@
+// The main window: the builder callback's tags, the window as built from the skin, the order
+// of its "windowinit" steps, the music settings file, skin changes and the messages from
+// outside it refuses.
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "app/startup.h"
+#include "panels/light_control.h"
+#include "core/json_file_store.h"
+#include "platform/base/paths.h"
+#include "platform/base/text.h"
+#include "platform/ui/resource_manager.h"
+#include "platform/ui/menu.h"
+#include "platform/winmsg/message_loop.h"
+#include "platform/winmsg/registered_messages.h"
+#include "platform/winmsg/window.h"
+#include "tests/support/scoped_env.h"
+
+namespace fs = std::filesystem;
+using tolv::ui::CControlUI;
+
+namespace {
+
+std::wstring Lower(std::wstring s) {
+    for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
+    return s;
+}
+
+// A main window whose "windowinit" steps say when they run, each still doing its work.
+class RecordingMainWnd : public CMainWnd {
+public:
+    void LoadMusicSettings() override { steps.push_back("LoadMusicSettings"), CMainWnd::LoadMusicSettings(); }
+    std::vector<std::string> steps;
+    size_t admittedAtLanguage = 0;
+    bool timerArmedBeforeTables = false;
+    bool startedAtWorkers = true;
+    bool eventsAtWorkers = false;
+    bool startedAtDpi = false;
+
+protected:
+    int ReadLanguageSetting() override {
+        steps.push_back("ReadLanguageSetting");
+        admittedAtLanguage = tolv::AdmittedMessages().size();
+        return CMainWnd::ReadLanguageSetting();
+    }
+    void ApplyLanguage(int index) override { steps.push_back("ApplyLanguage"), CMainWnd::ApplyLanguage(index); }
+    void BuildLanguageList() override { steps.push_back("BuildLanguageList"), CMainWnd::BuildLanguageList(); }
+    int ReadDeviceIndex() override { return steps.push_back("ReadDeviceIndex"), CMainWnd::ReadDeviceIndex(); }
+    void PublishMainWindow() override { steps.push_back("PublishMainWindow"), CMainWnd::PublishMainWindow(); }
+    void CopyWorkingTables() override {
+        steps.push_back("CopyWorkingTables");
+        timerArmedBeforeTables = tolv::NextTimerDue().has_value();
+        CMainWnd::CopyWorkingTables();
+    }
+    void CreateDeviceOptions() override { steps.push_back("CreateDeviceOptions"), CMainWnd::CreateDeviceOptions(); }
+    void StartWorkerThreads() override {
+        steps.push_back("StartWorkerThreads");
+        startedAtWorkers = IsStarted();
+        eventsAtWorkers = GetStopEvent(0) && GetStopEvent(19);
+        CMainWnd::StartWorkerThreads();
+    }
+    void ChooseWindowDpi() override {
+        steps.push_back("ChooseWindowDpi");
+        startedAtDpi = IsStarted();
+        CMainWnd::ChooseWindowDpi();
+    }
+    void GetMusicStyles() override { steps.push_back("GetMusicStyles"), CMainWnd::GetMusicStyles(); }
+    void SendStyleColour() override { steps.push_back("SendStyleColour"), CMainWnd::SendStyleColour(); }
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR, 1);
+        SetupSkinResources();
+        RegisterBrandMessage();
+        RegisterGuidMessages();
+        tolv::ResetMessageFilter();
+    }
+    void TearDown() override { unsetenv("TOLV_PROGRAM_DIR"); }
+    // Creates the window as start-up does.
+    void Open() {
+        ASSERT_NE(main_->Create(tolv::kNullHwnd, MAIN_WINDOW_TITLE, MAIN_WINDOW_STYLE, 0, 0, 0, MAIN_WINDOW_WIDTH,
+                                MAIN_WINDOW_HEIGHT),
+                  tolv::kNullHwnd);
+    }
+    // Closes it the way the user does and takes the quit message its end posts.
+    void CloseAndQuit() {
+        main_->SendMessage(tolv::WM_CLOSE, 0, 0);
+        tolv::Msg msg;
+        while (tolv::GetMessage(msg)) tolv::DispatchMessage(msg);
+        EXPECT_EQ(msg.message, tolv::WM_QUIT);
+    }
+
+    ScopedEnvFolder data_{"TOLV_DATA_HOME"};
+    ScopedEnvFolder runtime_{"TOLV_RUNTIME_DIR"};
+    std::unique_ptr<RecordingMainWnd> main_ = std::make_unique<RecordingMainWnd>();
+};
+
+TEST_F(MainWindowTest, CreateControlMakesEveryTagInAnyCaseAndNothingForOthers) {
+    ASSERT_EQ(MainControlTags().size(), 34u);
+    for (const MainControlTag& row : MainControlTags()) {
+        for (const std::wstring& tag : {std::wstring(row.Tag), Lower(row.Tag)}) {
+            SCOPED_TRACE(tag);
+            std::unique_ptr<CControlUI> made(main_->CreateControl(tag.c_str()));
+            if (row.LayoutFile) {
+                ASSERT_TRUE(made) << "layout " << std::wstring(row.LayoutFile);
+            } else if (row.Create) {
+                ASSERT_TRUE(made);
+                std::unique_ptr<CControlUI> expected(row.Create());
+                EXPECT_EQ(typeid(*made), typeid(*expected));
+            } else {
+                EXPECT_FALSE(made);  // the kit builds or skips it
+            }
+        }
+    }
+    std::unique_ptr<CControlUI> light(main_->CreateControl(L"lightcontrol"));
+    EXPECT_NE(dynamic_cast<CLightControlUI*>(light.get()), nullptr);
+    for (const wchar_t* other : {L"Button", L"QuandrelMouse", L"", L"PerformanceControlUIx"}) {
+        EXPECT_EQ(main_->CreateControl(other), nullptr) << other;
+    }
+    EXPECT_EQ(main_->CreateControl(nullptr), nullptr);
+}
+
+TEST_F(MainWindowTest, WindowIsBuiltFromTheSkinWithEveryNamedControl) {
+    Open();
+    EXPECT_EQ(tolv::GetWindowText(main_->GetHWND()), L"Tolv");
+    EXPECT_EQ(tolv::GetClassName(main_->GetHWND()), L"MainWnd");
+    EXPECT_EQ(main_->GetWindowRect().Width(), 1200);
+    EXPECT_EQ(main_->GetWindowRect().Height(), 768);
+    EXPECT_TRUE(main_->IsWindowVisible());
+    EXPECT_EQ(GetMainWindowHandle(), main_->GetHWND());
+    EXPECT_EQ(main_->GetIcon(), IDI_MAIN_ICON);
+    EXPECT_TRUE(main_->GetTrayIcon().IsCreated());
+    EXPECT_EQ(main_->GetTrayIcon().GetIconId(), IDI_MAIN_ICON);
+    EXPECT_EQ(main_->GetTrayIcon().GetTooltipText(), L"Tolv");
+    for (const wchar_t* name :
+         {L"root", L"closebtn", L"maxbtn", L"restorebtn", L"minbtn", L"skinbtn", L"gamemodebtn", L"cloudbtn",
+          L"smarteyesbtn", L"setbtn", L"home_page_layout", L"returnbtn", L"msg_bos_layout",
+          L"language_option_list_layout", L"str_test", L"setting_progress", L"device_select_layout", L"device_switch",
+          L"device_power_switch", L"No_device_Link"}) {
+        EXPECT_NE(main_->GetPaintManager().FindControl(name), nullptr) << std::wstring(name);
+    }
+    // The Chinese texts of InitWindow.
+    EXPECT_EQ(tolv::ui::CResourceManager::GetInstance().GetLanguageFile(), L"lan_cn.xml");
+    CloseAndQuit();
+    main_.reset();
+    EXPECT_EQ(GetMainWindowHandle(), tolv::kNullHwnd);
+}
+
+TEST_F(MainWindowTest, SkinChangesPaintTheRoot) {
+    Open();
+    CControlUI* root = main_->GetPaintManager().FindControl(L"root");
+    ASSERT_TRUE(root);
+    GetSkinObserver().SendToAll({true, 0xFF204060, L"ignored.png"});
+    EXPECT_EQ(root->GetBkColor(), 0xFF204060u);
+    EXPECT_EQ(root->GetBkImage(), L"");
+    GetSkinObserver().SendToAll({false, 0xFF204060, L"bk/one.png"});
+    EXPECT_EQ(root->GetBkColor(), 0u);
+    EXPECT_EQ(root->GetBkImage(), L"bk/one.png");
+    CloseAndQuit();
+    main_.reset();
+    EXPECT_EQ(GetSkinObserver().ReceiverCount(), 0u);  // unsubscribed with the window
+}
+
+TEST_F(MainWindowTest, ForgedMenuClickAndBadCopyDataAreRefused) {
+    Open();
+    // A number posted as a menu ticket names no menu of ours: no command, no crash.
+    main_->PostMessage(tolv::ui::WM_MENUCLICK, 0x1234, 0);
+    main_->PostMessage(tolv::ui::WM_MENUCLICK, reinterpret_cast<tolv::WParam>(main_.get()), 0);
+    tolv::PumpMessages();
+    EXPECT_TRUE(tolv::IsWindow(main_->GetHWND()));
+
+    const int32_t values[3] = {7, -8, 9};
+    tolv::CopyDataStruct cds{COPYDATA_AUDIO_SPECTRUM, sizeof values, values};
+    main_->SendMessage(tolv::WM_COPYDATA, 0, reinterpret_cast<tolv::LParam>(&cds));
+    EXPECT_EQ(main_->GetSpectrum()[1], -8);
+    cds = {COPYDATA_AUDIO_SPECTRUM, 2000, nullptr};
+    main_->SendMessage(tolv::WM_COPYDATA, 0, reinterpret_cast<tolv::LParam>(&cds));
+    EXPECT_EQ(main_->GetSpectrum()[1], -8);
+    std::vector<int32_t> big(1000, 5);
+    cds = {COPYDATA_AUDIO_EXTRA, 4000, big.data()};
+    main_->SendMessage(tolv::WM_COPYDATA, 0, reinterpret_cast<tolv::LParam>(&cds));
+    EXPECT_EQ(main_->GetExtraValues()[5], 5);
+    main_->SendMessage(tolv::WM_COPYDATA, 0, 0);
+    CloseAndQuit();
+}
+
+TEST_F(MainWindowTest, MusicSettingsFile) {
+    JsonFileStore store;
+    const std::wstring user = tolv::FromFsPath(data_.Path()) + L"/Tolv/AudioFile.json";
+    const Json::Value defaults = store.ReadJsonFile(L"" TOLV_SOURCE_DIR L"/DefaultData/AudioFile.json");
+    ASSERT_TRUE(defaults.isObject());
+
+    // An empty user folder gets the default file, whose styles are used.
+    main_->LoadMusicSettings();
+    EXPECT_EQ(store.ReadJsonFile(user), defaults);
+    EXPECT_EQ(main_->GetMusicStyleDocument(), defaults["Device"]);
+    EXPECT_EQ(main_->GetMusicSettingsPath(), user);
+
+    // The user's own settings stay.
+    Json::Value mine = defaults;
+    mine["Device"]["AudioLightInfo"]["nAudioStyle"] = 3;
+    store.WriteJsonFile(user, mine);
+    main_->LoadMusicSettings();
+    EXPECT_EQ(main_->GetMusicStyleDocument()["AudioLightInfo"]["nAudioStyle"].asInt(), 3);
+
+    // A damaged user file with no default to take its place is left alone.
+    ScopedEnvFolder bareProgram("TOLV_PROGRAM_DIR");
+    std::ofstream(tolv::ToFsPath(user), std::ios::trunc) << "{ damaged";
+    main_->LoadMusicSettings();
+    EXPECT_TRUE(main_->GetMusicStyleDocument().isNull());
+    EXPECT_EQ(store.ReadFileText(user), "{ damaged");
+    // A file without "Device" is treated the same.
+    std::ofstream(tolv::ToFsPath(user), std::ios::trunc) << "{\"Other\": 1}";
+    main_->LoadMusicSettings();
+    EXPECT_EQ(store.ReadFileText(user), "{\"Other\": 1}");
+}
+
+TEST_F(MainWindowTest, MusicStylesComeFromTheDocument) {
+    main_->LoadMusicSettings();
+    const MusicStyleSet set = ReadMusicStyles(main_->GetMusicStyleDocument());
+    EXPECT_EQ(set.Names[0], L"第一组");
+    EXPECT_EQ(set.Colours[0], (std::array<uint8_t, 3>{0, 128, 255}));
+    EXPECT_TRUE(ReadMusicStyles(Json::Value()).Names[3].empty());
+    MusicStyleSet dark;
+    dark.CurrentIndex = 2;
+    dark.Colours[2] = {5, 0, 9};
+    const auto block = MusicColourBlock(dark);
+    int32_t rgb[3];
+    std::memcpy(rgb, block.data(), sizeof rgb);
+    EXPECT_EQ(rgb[0], 5);
+    EXPECT_EQ(rgb[1], 1);  // a green of 0 goes as 1
+    EXPECT_EQ(rgb[2], 9);
+    for (size_t i = 12; i < block.size(); ++i) EXPECT_EQ(block[i], 0) << i;
+}
+
+class MainWindowInitThreads : public MainWindowTest {};
+
+TEST_F(MainWindowInitThreads, WindowInitStepsRunInOrder) {
+    // Another top-level window of the program hears the start broadcast.
+    std::vector<std::pair<tolv::WParam, tolv::LParam>> started;
+    const uint32_t appStarted = RegisteredIds().appStarted;
+    tolv::Window listener({L"Listener", L"", true}, [&](tolv::Hwnd, uint32_t msg, tolv::WParam w, tolv::LParam l) {
+        if (msg == appStarted) started.emplace_back(w, l);
+        return tolv::LResult{0};
+    });
+    Open();
+    const std::vector<std::string> expected = {
+        "ReadLanguageSetting", "ApplyLanguage",   "BuildLanguageList", "ReadDeviceIndex",  "PublishMainWindow",
+        "CopyWorkingTables",   "CreateDeviceOptions", "StartWorkerThreads", "ChooseWindowDpi", "LoadMusicSettings",
+        "GetMusicStyles",      "SendStyleColour"};
+    EXPECT_EQ(main_->steps, expected);
+    EXPECT_EQ(main_->admittedAtLanguage, MainWindowFilterMessages().size());
+    EXPECT_EQ(tolv::AdmittedMessages(), MainWindowFilterMessages());
+    EXPECT_TRUE(main_->timerArmedBeforeTables);
+    EXPECT_FALSE(main_->startedAtWorkers);
+    EXPECT_TRUE(main_->eventsAtWorkers);
+    EXPECT_TRUE(main_->startedAtDpi);
+    EXPECT_TRUE(main_->IsStarted());
+    EXPECT_TRUE(main_->IsWorkerRunning(WORKER_SLOT_LIGHT_SYNC));
+    for (size_t slot = 1; slot < WORKER_SLOT_COUNT; ++slot) {
+        if (slot != WORKER_SLOT_LIGHT_SYNC) EXPECT_FALSE(main_->IsWorkerRunning(slot)) << slot;
+    }
+    EXPECT_EQ(main_->GetLanguageIndex(), -1);
+    EXPECT_EQ(main_->GetDeviceIndex(), -1);
+    EXPECT_EQ(main_->GetWindowDpi(), 96);
+    tolv::PumpMessages();
+    EXPECT_EQ(started, (std::vector<std::pair<tolv::WParam, tolv::LParam>>{{1, 1}}));
+    // Closing stops the workers at once: the light-sync thread waits on its stop event.
+    CloseAndQuit();
+    EXPECT_FALSE(main_->IsWorkerRunning(WORKER_SLOT_LIGHT_SYNC));
+}
+
+}  // namespace
