@@ -334,7 +334,10 @@ void CControlUI::PaintBorder(IRenderEngine& render) {
 bool CControlUI::DrawImage(IRenderEngine& render, const CDuiString& image, const CDuiString& modify,
                            const TImageTint& tint) {
     if (!m_pManager || image.empty()) return false;
-    TDrawInfo info = m_pManager->GetDrawInfo(image, modify);
+    // One description reused by every draw of the (single) UI thread: assigning into it keeps
+    // its strings' storage, so a paint allocates nothing here.
+    static thread_local TDrawInfo info;
+    info = m_pManager->GetDrawInfo(image, modify);
     if (info.sImageName.empty()) return false;
     const RECT& d = info.rcDest;
     if (d.left != 0 || d.top != 0 || d.right != 0 || d.bottom != 0) {

@@ -415,6 +415,7 @@ void CPaintManagerUI::SetDPI(int dpi) {
 
 void CPaintManagerUI::ResetDPIAssets() {
     m_drawInfos.clear();
+    m_drawInfoCount = 0;
     m_bUpdateNeeded = true;
     m_bInvalid = true;
 }
@@ -434,10 +435,13 @@ const TImageInfo* CPaintManagerUI::GetImage(const CDuiString& name) {
 }
 
 const TDrawInfo& CPaintManagerUI::GetDrawInfo(const CDuiString& description, const CDuiString& modify) {
-    const CDuiString key = description + L'\x1F' + modify;
-    auto it = m_drawInfos.find(key);
-    if (it != m_drawInfos.end()) return it->second;
-    if (m_drawInfos.size() > 4096) m_drawInfos.clear();
+    if (auto it = m_drawInfos.find(description); it != m_drawInfos.end()) {
+        if (auto in = it->second.find(modify); in != it->second.end()) return in->second;
+    }
+    if (m_drawInfoCount > 4096) {
+        m_drawInfos.clear();
+        m_drawInfoCount = 0;
+    }
     TDrawInfo info = ParseDrawInfo(description);
     if (!modify.empty()) {
         const TDrawInfo over = ParseDrawInfo(modify);
@@ -448,7 +452,8 @@ const TDrawInfo& CPaintManagerUI::GetDrawInfo(const CDuiString& description, con
         if (over.bHasMask) info.bHasMask = true, info.dwMask = over.dwMask;
     }
     if (!info.sImageName.empty()) info.sFilePath = ResolveFile(info.sImageName);
-    return m_drawInfos.emplace(key, std::move(info)).first->second;
+    ++m_drawInfoCount;
+    return m_drawInfos[description].emplace(modify, std::move(info)).first->second;
 }
 
 void CPaintManagerUI::FontsChanged(bool shared) {

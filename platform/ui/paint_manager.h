@@ -234,7 +234,9 @@ private:
     std::vector<CControlUI*> m_delayedCleanup;
     CDPI m_dpi;
     std::unordered_map<CDuiString, std::optional<TImageInfo>> m_images;
-    std::unordered_map<CDuiString, TDrawInfo> m_drawInfos;
+    // Description, then modifying description: found without building a key.
+    std::unordered_map<CDuiString, std::unordered_map<CDuiString, TDrawInfo>> m_drawInfos;
+    size_t m_drawInfoCount = 0;
     std::map<int, TFontInfo> m_fonts;
     std::optional<TFontInfo> m_defaultFont;
     std::map<CDuiString, CDuiString> m_defaults;
