@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/hid/hid_backend.h"
+#include "sim/cfu_firmware.h"
 #include "sim/command_firmware.h"
 #include "sim/device_file.h"
 #include "sim/devsim_server.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
     RegisterBuiltinModels(models);
     RegisterCommandSetModels(models);
     RegisterMouseModels(models);
+    RegisterCfuModels(models);
     Bus bus;
     if (!LoadDeviceFile(deviceFile, entries, error) || !AddDevices(bus, models, std::move(entries), error)) {
         std::fprintf(stderr, "tolv-devsim: %s\n", error.c_str());

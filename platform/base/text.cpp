@@ -53,6 +53,23 @@ std::wstring Utf8ToWide(std::string_view utf8) {
     return out;
 }
 
+std::u16string WideToUtf16(std::wstring_view wide) {
+    std::u16string out;
+    out.reserve(wide.size());
+    for (wchar_t wc : wide) {
+        uint32_t c = static_cast<uint32_t>(wc);
+        if (!IsScalar(c)) c = kReplacementChar;
+        if (c < 0x10000) {
+            out.push_back(static_cast<char16_t>(c));
+        } else {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 | (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
+        }
+    }
+    return out;
+}
+
 std::string WideToUtf8(std::wstring_view wide) {
     std::string out;
     out.reserve(wide.size());

@@ -95,6 +95,22 @@ std::vector<Cap> SpecificCaps(const std::vector<Cap>& all, uint16_t usagePage, u
 
 }  // namespace
 
+HidpStatus GetButtonCaps(ReportType type, std::vector<HIDP_BUTTON_CAPS>& caps, const PreparsedData* preparsed) {
+    caps.clear();
+    if (!preparsed) return HIDP_STATUS_INVALID_PREPARSED_DATA;
+    if (!ValidType(type)) return HIDP_STATUS_INVALID_REPORT_TYPE;
+    caps = preparsed->buttonCaps[static_cast<int>(type)];
+    return HIDP_STATUS_SUCCESS;
+}
+
+HidpStatus GetValueCaps(ReportType type, std::vector<HIDP_VALUE_CAPS>& caps, const PreparsedData* preparsed) {
+    caps.clear();
+    if (!preparsed) return HIDP_STATUS_INVALID_PREPARSED_DATA;
+    if (!ValidType(type)) return HIDP_STATUS_INVALID_REPORT_TYPE;
+    caps = preparsed->valueCaps[static_cast<int>(type)];
+    return HIDP_STATUS_SUCCESS;
+}
+
 std::vector<HIDP_BUTTON_CAPS> GetSpecificButtonCaps(ReportType type, uint16_t usagePage, uint16_t linkCollection,
                                                     uint16_t usage, const PreparsedData& preparsed) {
     if (!ValidType(type)) return {};

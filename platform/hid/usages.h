@@ -12,6 +12,10 @@ namespace tolv::hid {
 
 HidpStatus GetCaps(const PreparsedData* preparsed, HIDP_CAPS& caps);
 
+// Every button or value cap of a report type, in descriptor order.
+HidpStatus GetButtonCaps(ReportType type, std::vector<HIDP_BUTTON_CAPS>& caps, const PreparsedData* preparsed);
+HidpStatus GetValueCaps(ReportType type, std::vector<HIDP_VALUE_CAPS>& caps, const PreparsedData* preparsed);
+
 std::vector<HIDP_BUTTON_CAPS> GetSpecificButtonCaps(ReportType type, uint16_t usagePage, uint16_t linkCollection,
                                                     uint16_t usage, const PreparsedData& preparsed);
 std::vector<HIDP_VALUE_CAPS> GetSpecificValueCaps(ReportType type, uint16_t usagePage, uint16_t linkCollection,

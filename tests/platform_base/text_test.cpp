@@ -42,6 +42,11 @@ TEST(Text, InvalidWideValuesBecomeReplacementCharacters) {
     bad.push_back(static_cast<wchar_t>(0xD800));
     bad.push_back(static_cast<wchar_t>(0x110000));
     EXPECT_EQ(WideToUtf8(bad), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(WideToUtf16(bad), u"\uFFFD\uFFFD");
+}
+
+TEST(Text, Utf16UsesSurrogatePairsAboveTheBasicPlane) {
+    EXPECT_EQ(WideToUtf16(L"a\u00e9\U0001F3AE\U0010FFFF"), u"a\u00e9\xD83C\xDFAE\xDBFF\xDFFF");
 }
 
 }  // namespace
