@@ -31,7 +31,7 @@ struct Loaded {
     ~Loaded() { std::free(records); }
 };
 
-TEST(ExportsByPath, AnOutsideProgramCountsAndReadsTheServedDevices) {
+TEST(ExportsByPathThreads, AnOutsideProgramCountsAndReadsTheServedDevices) {
     ScopedEnvFolder runtime("TOLV_RUNTIME_DIR");
     ::setenv("TOLV_HID", "sim", 1);
     sim::Bus bus;
@@ -71,7 +71,7 @@ TEST(ExportsByPath, AnOutsideProgramCountsAndReadsTheServedDevices) {
     ::unsetenv("TOLV_HID");
 }
 
-TEST(ExportsByPath, OnlyTheTwoExportsLeaveTheLibrary) {
+TEST(ExportsByPathThreads, OnlyTheTwoExportsLeaveTheLibrary) {
     EXPECT_EQ(LibraryExportsSymbol(TOLV_KESTRUP_HID_LIBRARY, "HIDGetAllDeviceNumber"), 1);
     EXPECT_EQ(LibraryExportsSymbol(TOLV_KESTRUP_HID_LIBRARY, "HIDGetAllDeviceInfo"), 1);
     EXPECT_EQ(LibraryExportsSymbol(TOLV_KESTRUP_HID_LIBRARY, "_Z11FindDevicesv"), 0);

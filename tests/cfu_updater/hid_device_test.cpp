@@ -136,9 +136,9 @@ TEST_F(HidDevice, OutputReportsGoByControlTransferAndFailuresGiveTwo) {
 
 TEST_F(HidDeviceThreads, EnableTwiceRunsOneReader) {
     auto cfu = cfutest::AddCfu(bus);
+    Received got;  // outlives the reader that calls it
     CHIDDevice device;
     Open(device, cfutest::CfuPath(*cfu));
-    Received got;
     ASSERT_EQ(device.SetInputReportHandler(got.Handler()), HID_DEVICE_OK);
     EXPECT_EQ(device.SetInputReportHandler([](const uint8_t*, uint16_t) {}), HID_DEVICE_UNCHANGED);
     EXPECT_EQ(device.EnableReader(false), HID_DEVICE_UNCHANGED);
@@ -158,9 +158,9 @@ TEST_F(HidDeviceThreads, EnableTwiceRunsOneReader) {
 
 TEST_F(HidDeviceThreads, ReportOf64BytesArrivesWhole) {
     auto echo = simtest::Add(bus, simtest::Device("echo", 0xC0F5, {simtest::Interface(1, "vendor64_id4")}));
+    Received got;  // outlives the reader that calls it
     CHIDDevice device;
     Open(device, L"sim:vid_1209&pid_c0f5#echo");
-    Received got;
     device.SetInputReportHandler(got.Handler());
     ASSERT_EQ(device.EnableReader(true), HID_DEVICE_OK);
     std::vector<uint8_t> report(64);
@@ -176,9 +176,9 @@ TEST_F(HidDeviceThreads, UnplugGivesOneEmptyReportAndEndsTheReader) {
         SCOPED_TRACE(goneBeforeStart ? "device gone before the reader starts" : "device goes while the reader waits");
         const std::string name = goneBeforeStart ? "gone" : "going";
         auto cfu = cfutest::AddCfu(bus, name);
+        Received got;  // outlives the reader that calls it
         CHIDDevice device;
         Open(device, cfutest::CfuPath(*cfu));
-        Received got;
         device.SetInputReportHandler(got.Handler());
         std::string error;
         if (goneBeforeStart) {
@@ -204,9 +204,9 @@ TEST_F(HidDeviceThreads, UnplugGivesOneEmptyReportAndEndsTheReader) {
 TEST_F(HidDeviceThreads, StopCancelsThePendingReadBeforeItsBufferGoes) {
     auto cfu = cfutest::AddCfu(bus);
     for (int round = 0; round < 20; ++round) {
+        Received got;
         auto device = std::make_unique<CHIDDevice>();
         Open(*device, cfutest::CfuPath(*cfu));
-        Received got;
         device->SetInputReportHandler(got.Handler());
         ASSERT_EQ(device->EnableReader(true), HID_DEVICE_OK);
         ASSERT_TRUE(cfu->AwaitWaiter(kWaitMs)) << "a read is pending";
@@ -227,9 +227,9 @@ TEST_F(HidDeviceThreads, FailingReadsAreTracedOnceAndPacedUntilStopped) {
         hidtest::Hex("06 00 ff 09 01 a1 01 85 04 09 03 15 00 26 ff 00 75 08 95 3f 91 02 c0");
     std::string error;
     ASSERT_TRUE(bus.Add(simtest::Device("mute", 0xC0F6, {{1, outputOnly, "silent"}}), cfutest::Models(), true, error));
+    Received got;  // outlives the reader that calls it
     CHIDDevice device;
     Open(device, L"sim:vid_1209&pid_c0f6#mute");
-    Received got;
     device.SetInputReportHandler(got.Handler());
     DebugLines log(L"the reader keeps trying");
     ASSERT_EQ(device.EnableReader(true), HID_DEVICE_OK);
@@ -250,9 +250,9 @@ std::vector<uint8_t> OfferReport(uint32_t version, uint8_t token) {
 
 TEST_F(HidSendRcvMgrThreads, QueuedReportsGoOutInOrderAndTheFirmwareAnswers) {
     auto cfu = cfutest::AddCfu(bus);
+    Received got;  // outlives the reader that calls it
     CHIDDevice device;
     Open(device, cfutest::CfuPath(*cfu));
-    Received got;
     device.SetInputReportHandler(got.Handler());
     CHidSendRcvMgr sender(device);
     const std::vector<uint8_t> old = OfferReport(0x01000000, 0xA1);
