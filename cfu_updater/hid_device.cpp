@@ -80,32 +80,26 @@ void CHIDDevice::Deliver(const uint8_t* report, uint16_t length) {
     if (handler && *handler) (*handler)(report, length);
 }
 
-int CHIDDevice::WriteOutputReport(const uint8_t* buffer, uint16_t length) {
+int CHIDDevice::SendReport(bool feature, const uint8_t* buffer, uint16_t length) {
+    const wchar_t* what = feature ? L"feature" : L"output";
     const std::shared_ptr<tolv::hid::Device> device = Hid();
     if (!device || !buffer) {
-        tolv::OutputDebugText(L"CHIDDevice: output report not written: no open device");
+        tolv::OutputDebugText(std::wstring(L"CHIDDevice: ") + what + L" report not written: no open device");
         return HID_DEVICE_WRITE_FAILED;
     }
-    const tolv::hid::IoResult r = device->SetOutputReport(std::span<const uint8_t>(buffer, length));
+    const std::span<const uint8_t> report(buffer, length);
+    const tolv::hid::IoResult r = feature ? device->SetFeature(report) : device->SetOutputReport(report);
     if (!r.ok()) {
-        tolv::OutputDebugText(L"CHIDDevice: output report " + std::to_wstring(buffer[0]) + L" of " +
+        tolv::OutputDebugText(std::wstring(L"CHIDDevice: ") + what + L" report " + std::to_wstring(buffer[0]) + L" of " +
                               std::to_wstring(length) + L" bytes to " + path_ + L" failed: " + Wide(r.error));
         return HID_DEVICE_WRITE_FAILED;
     }
     return HID_DEVICE_OK;
 }
 
-int CHIDDevice::SetFeatureReport(const uint8_t* buffer, uint16_t length) {
-    const std::shared_ptr<tolv::hid::Device> device = Hid();
-    if (!device || !buffer) return HID_DEVICE_WRITE_FAILED;
-    const tolv::hid::IoResult r = device->SetFeature(std::span<const uint8_t>(buffer, length));
-    if (!r.ok()) {
-        tolv::OutputDebugText(L"CHIDDevice: feature report " + std::to_wstring(buffer[0]) + L" of " +
-                              std::to_wstring(length) + L" bytes to " + path_ + L" failed: " + Wide(r.error));
-        return HID_DEVICE_WRITE_FAILED;
-    }
-    return HID_DEVICE_OK;
-}
+int CHIDDevice::WriteOutputReport(const uint8_t* buffer, uint16_t length) { return SendReport(false, buffer, length); }
+
+int CHIDDevice::SetFeatureReport(const uint8_t* buffer, uint16_t length) { return SendReport(true, buffer, length); }
 
 bool CHIDDevice::GetFeatureReport(uint8_t* buffer, uint16_t length) {
     const std::shared_ptr<tolv::hid::Device> device = Hid();

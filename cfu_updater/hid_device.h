@@ -67,6 +67,7 @@ public:
 
 private:
     void ReadThread();
+    int SendReport(bool feature, const uint8_t* buffer, uint16_t length);
     std::shared_ptr<tolv::hid::Device> Hid() const;
     void Deliver(const uint8_t* report, uint16_t length);
 

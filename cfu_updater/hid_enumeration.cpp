@@ -38,12 +38,22 @@ uint16_t CapCount(const tolv::hid::HIDP_CAPS& caps, const CapKind& kind) {
     return 0;
 }
 
+// One list from the caps of one kind; the read's failure is printed, as the caller's tool expects.
 template <typename Cap>
-void StoreIds(HidReportIdList& list, tolv::hid::ReportType type, const std::vector<Cap>& caps) {
+bool ReadIds(HidReportIdList& list, tolv::hid::ReportType type, const tolv::hid::PreparsedData& preparsed,
+             tolv::hid::HidpStatus (*read)(tolv::hid::ReportType, std::vector<Cap>&, const tolv::hid::PreparsedData*),
+             const char* name) {
+    std::vector<Cap> caps;
+    const tolv::hid::HidpStatus status = read(type, caps, &preparsed);
+    if (status != tolv::hid::HIDP_STATUS_SUCCESS) {
+        std::printf("%s, HIDP_REPORT_TYPE: %d, status: %d\n", name, static_cast<int>(type), static_cast<int>(status));
+        return false;
+    }
     list.reportType = static_cast<uint32_t>(type);
     const size_t n = std::min<size_t>(caps.size(), HID_REPORT_ID_LIST_IDS);
     list.count = static_cast<uint16_t>(n);
     for (size_t i = 0; i < n; ++i) list.reportIds[i] = caps[i].ReportID;
+    return true;
 }
 
 void CopyPath(HidDeviceInfo& record, const std::wstring& path) {
@@ -68,25 +78,9 @@ bool FillHidDeviceInfo(HidDeviceInfo& record, const tolv::hid::PreparsedData& pr
     for (const CapKind& kind : kCapKinds) {
         if (CapCount(caps, kind) == 0) continue;
         HidReportIdList& list = record.lists[filled];
-        if (kind.value) {
-            std::vector<tolv::hid::HIDP_VALUE_CAPS> found;
-            const tolv::hid::HidpStatus status = tolv::hid::GetValueCaps(kind.type, found, &preparsed);
-            if (status != tolv::hid::HIDP_STATUS_SUCCESS) {
-                std::printf("HidP_GetValueCaps, HIDP_REPORT_TYPE: %d, status: %d\n", static_cast<int>(kind.type),
-                            static_cast<int>(status));
-                return false;
-            }
-            StoreIds(list, kind.type, found);
-        } else {
-            std::vector<tolv::hid::HIDP_BUTTON_CAPS> found;
-            const tolv::hid::HidpStatus status = tolv::hid::GetButtonCaps(kind.type, found, &preparsed);
-            if (status != tolv::hid::HIDP_STATUS_SUCCESS) {
-                std::printf("HidP_GetButtonCaps, HIDP_REPORT_TYPE: %d, status: %d\n", static_cast<int>(kind.type),
-                            static_cast<int>(status));
-                return false;
-            }
-            StoreIds(list, kind.type, found);
-        }
+        const bool read = kind.value ? ReadIds(list, kind.type, preparsed, tolv::hid::GetValueCaps, "HidP_GetValueCaps")
+                                     : ReadIds(list, kind.type, preparsed, tolv::hid::GetButtonCaps, "HidP_GetButtonCaps");
+        if (!read) return false;
         ++filled;
     }
     record.listCount = filled;

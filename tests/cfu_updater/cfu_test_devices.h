@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cfu_updater/hid_enumeration.h"
 #include "sim/cfu_firmware.h"
 #include "sim/device_file.h"
 #include "sim/sim_bus.h"
@@ -54,6 +55,13 @@ inline sim::CfuFirmware& Firmware(sim::SimDevice& device) {
 inline std::wstring CfuPath(const sim::SimDevice& device) {
     const std::string& p = device.Paths().back();
     return std::wstring(p.begin(), p.end());
+}
+
+// The path of an enumeration record, up to its terminator.
+inline std::u16string PathOf(const HidDeviceInfo& record) {
+    std::u16string s;
+    for (size_t i = 0; i < HID_DEVICE_INFO_PATH_CHARS && record.path[i] != 0; ++i) s.push_back(record.path[i]);
+    return s;
 }
 
 }  // namespace tolv::cfutest

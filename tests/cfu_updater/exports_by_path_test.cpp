@@ -18,11 +18,7 @@ extern "C" int LibraryExportsSymbol(const char* libraryPath, const char* name);
 namespace tolv::cfu {
 namespace {
 
-std::u16string PathOf(const HidDeviceInfo& record) {
-    std::u16string s;
-    for (size_t i = 0; i < HID_DEVICE_INFO_PATH_CHARS && record.path[i] != 0; ++i) s.push_back(record.path[i]);
-    return s;
-}
+using cfutest::PathOf;
 
 struct Loaded {
     uint32_t count = 0;

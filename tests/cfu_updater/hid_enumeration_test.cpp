@@ -12,11 +12,7 @@
 namespace tolv::cfu {
 namespace {
 
-std::u16string PathOf(const HidDeviceInfo& record) {
-    std::u16string s;
-    for (size_t i = 0; i < HID_DEVICE_INFO_PATH_CHARS && record.path[i] != 0; ++i) s.push_back(record.path[i]);
-    return s;
-}
+using cfutest::PathOf;
 
 std::u16string U16(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
