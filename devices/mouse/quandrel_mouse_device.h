@@ -39,7 +39,7 @@ inline constexpr uint8_t MOUSE_LIGHT_MUSIC = LIGHT_MODE_STREAMED;
 // Counted ticks between two frames of the music mode.
 inline constexpr uint8_t MOUSE_LIGHT_MUSIC_TICKS = 2;
 inline constexpr uint8_t MOUSE_LIGHT_BLINK = 13;
-inline constexpr uint8_t MOUSE_LIGHT_STARLIGHT = 14;
+inline constexpr uint8_t MOUSE_LIGHT_STARLIGHT = MOUSE_STARLIGHT_MODE;
 inline constexpr uint8_t MOUSE_LIGHT_CHASE_ALT = 15;
 
 // The mouse's mode map: each mode's step (dispatched on the page, so a kind's overrides run)

@@ -4,11 +4,14 @@
 // every other one, with the values a damaged profile can hold.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <thread>
 #include <vector>
 
 #include "devices/mouse/quandrel_mouse_device.h"
 #include "platform/base/clock.h"
+#include "platform/base/event.h"
 
 namespace {
 
@@ -249,6 +252,81 @@ TEST_F(MouseLightRunTest, EveryModeOnPagesOfOtherSizes) {
         }
         ASSERT_EQ(mouse_.GetLightState().LedColors.size(), size_t(leds));
     }
+}
+
+
+// ---- beside the light thread ----
+
+// A mouse page whose light thread tells each pass and counts the steps of the music and
+// starlight modes.
+class SteppingMouse : public CQuandrelMouseDevice {
+public:
+    using CQuandrelMouseDevice::SetMouseLightState;
+    ~SteppingMouse() override { FinishLightThread(); }
+    LightSelection GetLightSelection() override {
+        const LightSelection selection = CQuandrelMouseDevice::GetLightSelection();
+        passed.Set();
+        return selection;
+    }
+    void StepMusic() override {
+        CQuandrelMouseDevice::StepMusic();
+        ++steps;
+    }
+    void StepStarlight() override {
+        CQuandrelMouseDevice::StepStarlight();
+        ++steps;
+    }
+    tolv::Event passed{tolv::EventReset::Auto};
+    std::atomic<int> steps{0};
+};
+
+// The audio feed and the painting on the UI thread, the mouse's starlight report on the
+// listening thread, and the page's light thread stepping the effects they touch, all at once.
+TEST(MouseLightEffectsThreads, FeedStarlightAndPaintingBesideTheLightThread) {
+    tolv::ManualClock clock;
+    SteppingMouse mouse;
+    mouse.GetLightState().SetClock(&clock);
+    mouse.SetLedCount(16);
+    mouse.GetCommandChannel().SetOpened(true);
+    auto select = [&](uint8_t mode) {
+        mouse.SetLightParameters(mode | 4u << 16 | 1u << 24, 1, 0, 0);
+        MouseLightSettings state;
+        state.mode = mode;
+        state.speed = 4;
+        mouse.SetMouseLightState(state);
+    };
+    mouse.SetAudioLightInfo(MOUSE_MUSIC_RIPPLE | 40u << 24, 200, 1);
+    select(MOUSE_LIGHT_MUSIC);
+    mouse.StartLightThread();
+    ASSERT_TRUE(mouse.IsLightThreadRunning());
+
+    std::atomic<bool> done{false};
+    std::thread listening([&] {
+        while (!done) {
+            mouse.RestartStarlight();
+            std::this_thread::yield();
+        }
+    });
+    const int loud[9] = {2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000};
+    bool passing = true;
+    for (int i = 0; i < 400 && passing; ++i) {
+        if (i == 200) select(MOUSE_LIGHT_STARLIGHT);
+        mouse.FeedAudioSpectrum(loud, 500);
+        clock.Advance(2);
+        // The second pass from now has seen the clock move on.
+        for (int pass = 0; pass < 2 && passing; ++pass)
+            passing = mouse.passed.Wait(5000) == tolv::WaitResult::Signalled;
+        if (i >= 200) mouse.RenderLights();
+        (void)mouse.GetLedColor(7);
+    }
+    done = true;
+    listening.join();
+    mouse.StopLightThread();
+    ASSERT_TRUE(passing) << "the light thread stopped passing";
+    // Every second tick in the music mode, every tick in the starlight.
+    EXPECT_GE(mouse.steps, 290);
+    // The last restart reached the LEDs in the starlight mode.
+    EXPECT_NE(mouse.GetLightEffects().StarState[3], STAR_IDLE);
 }
 
 }  // namespace
