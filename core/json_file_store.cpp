@@ -3,10 +3,11 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <mutex>
 
 #include "core/diagnostics.h"
 #include "platform/base/atomic_file.h"
@@ -14,28 +15,21 @@
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 
-namespace {
-
-std::mutex g_stampMutex;
-int64_t g_lastStampMs = INT64_MIN;
-
-}  // namespace
-
 std::wstring JsonFileStore::MakeTimeStamp() {
-    int64_t ms = tolv::ToEpochMs(tolv::GetLocalTime());
-    {
-        std::lock_guard lock(g_stampMutex);
-        if (ms <= g_lastStampMs) ms = g_lastStampMs + 1;
-        g_lastStampMs = ms;
-    }
-    const tolv::LocalTime t = tolv::FromEpochMs(ms);
+    const tolv::LocalTime t = tolv::FromEpochMs(tolv::CurrentClock().UniqueEpochMs());
     wchar_t text[64];
     std::swprintf(text, 64, L"%d_%02d_%02d_%02d_%02d_%02d_%03d", t.year, t.month, t.day, t.hour,
                   t.minute, t.second, t.millisecond);
     return text;
 }
 
-std::string JsonFileStore::ReadFileText(std::wstring_view path) {
+namespace {
+
+enum class FileText { Missing, Read, Refused };
+
+// The whole file, traced as the program always traced its reads. Files beyond the size cap
+// are refused before anything is read, so no file costs more than the cap.
+FileText ReadWholeFile(std::wstring_view path, std::string& bytes, std::string& why) {
     const std::filesystem::path fsPath = tolv::ToFsPath(path);
     errno = 0;
     std::FILE* file = std::fopen(fsPath.c_str(), "rb");
@@ -43,56 +37,242 @@ std::string JsonFileStore::ReadFileText(std::wstring_view path) {
     wchar_t trace[64];
     std::swprintf(trace, 64, L"readjsonFile 错误吗：：%d\n", error);
     DebugOut(trace);
-    if (!file) return {};
-
-    std::string text;
+    if (!file) {
+        if (error == ENOENT) return FileText::Missing;
+        why = std::string("cannot be opened: ") + std::strerror(error);
+        return FileText::Refused;
+    }
+    FileText result = FileText::Refused;
     if (std::fseek(file, 0, SEEK_END) == 0) {
         const long size = std::ftell(file);
-        if (size >= 0 && static_cast<size_t>(size) <= kMaxJsonFileBytes && std::fseek(file, 0, SEEK_SET) == 0) {
-            std::string buffer(static_cast<size_t>(size), '\0');
-            if (std::fread(buffer.data(), 1, buffer.size(), file) == buffer.size()) {
-                // The text ends at the first zero byte, as a C string would.
-                text.assign(buffer.c_str());
+        if (size >= 0 && static_cast<size_t>(size) > kMaxJsonFileBytes) {
+            why = "is " + std::to_string(size) + " bytes, more than the " + std::to_string(kMaxJsonFileBytes) +
+                  " a JSON file may have";
+        } else if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+            bytes.assign(static_cast<size_t>(size), '\0');
+            if (std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()) {
+                result = FileText::Read;
+            } else {
+                why = "could not be read whole";
+                bytes.clear();
             }
+        } else {
+            why = "cannot be read";
         }
+    } else {
+        why = "cannot be read";
     }
     std::fclose(file);
-    return text;
+    return result;
 }
 
-Json::Value JsonFileStore::ReadJsonFile(std::wstring_view path) {
-    const std::string text = ReadFileText(path);
-    if (text.empty()) {
-        DebugOut(std::wstring(path));
-        return Json::Value();
+// "line L, column C" of an offset into the text, both counted from 1.
+std::string LineAndColumn(std::string_view text, size_t offset) {
+    offset = std::min(offset, text.size());
+    size_t line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
     }
-    Json::Value root;
+    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+}
+
+std::string TidyText(const char* begin, const char* end) {
+    return tolv::WideToUtf8(tolv::Utf8ToWide(std::string_view(begin, static_cast<size_t>(end - begin))));
+}
+
+// Checks the nesting and gives every text (values and member names) valid UTF-8, as the
+// writer stores it, so that a document read is one that writes back as itself.
+bool TidyDocument(Json::Value& v, int depth) {
+    if (v.isString()) {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        if (v.getString(&begin, &end) && !tolv::IsValidUtf8(std::string_view(begin, static_cast<size_t>(end - begin)))) {
+            v = Json::Value(TidyText(begin, end));
+        }
+        return true;
+    }
+    if (!v.isArray() && !v.isObject()) return true;
+    if (depth >= kMaxJsonDepth) return false;
+    bool namesValid = true;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (v.isObject()) {
+            const char* end = nullptr;
+            const char* name = it.memberName(&end);
+            if (!tolv::IsValidUtf8(std::string_view(name, static_cast<size_t>(end - name)))) namesValid = false;
+        }
+        if (!TidyDocument(*it, depth + 1)) return false;
+    }
+    if (!namesValid) {
+        Json::Value tidy(Json::objectValue);
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            const char* end = nullptr;
+            const char* name = it.memberName(&end);
+            tidy[TidyText(name, end)] = std::move(*it);
+        }
+        v.swap(tidy);
+    }
+    return true;
+}
+
+// Parses a file's text the way every JSON file is read: Json::Reader, comments collected,
+// nesting at most kMaxJsonDepth.
+bool ParseJsonText(std::string_view text, Json::Value& root, std::string& why) {
     try {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
         Json::Reader reader;
 #pragma GCC diagnostic pop
-        if (!reader.parse(text, root, true)) return Json::Value();
+        if (!reader.parse(text.data(), text.data() + text.size(), root, true)) {
+            const auto errors = reader.getStructuredErrors();
+            why = "parse error";
+            if (!errors.empty()) {
+                why += " at " + LineAndColumn(text, static_cast<size_t>(errors.front().offset_start)) + ": " +
+                       errors.front().message;
+            }
+            root = Json::Value();
+            return false;
+        }
     } catch (const std::exception&) {
-        // The reader gives up on pathological input (nesting too deep) by throwing.
-        return Json::Value();
+        // The reader gives up on pathological input (nesting beyond its own limit) by throwing.
+        why = "nested too deep to be parsed";
+        root = Json::Value();
+        return false;
     }
-    return root;
+    if (!TidyDocument(root, 0)) {
+        why = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        root = Json::Value();
+        return false;
+    }
+    return true;
 }
 
-std::string FormatJsonFileText(const Json::Value& value) {
+void LogRefusal(std::wstring_view path, const std::string& why) {
+    const std::string line = "JSON file " + tolv::WideToUtf8(path) + " refused: it " + why;
+    WriteLog(line);
+    DebugOut(tolv::Utf8ToWide(line));
+}
+
+}  // namespace
+
+std::string JsonFileStore::ReadFileText(std::wstring_view path) {
+    std::string bytes;
+    std::string why;
+    if (ReadWholeFile(path, bytes, why) != FileText::Read) return {};
+    // The text ends at the first zero byte, as a C string would.
+    const size_t zero = bytes.find('\0');
+    if (zero != std::string::npos) bytes.resize(zero);
+    return bytes;
+}
+
+Json::Value JsonFileStore::ReadJsonFile(std::wstring_view path, std::string* refusal) {
+    std::string bytes;
+    std::string why;
+    const FileText got = ReadWholeFile(path, bytes, why);
+    if (got == FileText::Missing || (got == FileText::Read && bytes.empty())) {
+        DebugOut(std::wstring(path));
+        return Json::Value();
+    }
+    Json::Value root;
+    if (got == FileText::Read) {
+        // The text ends at the first zero byte, as a C string would.
+        const size_t zero = bytes.find('\0');
+        std::string_view text(bytes.data(), zero == std::string::npos ? bytes.size() : zero);
+        const std::string_view bom = "\xEF\xBB\xBF";
+        if (text.substr(0, bom.size()) == bom) text.remove_prefix(bom.size());
+        std::string parseWhy;
+        if (ParseJsonText(text, root, parseWhy)) return root;
+        why = zero == std::string::npos ? parseWhy
+                                        : "holds a zero byte at offset " + std::to_string(zero) + ", where its text ends (" +
+                                              parseWhy + ")";
+        if (text.empty()) why = "holds a zero byte at offset " + std::to_string(zero) + ", where its text ends";
+    }
+    LogRefusal(path, why);
+    if (refusal) *refusal = why;
+    return Json::Value();
+}
+
+bool SameJsonValue(const Json::Value& a, const Json::Value& b) {
+    if (a.isNumeric() && b.isNumeric() && !a.isBool() && !b.isBool()) {
+        const bool aReal = a.type() == Json::realValue;
+        const bool bReal = b.type() == Json::realValue;
+        if (aReal || bReal) return aReal && bReal && a.asDouble() == b.asDouble();
+        if (a.isInt64() && b.isInt64()) return a.asInt64() == b.asInt64();
+        return a.isUInt64() && b.isUInt64() && a.asUInt64() == b.asUInt64();
+    }
+    if (a.type() != b.type()) return false;
+    if (a.isArray()) {
+        if (a.size() != b.size()) return false;
+        for (Json::ArrayIndex i = 0; i < a.size(); ++i) {
+            if (!SameJsonValue(a[i], b[i])) return false;
+        }
+        return true;
+    }
+    if (a.isObject()) {
+        if (a.size() != b.size()) return false;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const char* end = nullptr;
+            const char* name = it.memberName(&end);
+            const Json::Value* other = b.find(name, end);
+            if (!other || !SameJsonValue(*it, *other)) return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+namespace {
+
+std::string StyledText(const Json::Value& value) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     Json::StyledWriter writer;
 #pragma GCC diagnostic pop
-    const std::string styled = writer.write(value) + "\n";
+    return writer.write(value) + "\n";
+}
+
+std::string WithCrLf(const std::string& styled, size_t lineEnds) {
     std::string out;
-    out.reserve(styled.size() + styled.size() / 8);
+    out.reserve(styled.size() + lineEnds);
     for (char c : styled) {
         if (c == '\n') out.push_back('\r');
         out.push_back(c);
     }
     return out;
+}
+
+// The file's bytes, when they would read back as the value; else why not.
+bool FormatForFile(const Json::Value& value, std::string& bytes, std::string& why) {
+    const std::string styled = StyledText(value);
+    const auto lineEnds = static_cast<size_t>(std::count(styled.begin(), styled.end(), '\n'));
+    const size_t size = styled.size() + lineEnds;
+    if (size > kMaxJsonFileBytes) {
+        why = "its text would be " + std::to_string(size) + " bytes, more than the " +
+              std::to_string(kMaxJsonFileBytes) + " a JSON file may have";
+        return false;
+    }
+    Json::Value back;
+    std::string parseWhy;
+    if (!ParseJsonText(styled, back, parseWhy)) {
+        why = "its text would not read back: " + parseWhy;
+        return false;
+    }
+    if (!SameJsonValue(back, value)) {
+        why = "its text would read back as a different document";
+        return false;
+    }
+    bytes = WithCrLf(styled, lineEnds);
+    return true;
+}
+
+}  // namespace
+
+std::string FormatJsonFileText(const Json::Value& value) {
+    const std::string styled = StyledText(value);
+    return WithCrLf(styled, static_cast<size_t>(std::count(styled.begin(), styled.end(), '\n')));
 }
 
 int JsonFileStore::WriteJsonFile(std::wstring_view path, const Json::Value& value) {
@@ -101,8 +281,15 @@ int JsonFileStore::WriteJsonFile(std::wstring_view path, const Json::Value& valu
 }
 
 bool JsonFileStore::WriteJsonFileChecked(std::wstring_view path, const Json::Value& value) {
-    const tolv::AtomicWriteResult written =
-        tolv::WriteFileAtomically(tolv::ToFsPath(path), FormatJsonFileText(value), 0644);
+    std::string bytes;
+    std::string why;
+    if (!FormatForFile(value, bytes, why)) {
+        const std::string line = "WriteJsonFile refused, the old file is kept: " + tolv::WideToUtf8(path) + ": " + why;
+        WriteLog(line);
+        DebugOut(tolv::Utf8ToWide(line));
+        return false;
+    }
+    const tolv::AtomicWriteResult written = tolv::WriteFileAtomically(tolv::ToFsPath(path), bytes, 0644);
     if (!written.Ok()) {
         WriteLog("WriteJsonFile failed, the old file is kept: " + written.failure);
         DebugOut(tolv::Utf8ToWide("WriteJsonFile failed: " + written.failure));

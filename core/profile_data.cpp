@@ -1,5 +1,6 @@
 #include "core/profile_data.h"
 
+#include "core/diagnostics.h"
 #include "core/json_edit.h"
 #include "core/json_value.h"
 #include "platform/base/text.h"
@@ -13,6 +14,69 @@ Json::Value DeviceElement(const Json::Value& file, int index) {
     if (!IsProfileIndex(index)) return Json::Value();
     const Json::Value& element = JsonElement(JsonMember(file, "Device"), static_cast<Json::ArrayIndex>(index));
     return element.isObject() ? element : Json::Value();
+}
+
+// The same element moved out of the file, which is then used no further.
+Json::Value TakeDeviceElement(Json::Value& file, int index) {
+    if (!IsProfileIndex(index) || !JsonElement(JsonMember(file, "Device"), static_cast<Json::ArrayIndex>(index)).isObject()) {
+        return Json::Value();
+    }
+    Json::Value element;
+    element.swap(file["Device"][static_cast<Json::ArrayIndex>(index)]);
+    return element;
+}
+
+// What a reader makes of a value: numbers and booleans read alike (a boolean as 0 or 1).
+enum class Kind { Null, Number, Text, List, Object };
+Kind KindOf(const Json::Value& v) {
+    if (v.isNull()) return Kind::Null;
+    if (v.isString()) return Kind::Text;
+    if (v.isArray()) return Kind::List;
+    if (v.isObject()) return Kind::Object;
+    return Kind::Number;
+}
+const char* KindName(Kind k) {
+    switch (k) {
+        case Kind::Null: return "null";
+        case Kind::Number: return "a number";
+        case Kind::Text: return "a text";
+        case Kind::List: return "an array";
+        case Kind::Object: return "an object";
+    }
+    return "";
+}
+
+// Members of the user's device element whose kind is not the kind the default profile
+// holds under the same name would read as zeros: they take the default's value instead.
+// Null and absent members stay (they read as 0 by the profile's own rule); members the
+// default does not have are not judged. Each repair is described in repaired.
+void RepairKinds(Json::Value& user, const Json::Value& def, const std::string& where, std::vector<std::string>& repaired);
+
+void RepairOne(Json::Value& user, const Json::Value& def, const std::string& where, std::vector<std::string>& repaired) {
+    const Kind u = KindOf(user);
+    const Kind d = KindOf(def);
+    if (u == Kind::Null || d == Kind::Null) return;
+    if (u != d) {
+        repaired.push_back(where + " is " + KindName(u) + " where the default profile has " + KindName(d));
+        user = def;
+    } else if (d == Kind::Object) {
+        RepairKinds(user, def, where, repaired);
+    } else if (d == Kind::List) {
+        for (Json::ArrayIndex i = 0; i < user.size() && i < def.size(); ++i) {
+            RepairOne(user[i], def[i], where + "[" + std::to_string(i) + "]", repaired);
+        }
+    }
+}
+
+void RepairKinds(Json::Value& user, const Json::Value& def, const std::string& where, std::vector<std::string>& repaired) {
+    for (auto it = def.begin(); it != def.end(); ++it) {
+        const char* end = nullptr;
+        const char* name = it.memberName(&end);
+        // Only members already there are judged; none is added.
+        Json::Value* member = user.isObject() ? const_cast<Json::Value*>(user.find(name, end)) : nullptr;
+        if (!member) continue;
+        RepairOne(*member, *it, where + "/\"" + std::string(name, end) + "\"", repaired);
+    }
 }
 
 // A profile file is an object whose "Device" (when present) is an array.
@@ -30,11 +94,12 @@ std::vector<KeyEntry> ReadKeys(Json::Value* document, const char* key) {
     Json::Value* list = TouchMember(document, key);
     if (!list || !list->isArray()) return entries;
     entries.reserve(list->size());
+    // Elements are read, never added to: a list of many elements must not grow on reading.
     for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
-        Json::Value* element = &(*list)[i];
+        const Json::Value& element = (*list)[i];
         const auto id = static_cast<uint16_t>(i);
-        entries.push_back({DecodeAssignment(JsonIntOf(TouchMember(element, "Assignment")), id),
-                           DecodeAssignment(JsonIntOf(TouchMember(element, "DefaultAssignment")), id)});
+        entries.push_back({DecodeAssignment(JsonInt(element, "Assignment"), id),
+                           DecodeAssignment(JsonInt(element, "DefaultAssignment"), id)});
     }
     return entries;
 }
@@ -72,9 +137,10 @@ void CBasicProfiledata::SetDefaultProfilePath(const std::wstring& path) {
 
 Json::Value CBasicProfiledata::LoadInto(Json::Value& target, const std::wstring& path) {
     Json::Value file = store_.ReadJsonFile(path);
-    target = DeviceElement(file, deviceIndex_);
+    target = TakeDeviceElement(file, deviceIndex_);
+    const Json::Value defaults = DeviceElement(store_.ReadJsonFile(defaultProfilePath_), deviceIndex_);
     if (target.isNull()) {
-        target = DeviceElement(store_.ReadJsonFile(defaultProfilePath_), deviceIndex_);
+        target = defaults;
         if (IsProfileIndex(deviceIndex_)) {
             // A file that is not a profile is rebuilt, but only once what it held is kept aside.
             if (IsProfileShape(file) || store_.KeepDamagedCopy(path)) {
@@ -82,6 +148,15 @@ Json::Value CBasicProfiledata::LoadInto(Json::Value& target, const std::wstring&
                 store_.WriteJsonFile(path, file);
             }
         }
+        return target;
+    }
+    std::vector<std::string> repaired;
+    RepairOne(target, defaults, "\"Device\"[" + std::to_string(deviceIndex_) + "]", repaired);
+    if (!repaired.empty()) {
+        const std::string file8 = tolv::WideToUtf8(path);
+        for (const auto& r : repaired) WriteLog("profile " + file8 + ": " + r + "; the default's value is used");
+        // The user's own text is kept aside before the repaired element replaces it.
+        if (store_.KeepDamagedCopy(path)) SaveProfileValue(target, path);
     }
     return target;
 }
@@ -194,7 +269,11 @@ std::vector<LedEffectStep> CBasicProfiledata::ReadCustomLightSteps() {
     if (lightConfig_.isNull() || !IsProfileIndex(deviceIndex_)) return effectSteps_;
     const Json::Value& modes =
         JsonElement(JsonMember(lightConfig_, "LightInfo"), static_cast<Json::ArrayIndex>(deviceIndex_));
-    const std::string guid = JsonString(JsonElement(modes, lightInfo_.mode), "Guid");
+    // A Guid of digits may come as a JSON number; its text is the name all the same.
+    const Json::Value& guidValue = JsonMember(JsonElement(modes, lightInfo_.mode), "Guid");
+    const std::string guid = guidValue.isString() || (guidValue.isNumeric() && !guidValue.isBool())
+                                 ? JsonScalarText(guidValue)
+                                 : std::string();
     // The name comes from a data file: it may name a file beside the program's current
     // folder and nothing else.
     if (guid.empty() || !IsSafeSequenceName(guid)) return effectSteps_;

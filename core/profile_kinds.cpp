@@ -90,7 +90,7 @@ std::vector<int32_t> ReadBands(Json::Value& document, const char* section, int r
         return values;
     }
     for (int i = 0; i < EQ_BAND_COUNT; ++i) {
-        values[static_cast<size_t>(i)] = JsonIntOf(TouchMember(ExistingElement(bands, static_cast<Json::ArrayIndex>(i)), "value"));
+        values[static_cast<size_t>(i)] = JsonInt(JsonElement(*bands, static_cast<Json::ArrayIndex>(i)), "value");
     }
     return values;
 }
@@ -112,12 +112,16 @@ std::vector<DpiStage> CMouseProfiledata::ReadDpiStages() {
         activeDpiStage_ = JsonIntOf(TouchMember(dpi, "StageActive"));
         Json::Value* list = TouchMember(dpi, "StageDPIs");
         if (list && list->isArray()) {
+            // Stages are read, never added to: a list of many stages must not grow on reading.
             for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
-                Json::Value* e = &(*list)[i];
-                const DpiStage stage{JsonByteOf(TouchMember(e, "StageActive")), JsonByteOf(TouchMember(e, "StageXY")),
-                                     U16Of(TouchMember(e, "StageDPIX")),    U16Of(TouchMember(e, "StageDPIY")),
-                                     JsonByteOf(TouchMember(e, "StageColorR")), JsonByteOf(TouchMember(e, "StageColorG")),
-                                     JsonByteOf(TouchMember(e, "StageColorB"))};
+                const Json::Value& e = (*list)[i];
+                const DpiStage stage{static_cast<uint8_t>(JsonInt(e, "StageActive")),
+                                     static_cast<uint8_t>(JsonInt(e, "StageXY")),
+                                     static_cast<uint16_t>(JsonInt(e, "StageDPIX")),
+                                     static_cast<uint16_t>(JsonInt(e, "StageDPIY")),
+                                     static_cast<uint8_t>(JsonInt(e, "StageColorR")),
+                                     static_cast<uint8_t>(JsonInt(e, "StageColorG")),
+                                     static_cast<uint8_t>(JsonInt(e, "StageColorB"))};
                 if (i < dpiStages_.size()) {
                     dpiStages_[i] = stage;
                 } else {
@@ -274,8 +278,7 @@ std::vector<std::wstring> CHs6533Profiledata::ReadCustomEqNames() {
     Json::Value* list = TouchMember(ReadableDocument(), "CustomEQNameInfo");
     if (!list || !list->isArray()) return names;
     for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
-        const Json::Value* name = TouchMember(&(*list)[i], "Name");
-        names.push_back(tolv::Utf8ToWide(name ? JsonString(*name) : std::string()));
+        names.push_back(tolv::Utf8ToWide(JsonString((*list)[i], "Name")));
     }
     return names;
 }

@@ -13,11 +13,18 @@ std::atomic<Clock*> g_clock{nullptr};
 }  // namespace
 
 LocalTime FromEpochMs(int64_t epochMs) {
-    const std::time_t seconds = static_cast<std::time_t>(epochMs / 1000);
+    // Floor, not truncation: 500 ms before the epoch is second -1 plus 500 ms.
+    int64_t seconds = epochMs / 1000;
+    int64_t ms = epochMs % 1000;
+    if (ms < 0) {
+        ms += 1000;
+        --seconds;
+    }
+    const auto t = static_cast<std::time_t>(seconds);
     std::tm parts{};
-    localtime_r(&seconds, &parts);
+    if (!localtime_r(&t, &parts)) return LocalTime{};
     return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-                     parts.tm_min, parts.tm_sec, static_cast<int>(epochMs % 1000)};
+                     parts.tm_min, parts.tm_sec, static_cast<int>(ms)};
 }
 
 int64_t ToEpochMs(const LocalTime& t) {
@@ -29,7 +36,28 @@ int64_t ToEpochMs(const LocalTime& t) {
     parts.tm_min = t.minute;
     parts.tm_sec = t.second;
     parts.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&parts)) * 1000 + t.millisecond;
+    // mktime answers -1 both for an error and for 1969-12-31 23:59:59 UTC; only an error
+    // leaves tm_wday alone.
+    parts.tm_wday = -1;
+    const std::time_t seconds = std::mktime(&parts);
+    if (seconds == static_cast<std::time_t>(-1) && parts.tm_wday == -1) {
+        using namespace std::chrono;
+        const auto day = sys_days(year_month_day(year(t.year), month(static_cast<unsigned>(t.month)),
+                                                 std::chrono::day(static_cast<unsigned>(t.day))));
+        return duration_cast<milliseconds>(day.time_since_epoch()).count() +
+               ((t.hour * 60LL + t.minute) * 60LL + t.second) * 1000LL + t.millisecond;
+    }
+    return static_cast<int64_t>(seconds) * 1000 + t.millisecond;
+}
+
+LocalTime Clock::Now() { return FromEpochMs(EpochMs()); }
+
+int64_t Clock::UniqueEpochMs() {
+    int64_t ms = EpochMs();
+    std::lock_guard lock(uniqueMutex_);
+    if (ms <= lastUniqueMs_) ms = lastUniqueMs_ + 1;
+    lastUniqueMs_ = ms;
+    return ms;
 }
 
 uint32_t SystemClock::TickCount() {
@@ -38,9 +66,9 @@ uint32_t SystemClock::TickCount() {
     return static_cast<uint32_t>(ms);
 }
 
-LocalTime SystemClock::Now() {
+int64_t SystemClock::EpochMs() {
     using namespace std::chrono;
-    return FromEpochMs(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 ManualClock::ManualClock(LocalTime start, uint32_t startTick)
@@ -51,9 +79,9 @@ uint32_t ManualClock::TickCount() {
     return tick_;
 }
 
-LocalTime ManualClock::Now() {
+int64_t ManualClock::EpochMs() {
     std::lock_guard lock(mutex_);
-    return FromEpochMs(startEpochMs_ + elapsedMs_);
+    return startEpochMs_ + elapsedMs_;
 }
 
 void ManualClock::Advance(uint32_t ms) {

@@ -21,13 +21,23 @@ public:
     virtual ~Clock() = default;
     // Milliseconds since an arbitrary start; wraps at 2^32 like GetTickCount.
     virtual uint32_t TickCount() = 0;
-    virtual LocalTime Now() = 0;
+    // Milliseconds since 1970-01-01 00:00 UTC (negative before it).
+    virtual int64_t EpochMs() = 0;
+    // The local time of EpochMs().
+    LocalTime Now();
+    // EpochMs(), but never the same value twice from this clock: a request within the
+    // millisecond of the last one gets the next unused millisecond.
+    int64_t UniqueEpochMs();
+
+private:
+    std::mutex uniqueMutex_;
+    int64_t lastUniqueMs_ = INT64_MIN;
 };
 
 class SystemClock final : public Clock {
 public:
     uint32_t TickCount() override;
-    LocalTime Now() override;
+    int64_t EpochMs() override;
 };
 
 // A clock that moves only when told to. Local time starts at the given moment and
@@ -36,7 +46,7 @@ class ManualClock final : public Clock {
 public:
     explicit ManualClock(LocalTime start = {2024, 3, 7, 9, 5, 3, 7}, uint32_t startTick = 0);
     uint32_t TickCount() override;
-    LocalTime Now() override;
+    int64_t EpochMs() override;
     void Advance(uint32_t ms);
 
 private:
@@ -51,7 +61,8 @@ Clock& CurrentClock();
 // Installs a clock (null restores the system clock); the caller keeps it alive while installed.
 void InstallClock(Clock* clock);
 
-// Local time <-> milliseconds since the epoch, in the machine's time zone.
+// Local time <-> milliseconds since the epoch, in the machine's time zone. A local time
+// the zone cannot convert is taken as UTC.
 int64_t ToEpochMs(const LocalTime& t);
 LocalTime FromEpochMs(int64_t epochMs);
 

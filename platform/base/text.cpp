@@ -70,6 +70,13 @@ std::u16string WideToUtf16(std::wstring_view wide) {
     return out;
 }
 
+bool IsValidUtf8(std::string_view utf8) {
+    for (char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) return WideToUtf8(Utf8ToWide(utf8)) == utf8;
+    }
+    return true;
+}
+
 std::string WideToUtf8(std::wstring_view wide) {
     std::string out;
     out.reserve(wide.size());

@@ -12,6 +12,8 @@ std::wstring Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::wstring_view wide);
 // Wide text as UTF-16 code units, for records whose layout holds 16-bit characters.
 std::u16string WideToUtf16(std::wstring_view wide);
+// True when the bytes are UTF-8 that the conversions above keep unchanged.
+bool IsValidUtf8(std::string_view utf8);
 
 // A-Z become a-z, nothing else changes: names (window classes and titles, registered
 // messages, registry keys) compare without regard to letter case the same way whatever

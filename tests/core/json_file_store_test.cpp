@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "core/json_value.h"
 #include "platform/base/clock.h"
@@ -154,6 +155,132 @@ TEST(JsonFileStore, TimeStampsAreUniqueAndWellFormed) {
     EXPECT_EQ(previous, L"2024_03_07_09_05_04_006") << "each extra id takes the next millisecond";
     clock.Advance(5000);
     EXPECT_EQ(store.MakeTimeStamp(), L"2024_03_07_09_05_08_007") << "real time again once it has passed";
+}
+
+// Stamps are made by the UI thread and the listening threads alike.
+TEST(JsonFileStoreThreads, StampsFromManyThreadsAreUnique) {
+    tolv::ManualClock clock;
+    tolv::ScopedClock installed(clock);
+    std::vector<std::vector<std::wstring>> made(4);
+    std::vector<std::thread> threads;
+    for (auto& list : made) {
+        threads.emplace_back([&list] {
+            JsonFileStore store;
+            for (int i = 0; i < 250; ++i) list.push_back(store.MakeTimeStamp());
+        });
+    }
+    for (auto& t : threads) t.join();
+    std::set<std::wstring> all;
+    for (const auto& list : made) all.insert(list.begin(), list.end());
+    EXPECT_EQ(all.size(), 1000u);
+    EXPECT_EQ(*all.rbegin(), L"2024_03_07_09_05_04_006");
+}
+
+TEST(JsonFileStore, WhatIsWrittenReadsBackEqualOrTheWriteFails) {
+    TestFolder dir;
+    std::filesystem::create_directory(dir.Path() / "Tolv");
+    JsonFileStore store;
+    const auto path = dir.Wide("doc.json");
+    const std::string old = "{ \"old\" : true }\r\n";
+
+    Json::Value deep = 1;
+    for (int i = 0; i <= kMaxJsonDepth; ++i) {
+        Json::Value outer(Json::arrayValue);
+        outer.append(deep);
+        deep = outer;
+    }
+    Json::Value many(Json::arrayValue);  // short values, one per line: the line ends count too
+    for (int i = 0; i < 700000; ++i) many.append(0);
+    struct Case {
+        const char* name;
+        Json::Value value;
+        const char* why;  // in the log line; null: written
+    };
+    const Case cases[] = {
+        {"text beyond the cap", Json::Value(std::string(kMaxJsonFileBytes, 'x')), "more than the 2097152"},
+        {"line ends push it beyond the cap", many, "more than the 2097152"},
+        {"nested deeper than a file may be", deep, "nested deeper than 16 levels"},
+        {"text that is not UTF-8", Json::Value("caf\xE9"), "different document"},
+        {"just below the cap", Json::Value(std::string(kMaxJsonFileBytes - 9, 'x')), nullptr},
+        {"unsigned numbers read back as integers", Json::Value(Json::UInt(7)), nullptr},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir.Path() / "doc.json", old);
+        std::filesystem::remove(dir.Path() / "Tolv" / "Corvun.log");
+        const bool written = store.WriteJsonFileChecked(path, c.value);
+        const std::string log = ReadBytes(dir.Path() / "Tolv" / "Corvun.log");
+        if (c.why) {
+            EXPECT_FALSE(written) << c.name;
+            EXPECT_EQ(ReadBytes(dir.Path() / "doc.json"), old) << c.name;
+            EXPECT_NE(log.find("WriteJsonFile refused, the old file is kept"), std::string::npos) << c.name << log;
+            EXPECT_NE(log.find(c.why), std::string::npos) << c.name << ": " << log;
+        } else {
+            ASSERT_TRUE(written) << c.name << log;
+            EXPECT_LE(std::filesystem::file_size(dir.Path() / "doc.json"), kMaxJsonFileBytes) << c.name;
+            EXPECT_TRUE(SameJsonValue(store.ReadJsonFile(path), c.value)) << c.name;
+        }
+    }
+}
+
+// A file that is there but cannot be used reads as null, and the log says why.
+TEST(JsonFileStore, RefusedFilesAreLoggedWithTheReason) {
+    TestFolder dir;
+    std::filesystem::create_directory(dir.Path() / "Tolv");
+    JsonFileStore store;
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"parse error", "{\r\n  \"a\" : 1,\r\n  \"b\" : ]\r\n}", "refused: it parse error at line 3, column 9"},
+        {"zero byte", std::string("{ \"a\" :\0 1 }", 12), "holds a zero byte at offset 7"},
+        {"zero byte first", std::string("\0{}", 3), "holds a zero byte at offset 0"},
+        {"nested too deep", std::string(17, '[') + std::string(17, ']'), "nested deeper than 16 levels"},
+        {"nested far too deep", std::string(200000, '[') + std::string(200000, ']'), "nested"},
+        {"just too large", "[" + std::string(kMaxJsonFileBytes - 1, ' ') + "]", "is 2097153 bytes, more than the 2097152"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir.Path() / "f.json", c.text);
+        std::filesystem::remove(dir.Path() / "Tolv" / "Corvun.log");
+        std::string why;
+        EXPECT_TRUE(store.ReadJsonFile(dir.Wide("f.json"), &why).isNull()) << c.name;
+        EXPECT_FALSE(why.empty()) << c.name;
+        const std::string log = ReadBytes(dir.Path() / "Tolv" / "Corvun.log");
+        EXPECT_NE(log.find("f.json refused: it "), std::string::npos) << c.name << log;
+        EXPECT_NE(log.find(c.why), std::string::npos) << c.name << ": " << log;
+    }
+
+    // A file of any size is refused by its size, without being read into memory.
+    {
+        std::ofstream(dir.Path() / "huge.json");
+        std::filesystem::resize_file(dir.Path() / "huge.json", std::uintmax_t(64) << 30);
+        std::string why;
+        EXPECT_TRUE(store.ReadJsonFile(dir.Wide("huge.json"), &why).isNull());
+        EXPECT_NE(why.find("is 68719476736 bytes"), std::string::npos) << why;
+    }
+
+    // Missing and empty files are no refusal: nothing is logged.
+    std::filesystem::remove(dir.Path() / "Tolv" / "Corvun.log");
+    WriteBytes(dir.Path() / "empty.json", "");
+    EXPECT_TRUE(store.ReadJsonFile(dir.Wide("empty.json")).isNull());
+    EXPECT_TRUE(store.ReadJsonFile(dir.Wide("missing.json")).isNull());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "Tolv" / "Corvun.log"));
+}
+
+TEST(JsonFileStore, ByteOrderMarkAndBrokenUtf8ReadAsTheWriterStoresThem) {
+    TestFolder dir;
+    JsonFileStore store;
+    WriteBytes(dir.Path() / "bom.json", "\xEF\xBB\xBF{ \"a\" : 1 }");
+    EXPECT_EQ(store.ReadJsonFile(dir.Wide("bom.json")), ParseJson(R"({"a":1})"));
+
+    // Broken sequences in values and member names become U+FFFD on reading, so the document
+    // read is the one that is written back.
+    WriteBytes(dir.Path() / "latin1.json", "{ \"caf\xE9\" : \"na\xEFve \xF4\x90\x80\x80\" }");
+    const Json::Value read = store.ReadJsonFile(dir.Wide("latin1.json"));
+    EXPECT_EQ(read, ParseJson("{\"caf\xEF\xBF\xBD\" : \"na\xEF\xBF\xBDve \xEF\xBF\xBD\"}"));
+    ASSERT_TRUE(store.WriteJsonFileChecked(dir.Wide("again.json"), read));
+    EXPECT_EQ(store.ReadJsonFile(dir.Wide("again.json")), read);
 }
 
 TEST(JsonFileStore, GetFileTitle) {

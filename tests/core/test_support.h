@@ -9,17 +9,13 @@
 #include <string>
 
 #include "platform/base/paths.h"
+#include "tests/support/scoped_env.h"
 
 // A fresh temporary folder per test, used as the local application-data folder.
 class TestFolder {
 public:
-    TestFolder() {
-        std::string templ = (std::filesystem::temp_directory_path() / "tolv-test.XXXXXX").string();
-        path_ = mkdtemp(templ.data());
-        setenv("TOLV_DATA_HOME", path_.c_str(), 1);
-    }
+    TestFolder() : path_(MakeFolder()), env_("TOLV_DATA_HOME", path_.c_str()) {}
     ~TestFolder() {
-        unsetenv("TOLV_DATA_HOME");
         std::error_code ec;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
@@ -32,7 +28,12 @@ public:
     std::wstring Wide(const std::string& name) const { return tolv::FromFsPath(path_ / name); }
 
 private:
+    static std::filesystem::path MakeFolder() {
+        std::string templ = (std::filesystem::temp_directory_path() / "tolv-test.XXXXXX").string();
+        return mkdtemp(templ.data());
+    }
     std::filesystem::path path_;
+    ScopedEnv env_;
 };
 
 // The folder of committed test fixtures.
