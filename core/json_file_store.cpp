@@ -244,8 +244,47 @@ std::string WithCrLf(const std::string& styled, size_t lineEnds) {
     return out;
 }
 
+// A lower bound of the stored text's size, without making it: every object member and
+// every element of an array too long for one line (25 elements or more) stands on its own
+// line, indented three spaces a level, and ends in CR LF; every text and number takes at
+// least its own bytes. A value whose bound is beyond the cap is refused before its text
+// takes memory.
+size_t LeastStoredSize(const Json::Value& v, size_t depth, size_t limit) {
+    constexpr Json::ArrayIndex kOneLineMost = 25;  // the writer's 74-column margin / 3
+    if (v.isString()) {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        v.getString(&begin, &end);
+        size_t size = 2;
+        for (const char* p = begin; p != end; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            size += c < 0x20 || c == '"' || c == '\\' ? 2 : 1;
+        }
+        return size;
+    }
+    if (!v.isArray() && !v.isObject()) return 1;
+    if (v.empty()) return 2;
+    const bool ownLines = v.isObject() || v.size() >= kOneLineMost;
+    size_t size = ownLines ? 2 * (3 * depth + 3) : 4;  // the brackets
+    for (auto it = v.begin(); it != v.end() && size <= limit; ++it) {
+        size += LeastStoredSize(*it, depth + 1, limit);
+        if (v.isObject()) {
+            const char* end = nullptr;
+            const char* name = it.memberName(&end);
+            size += static_cast<size_t>(end - name) + 5;  // "name" : 
+        }
+        size += ownLines ? 3 * (depth + 1) + 3 : 2;  // indentation, the comma and CR LF
+    }
+    return size;
+}
+
 // The file's bytes, when they would read back as the value; else why not.
 bool FormatForFile(const Json::Value& value, std::string& bytes, std::string& why) {
+    if (const size_t least = LeastStoredSize(value, 0, kMaxJsonFileBytes); least > kMaxJsonFileBytes) {
+        why = "its text would be more than " + std::to_string(least) + " bytes, more than the " +
+              std::to_string(kMaxJsonFileBytes) + " a JSON file may have";
+        return false;
+    }
     const std::string styled = StyledText(value);
     const auto lineEnds = static_cast<size_t>(std::count(styled.begin(), styled.end(), '\n'));
     const size_t size = styled.size() + lineEnds;

@@ -156,7 +156,7 @@ Json::Value CBasicProfiledata::LoadInto(Json::Value& target, const std::wstring&
         const std::string file8 = tolv::WideToUtf8(path);
         for (const auto& r : repaired) WriteLog("profile " + file8 + ": " + r + "; the default's value is used");
         // The user's own text is kept aside before the repaired element replaces it.
-        if (store_.KeepDamagedCopy(path)) SaveProfileValue(target, path);
+        if (store_.KeepDamagedCopy(path)) SaveElement(target, path);
     }
     return target;
 }
@@ -165,17 +165,27 @@ Json::Value CBasicProfiledata::LoadDeviceProfile(const std::wstring& path) { ret
 
 Json::Value CBasicProfiledata::LoadOtherProfile(const std::wstring& path) { return LoadInto(otherDocument_, path); }
 
-bool CBasicProfiledata::SaveProfileValue(const Json::Value& value, const std::wstring& path) {
+bool CBasicProfiledata::SaveElement(Json::Value& element, const std::wstring& path) {
     if (!IsProfileIndex(deviceIndex_)) return false;
     Json::Value file = store_.ReadJsonFile(path);
     if (!IsProfileShape(file) && !store_.KeepDamagedCopy(path)) return false;
-    PutDeviceElement(file, deviceIndex_, value);
-    return store_.WriteJsonFileChecked(path, file);
+    // The element is lent to the file for the write: a large document is never held twice.
+    Json::Value& slot = ElementAt(ArrayMember(file, "Device"), static_cast<Json::ArrayIndex>(deviceIndex_));
+    slot = Json::Value();
+    slot.swap(element);
+    const bool written = store_.WriteJsonFileChecked(path, file);
+    slot.swap(element);
+    return written;
 }
 
-bool CBasicProfiledata::SaveDeviceProfile() { return SaveProfileValue(document_, profilePath_); }
+bool CBasicProfiledata::SaveProfileValue(const Json::Value& value, const std::wstring& path) {
+    Json::Value copy = value;
+    return SaveElement(copy, path);
+}
 
-bool CBasicProfiledata::SaveOtherProfile(const std::wstring& path) { return SaveProfileValue(otherDocument_, path); }
+bool CBasicProfiledata::SaveDeviceProfile() { return SaveElement(document_, profilePath_); }
+
+bool CBasicProfiledata::SaveOtherProfile(const std::wstring& path) { return SaveElement(otherDocument_, path); }
 
 bool CBasicProfiledata::WriteDocument(const Json::Value& value, const std::wstring& path) {
     return store_.WriteJsonFileChecked(path, value);

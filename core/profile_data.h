@@ -14,6 +14,14 @@
 inline constexpr int kMaxProfileIndex = 64;
 inline bool IsProfileIndex(int index) { return index >= 0 && index < kMaxProfileIndex; }
 
+// Loading a profile file of n bytes, reading it and saving it holds at most this many
+// bytes per byte of the file at once, whatever the file holds: the document and the file
+// re-read by the save (about 50 bytes per byte each), the saved text (at most
+// kMaxSaveGrowth per byte) and its check. Reads add at most a fixed number of null keys,
+// never keys inside array elements. For the largest file read (2 MiB) that is below
+// 400 MB; a save whose text would pass the cap is refused before its text is made.
+inline constexpr size_t kMaxProfileMemoryPerTextByte = 200;
+
 class CBasicProfiledata {
 public:
     CBasicProfiledata() = default;
@@ -68,6 +76,8 @@ protected:
 
 private:
     Json::Value LoadInto(Json::Value& target, const std::wstring& path);
+    // Saves element as "Device"[device index] of the file without copying it.
+    bool SaveElement(Json::Value& element, const std::wstring& path);
 
     std::wstring profilePath_;
     std::wstring defaultProfilePath_;

@@ -9,6 +9,7 @@
 
 #include "core/profile_kinds.h"
 #include "test_support.h"
+#include "tests/support/heap_peak.h"
 
 namespace {
 
@@ -291,6 +292,104 @@ TEST_F(ProfileTest, CustomLightStepsComeFromTheSequenceOfTheLightMode) {
     for (uint32_t mode : {2u, 3u, 4u, 5u, 6u, 200u}) {
         doc.WriteLightInfo(mode, 0, 0, 0);
         EXPECT_TRUE(doc.ReadCustomLightSteps().empty()) << "mode " << mode << ": refused or absent";
+    }
+
+    // A Guid of digits written as a JSON number names its file all the same.
+    Json::Value numbered;
+    numbered["Guid"] = 2024;
+    config["LightInfo"][0].append(numbered);
+    numbered["Guid"] = true;
+    config["LightInfo"][0].append(numbered);
+    store_.WriteJsonFile(Path("sub/light.config"), config);
+    WriteFile("sub/2024.light", step);
+    WriteFile("sub/true.light", step);
+    doc.LoadLightConfig(doc.GetLightConfigPath());
+    doc.WriteLightInfo(7, 0, 0, 0);
+    ASSERT_EQ(doc.ReadCustomLightSteps().size(), 1u);
+    EXPECT_EQ(doc.ReadCustomLightSteps()[0].light.mode, 9);
+    doc.WriteLightInfo(8, 0, 0, 0);
+    EXPECT_TRUE(doc.ReadCustomLightSteps().empty()) << "a boolean is no name";
+}
+
+// A text of n empty elements, "{}" each, separated by commas.
+std::string EmptyObjects(size_t n) {
+    std::string text;
+    text.reserve(n * 3);
+    for (size_t i = 0; i < n; ++i) text += i ? ",{}" : "{}";
+    return text;
+}
+
+// Every read and the save of a mouse profile, as a page does them on connection and change.
+void LoadReadAndSave(CMouseProfiledata& doc, const std::wstring& user, const std::wstring& defaults, bool& saved) {
+    doc.SetDefaultProfilePath(defaults);
+    doc.SetProfilePath(user);
+    doc.LoadDeviceProfile(user);
+    doc.ReadLightInfo();
+    doc.ReadAudioLightInfo();
+    doc.ReadLightList();
+    doc.ReadKeyList();
+    doc.ReadDpiStages();
+    doc.ReadSystemStages();
+    saved = doc.SaveDeviceProfile();
+}
+
+TEST_F(ProfileTest, ReadsAddNothingToArrayElements) {
+    const std::string text = R"({"Device":[{"DPIStages":{"StageActive":0,"StageDPIs":[)" + EmptyObjects(30001) +
+                             R"(]},"KeyList":[)" + EmptyObjects(30001) + "]}]}";
+    WriteFile("user.Json", text);
+    WriteFile("default.Json", R"({"Device":[{}]})");
+    CMouseProfiledata doc;
+    bool saved = false;
+    LoadReadAndSave(doc, Path("user.Json"), Path("default.Json"), saved);
+    ASSERT_TRUE(saved);
+    const auto size = std::filesystem::file_size(dir_.Path() / "user.Json");
+    EXPECT_LE(size, kMaxSaveGrowth * text.size()) << "saved " << size << " bytes of " << text.size();
+    const Json::Value element = ReadFile("user.Json")["Device"][0];
+    ASSERT_EQ(element["DPIStages"]["StageDPIs"].size(), 30001u) << "the saved file loads again";
+    EXPECT_EQ(element["DPIStages"]["StageDPIs"][30000], Json::Value(Json::objectValue));
+    EXPECT_EQ(element["KeyList"][0], Json::Value(Json::objectValue));
+    EXPECT_EQ(doc.ReadDpiStages().size(), 30001u);
+}
+
+// Outside files of any shape: the memory a load and save take and what the save writes
+// stay within their stated bounds.
+TEST_F(ProfileTest, HostileProfilesStayWithinTheMemoryAndSizeBounds) {
+    const auto nested = [](size_t depth, size_t bytes) {
+        std::string text = R"({"Device":[{"x":)";
+        text += std::string(depth, '[');
+        while (text.size() + depth + 8 < bytes) text += "0,";
+        text += "0" + std::string(depth, ']') + "}]}";
+        return text;
+    };
+    const size_t cap = kMaxJsonFileBytes - 16;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"empty stages and keys", R"({"Device":[{"DPIStages":{"StageDPIs":[)" + EmptyObjects(cap / 7) + R"(]},"KeyList":[)" +
+                                     EmptyObjects(cap / 7) + "]}]}",
+         false},
+        {"zeros as deep as a file may nest", nested(kMaxJsonDepth - 3, cap), false},
+        {"a smaller file of deep zeros", nested(kMaxJsonDepth - 3, cap / 40), true},
+        {"control bytes that are written escaped", R"({"Device":[{"Note":")" + std::string(cap - 40, '\x01') + "\"}]}", false},
+    };
+    WriteFile("default.Json", store_.ReadFileText(tolv::FromFsPath(SourcePath("DefaultData/mouse.Json"))));
+    for (const auto& c : cases) {
+        WriteFile("user.Json", c.text);
+        bool saved = false;
+        const size_t peak = HeapPeak::Measure([&] {
+            CMouseProfiledata doc;
+            LoadReadAndSave(doc, Path("user.Json"), Path("default.Json"), saved);
+        });
+        EXPECT_EQ(saved, c.saves) << c.name;
+        const auto size = std::filesystem::file_size(dir_.Path() / "user.Json");
+        EXPECT_LE(size, kMaxSaveGrowth * c.text.size() + 4096) << c.name;
+        if (!c.saves) EXPECT_EQ(size, c.text.size()) << c.name << ": a refused save leaves the file";
+        if (HeapPeak::Available()) {
+            EXPECT_LE(peak, kMaxProfileMemoryPerTextByte * c.text.size()) << c.name << ": " << peak << " bytes for a file of " << c.text.size();
+        }
     }
 }
 

@@ -15,7 +15,10 @@
 #endif
 
 #ifdef TOLV_HEAP_HOOKS
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes' allocator interface (not every compiler ships its header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
 class HeapPeak {
@@ -66,7 +69,7 @@ private:
     }
     static void OnFree(const volatile void* p) {
         if (!Active().load(std::memory_order_relaxed) || !p) return;
-        Live().fetch_sub(static_cast<int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(p))));
+        Live().fetch_sub(static_cast<int64_t>(__sanitizer_get_allocated_size(p)));
     }
 #endif
 };
