@@ -96,6 +96,50 @@ TEST_F(ProfileTest, DamagedFilesAreKeptBeforeTheyAreRebuilt) {
     EXPECT_TRUE(damagedCopies().empty()) << "an empty device list is not damage";
 }
 
+TEST_F(ProfileTest, WrongTypedMembersTakeTheDefaultsValueAndAByteOrderMarkIsAccepted) {
+    std::filesystem::create_directory(dir_.Path() / "Tolv");
+    struct Case {
+        const char* name;
+        std::string user;
+        int mode, red;
+        const char* logged;  // null: nothing repaired, no copy kept
+    };
+    const Case cases[] = {
+        {"a text where a number belongs", R"({"Device":[{"LightInfo":{"SelectItem":"seven","Red":3}}]})", 7, 3,
+         R"("Device"[0]/"LightInfo"/"SelectItem" is a text where the default profile has a number)"},
+        {"an array where an object belongs", R"({"Device":[{"LightInfo":[1,2]}]})", 7, 9,
+         R"("Device"[0]/"LightInfo" is an array where the default profile has an object)"},
+        {"booleans and reals read as numbers", R"({"Device":[{"LightInfo":{"SelectItem":true,"Red":2.5}}]})", 1, 2, nullptr},
+        {"null and unknown members stay", R"({"Device":[{"LightInfo":{"SelectItem":null,"Own":"x"}}]})", 0, 0, nullptr},
+        {"byte-order mark", "\xEF\xBB\xBF" R"({"Device":[{"LightInfo":{"SelectItem":3}}]})", 3, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) {
+            if (e.path().filename().string().rfind("user.Json", 0) == 0) std::filesystem::remove(e.path());
+        }
+        std::filesystem::remove(dir_.Path() / "Tolv" / "Corvun.log");
+        CBasicProfiledata doc;
+        Load(doc, c.user);
+        const LightInfo light = doc.ReadLightInfo();
+        EXPECT_EQ(light.mode, c.mode) << c.name;
+        EXPECT_EQ(light.red, c.red) << c.name;
+        std::ifstream logFile(dir_.Path() / "Tolv" / "Corvun.log");
+        const std::string log((std::istreambuf_iterator<char>(logFile)), {});
+        size_t copies = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) {
+            copies += e.path().filename().string().rfind("user.Json.damaged-", 0) == 0;
+        }
+        if (c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << ": " << log;
+            EXPECT_EQ(copies, 1u) << c.name << ": the user's own text is kept";
+            EXPECT_EQ(ReadFile("user.Json")["Device"][0]["LightInfo"]["SelectItem"], c.mode) << c.name << ": the file is repaired";
+        } else {
+            EXPECT_EQ(copies, 0u) << c.name;
+            EXPECT_EQ(log.find("default profile has"), std::string::npos) << c.name << ": " << log;
+        }
+    }
+}
+
 TEST_F(ProfileTest, MissingDefaultWritesANullElement) {
     CBasicProfiledata doc;
     doc.SetDefaultProfilePath(Path("nowhere.Json"));
