@@ -14,11 +14,18 @@ struct AtomicWriteResult {
     bool Ok() const { return error == 0; }
 };
 
-// Writes the bytes to a temporary file of a name unique to this call in the same folder,
-// flushes it to disk and renames it over path. Any number of threads and processes may
-// replace the same file at once; the last rename wins. mode: the new file's permissions
-// (before the umask).
+// Writes the bytes to an unnamed temporary file in the same folder, flushes it to disk,
+// names it "<name>.tmp-<pid>-<n>" and renames it over path. Any number of threads and
+// processes may replace the same file at once; the last rename wins. A writer killed at any
+// moment leaves at most its one named temporary, and each write removes those of writers
+// that no longer run, so killed writers leave at most one temporary per running writer.
+// mode: the new file's permissions (before the umask).
 AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                       mode_t mode);
+
+// Whether writes wait until their data is on disk (the default). Fuzzers, which write
+// scratch files thousands of times a second, turn it off; a crash of the machine may
+// then leave a recent file incomplete.
+void SetAtomicWritesFlushed(bool flushed);
 
 }  // namespace tolv

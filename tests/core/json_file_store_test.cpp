@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,6 +16,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/debug_out.h"
 #include "test_support.h"
+#include "tests/support/kill_during.h"
 
 namespace {
 
@@ -281,6 +283,58 @@ TEST(JsonFileStore, ByteOrderMarkAndBrokenUtf8ReadAsTheWriterStoresThem) {
     EXPECT_EQ(read, ParseJson("{\"caf\xEF\xBF\xBD\" : \"na\xEF\xBF\xBDve \xEF\xBF\xBD\"}"));
     ASSERT_TRUE(store.WriteJsonFileChecked(dir.Wide("again.json"), read));
     EXPECT_EQ(store.ReadJsonFile(dir.Wide("again.json")), read);
+}
+
+size_t TempsOf(const std::filesystem::path& file) {
+    size_t n = 0;
+    const std::string prefix = file.filename().string() + ".tmp-";
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path())) {
+        n += e.path().filename().string().rfind(prefix, 0) == 0;
+    }
+    return n;
+}
+
+// A save killed at any moment leaves the old file or the new one, whole, and at most the
+// one temporary file of the killed writer, which the next write removes.
+TEST(JsonFileStore, KilledSavesDamageNothingAndLeaveNoPileOfTemporaries) {
+    TestFolder dir;
+    std::filesystem::create_directory(dir.Path() / "Tolv");
+    const auto file = dir.Path() / "Tolv" / "profile.Json";
+    Json::Value docs[2];
+    for (int d = 0; d < 2; ++d) {
+        for (int i = 0; i < 400; ++i) docs[d]["Device"][0]["KeyList"][i]["Assignment"] = d * 100000 + i;
+    }
+    JsonFileStore store;
+    size_t mostTemps = 0;
+    KillDuringWrites(
+        1000, 1000, [&](int i) { store.WriteJsonFileChecked(tolv::FromFsPath(file), docs[i % 2]); },
+        [&](int round) {
+            const Json::Value now = store.ReadJsonFile(tolv::FromFsPath(file));
+            ASSERT_TRUE(now == docs[0] || now == docs[1]) << "round " << round << ": the file is damaged or missing";
+            mostTemps = std::max(mostTemps, TempsOf(file));
+            ASSERT_LE(mostTemps, 1u) << "round " << round;
+        });
+    ASSERT_TRUE(store.WriteJsonFileChecked(tolv::FromFsPath(file), docs[0]));
+    EXPECT_EQ(TempsOf(file), 0u) << "the last killed writer's temporary is gone too";
+}
+
+// Where files cannot be made without a name, leftovers of writers that no longer run are
+// removed by the next write; those of running writers are theirs.
+TEST(JsonFileStore, WritesRemoveTheTemporariesOfDeadWritersOnly) {
+    TestFolder dir;
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const auto file = dir.Path() / "a.json";
+    const auto deadTemp = dir.Path() / ("a.json.tmp-" + std::to_string(dead) + "-7");
+    const auto liveTemp = dir.Path() / ("a.json.tmp-" + std::to_string(getpid()) + "-99999");
+    const auto otherFile = dir.Path() / ("b.json.tmp-" + std::to_string(dead) + "-1");
+    for (const auto& p : {deadTemp, liveTemp, otherFile}) WriteBytes(p, "{");
+    JsonFileStore store;
+    ASSERT_TRUE(store.WriteJsonFileChecked(tolv::FromFsPath(file), Json::Value(1)));
+    EXPECT_FALSE(std::filesystem::exists(deadTemp));
+    EXPECT_TRUE(std::filesystem::exists(liveTemp));
+    EXPECT_TRUE(std::filesystem::exists(otherFile)) << "another file's temporaries are its own writers' business";
 }
 
 TEST(JsonFileStore, GetFileTitle) {

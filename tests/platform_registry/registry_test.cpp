@@ -13,6 +13,7 @@
 #include "platform/base/text.h"
 #include "platform/base/win_error.h"
 #include "platform/registry/autostart_entry.h"
+#include "tests/support/kill_during.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/scoped_env.h"
 
@@ -189,6 +190,48 @@ TEST_F(RegistryTest, DamagedFileIsReportedAndKeptAsideOnTheNextWrite) {
 }
 
 // Nesting deeper than the parser's limit makes the parser throw: still a damaged file.
+// A program killed while it writes a value leaves the registry file whole, with the old
+// value or the new, and at most its one temporary file, which the next write removes.
+TEST_F(RegistryTest, KilledWritersDamageNothingAndLeaveNoPileOfTemporaries) {
+    {
+        RegKey key;
+        ASSERT_EQ(RegKey::Create(kTolvKey, key), kErrorSuccess);
+        ASSERT_EQ(key.SetDword(L"LANGUAGE", 520), kErrorSuccess);
+    }
+    const auto temps = [] {
+        size_t n = 0;
+        for (const auto& e : fs::directory_iterator(RegistryFilePath().parent_path())) {
+            n += e.path().filename().string().rfind("registry.json.tmp-", 0) == 0;
+        }
+        return n;
+    };
+    const std::wstring padding(20000, L'x');  // a larger file takes longer to write
+    KillDuringWrites(
+        1000, 1000,
+        [&](int i) {
+            RegKey key;
+            if (RegKey::Create(kTolvKey, key) != kErrorSuccess) return;
+            key.SetString(L"Padding" + std::to_wstring(i % 2), padding);
+            key.SetDword(L"TolvDeviceIndex", static_cast<uint32_t>(i));
+        },
+        [&](int round) {
+            RegKey key;
+            ASSERT_EQ(RegKey::Open(kTolvKey, RegAccess::Read, key), kErrorSuccess) << "round " << round;
+            uint32_t language = 0;
+            ASSERT_EQ(key.QueryDword(L"LANGUAGE", language), kErrorSuccess) << "round " << round << ": damaged or lost";
+            EXPECT_EQ(language, 520u);
+            ASSERT_LE(temps(), 1u) << "round " << round;
+        });
+    RegKey key;
+    ASSERT_EQ(RegKey::Create(kTolvKey, key), kErrorSuccess);
+    ASSERT_EQ(key.SetDword(L"TolvReturn", 1), kErrorSuccess);
+    EXPECT_EQ(temps(), 0u);
+    EXPECT_TRUE(fs::directory_iterator(RegistryFilePath().parent_path()) != fs::directory_iterator());
+    for (const auto& e : fs::directory_iterator(RegistryFilePath().parent_path())) {
+        EXPECT_EQ(e.path().filename().string().find(".damaged-"), std::string::npos) << e.path();
+    }
+}
+
 TEST_F(RegistryTest, DeeplyNestedFileIsDamagedNotACrash) {
     const char* root = std::getenv("TOLV_TEST_FIXTURES");
     fs::create_directories(RegistryFilePath().parent_path());
