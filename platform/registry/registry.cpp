@@ -106,7 +106,10 @@ uint32_t Load(Document& doc) {
     }
     if (status != kErrorSuccess) return status;
     std::string why;
-    auto parsed = registry::Parse(bytes, &why);
+    std::vector<std::string> dropped;
+    auto parsed = registry::Parse(bytes, &why, &dropped);
+    // A bad value costs only itself: it reads as absent and the next write leaves it out.
+    for (const auto& d : dropped) Trace(RegistryFilePath().string() + ": " + d + "; it is left out");
     if (!parsed) {
         Trace(RegistryFilePath().string() + " is damaged: " + why);
         return kErrorRegistryCorrupt;

@@ -34,7 +34,10 @@ std::wstring TidyPath(std::wstring_view path) {
     return out;
 }
 
-std::optional<Document> Parse(std::string_view bytes, std::string* error) {
+std::optional<Document> Parse(std::string_view bytes, std::string* error, std::vector<std::string>* dropped) {
+    const auto drop = [dropped](std::string what) {
+        if (dropped) dropped->push_back(std::move(what));
+    };
     if (bytes.size() > kMaxFileSize) {
         Fail(error, "registry file larger than " + std::to_string(kMaxFileSize) + " bytes");
         return std::nullopt;
@@ -76,8 +79,8 @@ std::optional<Document> Parse(std::string_view bytes, std::string* error) {
         const Json::Value& values = keys[keyName];
         const std::wstring path = TidyPath(Utf8ToWide(keyName));
         if (!values.isObject()) {
-            Fail(error, "key \"" + keyName + "\" is not a table of values");
-            return std::nullopt;
+            drop("key \"" + keyName + "\" is not a table of values");
+            continue;
         }
         Key& key = doc.keys[FoldAscii(path)];
         if (key.name.empty()) key.name = path;
@@ -91,8 +94,8 @@ std::optional<Document> Parse(std::string_view bytes, std::string* error) {
                 value.type = Value::Type::String;
                 value.text = Utf8ToWide(v["string"].asString());
             } else {
-                Fail(error, "value \"" + valueName + "\" of key \"" + keyName + "\" is neither a dword nor a string");
-                return std::nullopt;
+                drop("value \"" + valueName + "\" of key \"" + keyName + "\" is neither a dword nor a string");
+                continue;
             }
             const std::wstring name = Utf8ToWide(valueName);
             key.values[FoldAscii(name)] = {name, std::move(value)};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolv::registry {
 
@@ -34,7 +35,10 @@ struct Document {
 // "\" separated, without empty parts or separators at either end ("/" is an ordinary letter).
 std::wstring TidyPath(std::wstring_view path);
 
-std::optional<Document> Parse(std::string_view bytes, std::string* error);
+// The document of a registry file; nullopt (and *error) when the file as a whole is not one.
+// A single value that is neither a DWORD in range nor a string, or a key that is no table of
+// values, is left out and described in *dropped; the rest of the file stands.
+std::optional<Document> Parse(std::string_view bytes, std::string* error, std::vector<std::string>* dropped = nullptr);
 std::string Serialize(const Document& doc);
 
 }  // namespace tolv::registry

@@ -189,7 +189,41 @@ TEST_F(RegistryTest, DamagedFileIsReportedAndKeptAsideOnTheNextWrite) {
     EXPECT_EQ(ReadText(kept[0]), damaged) << "the user's damaged file is kept whole";
 }
 
-// Nesting deeper than the parser's limit makes the parser throw: still a damaged file.
+// One bad value, written by hand or by another program, costs only itself.
+TEST_F(RegistryTest, OneBadValueIsLeftOutAndTheOthersStay) {
+    const fs::path file = RegistryFilePath();
+    fs::create_directories(file.parent_path());
+    const char* bad[] = {
+        R"({"dword": -1})",
+        R"({"dword": 4294967296})",
+        R"({"dword": 1.5})",
+        R"({"dword": "520"})",
+        R"({"qword": 1})",
+        R"({"dword": 1, "string": "x"})",
+        R"(7)",
+    };
+    for (const char* value : bad) {
+        DebugCapture debug;
+        std::ofstream(file) << R"({"format": "tolv-registry", "version": 1, "keys": {"SOFTWARE\\Tolv": {"LANGUAGE": )"
+                            << value << R"(, "TolvDeviceIndex": {"dword": 3}}, "SOFTWARE\\Other": 5}})";
+        RegKey key;
+        ASSERT_EQ(RegKey::Open(kTolvKey, RegAccess::ReadWrite, key), kErrorSuccess) << value << ": not damaged";
+        uint32_t v = 0;
+        EXPECT_EQ(key.QueryDword(L"TolvDeviceIndex", v), kErrorSuccess) << value;
+        EXPECT_EQ(v, 3u) << value;
+        EXPECT_EQ(key.QueryDword(L"LANGUAGE", v), kErrorFileNotFound) << value;
+        EXPECT_TRUE(debug.Contains(L"value \"LANGUAGE\" of key \"SOFTWARE\\Tolv\" is neither a dword nor a string; it is left out")) << value;
+        EXPECT_TRUE(debug.Contains(L"key \"SOFTWARE\\Other\" is not a table of values")) << value;
+
+        ASSERT_EQ(key.SetDword(L"TolvReturn", 1), kErrorSuccess) << value;
+        EXPECT_EQ(key.QueryDword(L"TolvDeviceIndex", v), kErrorSuccess) << value << ": kept by the next write";
+        EXPECT_EQ(v, 3u);
+        for (const auto& e : fs::directory_iterator(file.parent_path())) {
+            EXPECT_EQ(e.path().filename().string().find(".damaged-"), std::string::npos) << value;
+        }
+    }
+}
+
 // A program killed while it writes a value leaves the registry file whole, with the old
 // value or the new, and at most its one temporary file, which the next write removes.
 TEST_F(RegistryTest, KilledWritersDamageNothingAndLeaveNoPileOfTemporaries) {
@@ -232,6 +266,7 @@ TEST_F(RegistryTest, KilledWritersDamageNothingAndLeaveNoPileOfTemporaries) {
     }
 }
 
+// Nesting deeper than the parser's limit makes the parser throw: still a damaged file.
 TEST_F(RegistryTest, DeeplyNestedFileIsDamagedNotACrash) {
     const char* root = std::getenv("TOLV_TEST_FIXTURES");
     fs::create_directories(RegistryFilePath().parent_path());
