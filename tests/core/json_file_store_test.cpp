@@ -305,9 +305,10 @@ TEST(JsonFileStore, KilledSavesDamageNothingAndLeaveNoPileOfTemporaries) {
         for (int i = 0; i < 400; ++i) docs[d]["Device"][0]["KeyList"][i]["Assignment"] = d * 100000 + i;
     }
     JsonFileStore store;
+    ASSERT_TRUE(store.WriteJsonFileChecked(tolv::FromFsPath(file), docs[1]));
     size_t mostTemps = 0;
     KillDuringWrites(
-        1000, 1000, [&](int i) { store.WriteJsonFileChecked(tolv::FromFsPath(file), docs[i % 2]); },
+        1000, 3000, [&](int i) { store.WriteJsonFileChecked(tolv::FromFsPath(file), docs[i % 2]); },
         [&](int round) {
             const Json::Value now = store.ReadJsonFile(tolv::FromFsPath(file));
             ASSERT_TRUE(now == docs[0] || now == docs[1]) << "round " << round << ": the file is damaged or missing";

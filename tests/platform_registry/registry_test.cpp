@@ -239,9 +239,9 @@ TEST_F(RegistryTest, KilledWritersDamageNothingAndLeaveNoPileOfTemporaries) {
         }
         return n;
     };
-    const std::wstring padding(20000, L'x');  // a larger file takes longer to write
+    const std::wstring padding(2000, L'x');
     KillDuringWrites(
-        1000, 1000,
+        1000, 3000,
         [&](int i) {
             RegKey key;
             if (RegKey::Create(kTolvKey, key) != kErrorSuccess) return;

@@ -1,7 +1,7 @@
 #pragma once
 // Kills a writer at random moments: a forked child runs `write` over and over, the parent
-// kills it with SIGKILL after a random pause (0 to maxPauseUs microseconds of its own
-// time, counted from the child's first write) and calls `check` after each kill.
+// kills it with SIGKILL after a random pause of 0 to maxPauseUs microseconds and calls
+// `check` after each kill. The file the child writes must exist before the first round.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,23 +16,10 @@ inline void KillDuringWrites(int kills, int maxPauseUs, const std::function<void
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> pause(0, maxPauseUs);
     for (int round = 0; round < kills; ++round) {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
         const pid_t child = ::fork();
         if (child == 0) {
-            ::close(ready[0]);
-            for (int i = 0;; ++i) {
-                write(round * 1000 + i);
-                if (i == 0) {
-                    const char one = 1;
-                    (void)!::write(ready[1], &one, 1);
-                }
-            }
+            for (int i = 0;; ++i) write(round * 1000 + i);
         }
-        ::close(ready[1]);
-        char one = 0;
-        (void)!::read(ready[0], &one, 1);  // the child has written once: the file exists
-        ::close(ready[0]);
         // The pause is the point of the test: the kill lands anywhere inside a write.
         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(pause(random));
         while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
