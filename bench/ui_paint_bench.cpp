@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/ui/container.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/paint_manager.h"
@@ -112,5 +113,36 @@ void BM_PaintOneInvalidatedControl(benchmark::State& state) {
     state.counters["controls"] = page.controls;
 }
 BENCHMARK(BM_PaintOneInvalidatedControl)->Unit(benchmark::kMicrosecond);
+
+// A list of 2000 rows, 300 pixels high, scrolled to its middle: what is clipped away costs
+// (nearly) nothing, so the whole window paints in about the time of the rows shown.
+void BM_PaintScrolledList(benchmark::State& state) {
+    CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/tests/fixtures/ui/gallery/");
+    CPaintManagerUI pm;
+    pm.AddFont(0, L"DejaVu Sans", 13, false, false, false);
+    pm.SetDefaultFont(L"DejaVu Sans", 13, false, false, false);
+    std::wstring xml = L"<VerticalLayout bkcolor='#FFF4F6F9' inset='20,20,20,20'><Label height='40' text='Profiles'/>"
+                       L"<List name='list' height='300' vscrollbar='true' bkcolor='#FFFFFFFF'>";
+    for (int i = 0; i < 2000; ++i) {
+        xml += L"<ListContainerElement height='30'><Label text='Profile " + std::to_wstring(i) +
+               L"' textcolor='#FF28303A'/><Button width='60' text='Apply' bkcolor='#FF34B27D' "
+               L"borderround='12,12' textcolor='#FFFFFFFF'/></ListContainerElement>";
+    }
+    xml += L"</List><Control/></VerticalLayout>";
+    CDialogBuilder builder;
+    pm.AttachDialog(builder.Create(xml, nullptr, nullptr, &pm));
+    pm.SetClientSize({1200, 768});
+    pm.UpdateLayout();
+    auto* list = static_cast<CContainerUI*>(pm.FindControl(L"list")->GetInterface(L"Container"));
+    list->SetScrollPos({0, list->GetScrollRange().cy / 2});
+    CWindowCanvas canvas(pm, 0xFFFFFFFF);
+    canvas.PaintAll();
+    FrameShare share(state);
+    share.Start();
+    for (auto _ : state) canvas.PaintAll();
+    share.Stop();
+    state.counters["controls"] = builder.GetControlCount();
+}
+BENCHMARK(BM_PaintScrolledList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
