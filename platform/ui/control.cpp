@@ -261,6 +261,14 @@ void CControlUI::DoEvent(TEventUI& event) {
     case UIEVENT_TIMER:
         Notify(L"timer", event.wParam, event.lParam);
         return;
+    case UIEVENT_MOUSEENTER:
+    case UIEVENT_MOUSELEAVE:
+        // The pointer entered or left this control (the main window keeps its drop-downs'
+        // hover flags by these).
+        if (IsEnabled()) {
+            Notify(event.Type == UIEVENT_MOUSEENTER ? L"msenter" : L"msleave", event.wParam, event.lParam);
+        }
+        return;
     case UIEVENT_CONTEXTMENU:
         if (m_bMenuUsed) {
             Notify(L"menu", event.wParam, event.lParam);

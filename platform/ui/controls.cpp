@@ -158,13 +158,13 @@ void CButtonUI::DoEvent(TEventUI& event) {
             m_uButtonState |= UISTATE_HOT;
             Invalidate();
         }
-        return;
+        break;  // the base sends "msenter"
     case UIEVENT_MOUSELEAVE:
         if (IsEnabled()) {
             m_uButtonState &= ~UISTATE_HOT;
             Invalidate();
         }
-        return;
+        break;
     case UIEVENT_KEYDOWN:
         if (IsEnabled() && (event.chKey == VK_RETURN || event.chKey == L' ')) {
             Activate();
@@ -507,11 +507,11 @@ void CEditUI::DoEvent(TEventUI& event) {
     case UIEVENT_MOUSEENTER:
         if (IsEnabled()) m_uButtonState |= UISTATE_HOT;
         Invalidate();
-        return;
+        break;  // the base sends "msenter"
     case UIEVENT_MOUSELEAVE:
         m_uButtonState &= ~UISTATE_HOT;
         Invalidate();
-        return;
+        break;
     default:
         break;
     }
@@ -681,11 +681,11 @@ void CSliderUI::DoEvent(TEventUI& event) {
     case UIEVENT_MOUSEENTER:
         if (IsEnabled()) m_uButtonState |= UISTATE_HOT;
         Invalidate();
-        return;
+        break;  // the base sends "msenter"
     case UIEVENT_MOUSELEAVE:
         m_uButtonState &= ~UISTATE_HOT;
         Invalidate();
-        return;
+        break;
     default:
         break;
     }

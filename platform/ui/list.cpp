@@ -57,11 +57,11 @@ void CListElementBase<Base>::DoEvent(TEventUI& event) {
     case UIEVENT_MOUSEENTER:
         if (this->IsEnabled()) m_uButtonState |= UISTATE_HOT;
         this->Invalidate();
-        return;
+        break;  // the base sends "msenter"
     case UIEVENT_MOUSELEAVE:
         m_uButtonState &= ~UISTATE_HOT;
         this->Invalidate();
-        return;
+        break;
     default:
         break;
     }
@@ -607,7 +607,7 @@ void CComboUI::DoEvent(TEventUI& event) {
         if (event.Type == UIEVENT_MOUSEENTER && IsEnabled()) m_uButtonState |= UISTATE_HOT;
         else m_uButtonState &= ~UISTATE_HOT;
         Invalidate();
-        return;
+        break;  // the base sends "msenter" / "msleave"
     case UIEVENT_KILLFOCUS:
         CloseDropDown();
         break;

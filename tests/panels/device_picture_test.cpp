@@ -239,10 +239,15 @@ TEST_F(DevicePictureTest, DragFlagsTheKeyButtonsTheRectangleTouches) {
             EXPECT_EQ(Key(buttons[i])->IsInSelectionRect(), c.after[i]) << tolv::WideToUtf8(buttons[i]);
         }
         EXPECT_EQ(D().Count(L"click_select_end", L"device_key_light"), c.notifications);
-        EXPECT_EQ(static_cast<int>(D().Notifications().size()), c.notifications) << "other notifications";
+        // Besides the pointer's entering and leaving, which every control reports.
+        std::vector<UiTestDriver::Record> others;
+        for (const auto& r : D().Notifications()) {
+            if (r.type != L"msenter" && r.type != L"msleave") others.push_back(r);
+        }
+        EXPECT_EQ(static_cast<int>(others.size()), c.notifications) << "other notifications";
         if (c.notifications) {
-            EXPECT_EQ(D().Notifications()[0].wParam, 0u);
-            EXPECT_EQ(D().Notifications()[0].lParam, 0);
+            EXPECT_EQ(others[0].wParam, 0u);
+            EXPECT_EQ(others[0].lParam, 0);
             EXPECT_EQ(Panel()->GetSelectionRect(), c.rect);
         }
         EXPECT_FALSE(Panel()->IsSelecting());

@@ -1,6 +1,8 @@
 // Layout positions of nested layouts, hit testing on them, and scrolling.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -233,7 +235,7 @@ TEST(HostileSkin, IncludesAreBoundedAcrossFiles) {
          {{"top.xml", nested100 + "<Include source='a.xml'/>" + close100}, {"a.xml", nested100 + close100}},
          L"nested"},
     };
-    const auto dir = std::filesystem::temp_directory_path() / "tolv_ui_include_budget";
+    const auto dir = std::filesystem::temp_directory_path() / ("tolv_ui_include_budget_" + std::to_string(::getpid()));
     for (const auto& c : cases) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
@@ -248,7 +250,7 @@ TEST(HostileSkin, IncludesAreBoundedAcrossFiles) {
 }
 
 TEST(HostileSkin, SelfIncludeStopsAtTheIncludeDepth) {
-    const auto dir = std::filesystem::temp_directory_path() / "tolv_ui_self_include";
+    const auto dir = std::filesystem::temp_directory_path() / ("tolv_ui_self_include_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
         std::ofstream(dir / "self.xml") << "<VerticalLayout><Include source='self.xml' count='3'/></VerticalLayout>";

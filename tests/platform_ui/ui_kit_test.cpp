@@ -744,6 +744,7 @@ TEST_F(UiKitTest, ListKeepsSeveralSelectedItemsWithMultiSelection) {
 
 TEST_F(UiKitTest, HoverEntersAndLeaves) {
     auto* ok = Get<CButtonUI>(L"okbtn");
+    D().Clear();
     D().Hover(L"okbtn");
     EXPECT_TRUE(ok->GetButtonState() & UISTATE_HOT);
     D().Hover(L"title");
@@ -751,6 +752,44 @@ TEST_F(UiKitTest, HoverEntersAndLeaves) {
     EXPECT_EQ(Pm().GetHot(), Pm().FindControl(L"title"));
     D().Leave();
     EXPECT_EQ(Pm().GetHot(), nullptr);
+    // Every control the pointer enters or leaves says so ("msenter", "msleave"): buttons,
+    // labels, the layout between controls, edits, sliders, combos and list rows alike; a
+    // disabled one says nothing.
+    using Rec = UiTestDriver::Record;
+    auto hovers = [&] {
+        std::vector<std::pair<CDuiString, CDuiString>> out;
+        for (const Rec& r : D().Notifications()) {
+            if (r.type == L"msenter" || r.type == L"msleave") out.emplace_back(r.type, r.sender);
+        }
+        return out;
+    };
+    const std::vector<std::pair<CDuiString, CDuiString>> expected = {
+        {L"msenter", L"okbtn"}, {L"msleave", L"okbtn"}, {L"msenter", L"title"}, {L"msleave", L"title"}};
+    EXPECT_EQ(hovers(), expected);
+    for (const wchar_t* name : {L"num_edit", L"slider", L"combo", L"check", L"bar"}) {
+        D().Clear();
+        ASSERT_TRUE(D().Hover(name));
+        if (std::wstring_view(name) == L"bar") {
+            // Over the gap between the bar's buttons.
+            const RECT a = Pm().FindControl(L"okbtn")->GetPos();
+            Send(WM_MOUSEMOVE, {a.right + 2, (a.top + a.bottom) / 2});
+        }
+        D().Leave();
+        EXPECT_EQ(D().Count(L"msenter", name), 1) << WideToUtf8(name);
+        EXPECT_EQ(D().Count(L"msleave", name), 1) << WideToUtf8(name);
+    }
+    ASSERT_TRUE(D().Click(L"combo"));  // a row of the open list
+    D().Clear();
+    D().Hover(L"c1");
+    EXPECT_EQ(D().Count(L"msenter", L"c1"), 1);
+    D().Leave();
+    EXPECT_EQ(D().Count(L"msleave", L"c1"), 1);
+    ok->SetEnabled(false);
+    D().Clear();
+    D().Hover(L"okbtn");
+    D().Leave();
+    EXPECT_EQ(D().Count(L"msenter"), 0);
+    EXPECT_EQ(D().Count(L"msleave"), 0);
 }
 
 TEST_F(UiKitTest, PaletteClickSelectsAColour) {
