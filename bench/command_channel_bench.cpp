@@ -27,7 +27,7 @@ std::vector<uint8_t> VendorDescriptor() {
 // One simulated command-set device on a bus, optionally served over a socket.
 struct Rig {
     explicit Rig(bool overSocket) {
-        tolv::sim::DeviceSpec identity;
+        tolv::sim::DeviceSetup identity;
         identity.name = "bench";
         identity.vendorId = 0x1209;
         identity.productId = 0x7a01;

@@ -131,7 +131,7 @@ bool ParseDeviceFile(std::string_view text, std::vector<DeviceEntry>& out, std::
                 error = at + ": an object with a \"descriptor\" is needed";
                 return false;
             }
-            InterfaceSpec setup;
+            InterfaceSetup setup;
             uint32_t number = i;
             if (!Number(itf, "number", 0xFF, number, false, at, error)) return false;
             setup.number = static_cast<uint8_t>(number);

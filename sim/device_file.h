@@ -19,7 +19,7 @@
 namespace tolv::sim {
 
 struct DeviceEntry {
-    DeviceSpec setup;
+    DeviceSetup setup;
     bool plugged = true;
 };
 

@@ -20,7 +20,7 @@ Bus::~Bus() {
     for (auto& d : devices_) d->SetPlugged(false);
 }
 
-std::shared_ptr<SimDevice> Bus::Add(DeviceSpec setup, std::vector<std::unique_ptr<FirmwareModel>> models, bool plugged,
+std::shared_ptr<SimDevice> Bus::Add(DeviceSetup setup, std::vector<std::unique_ptr<FirmwareModel>> models, bool plugged,
                                     std::string& error) {
     std::shared_ptr<SimDevice> device = SimDevice::Create(std::move(setup), std::move(models), error);
     if (!device) return nullptr;
@@ -45,9 +45,9 @@ std::shared_ptr<SimDevice> Bus::Add(DeviceSpec setup, std::vector<std::unique_pt
     return device;
 }
 
-std::shared_ptr<SimDevice> Bus::Add(DeviceSpec setup, const ModelRegistry& registry, bool plugged, std::string& error) {
+std::shared_ptr<SimDevice> Bus::Add(DeviceSetup setup, const ModelRegistry& registry, bool plugged, std::string& error) {
     std::vector<std::unique_ptr<FirmwareModel>> models;
-    for (const InterfaceSpec& i : setup.interfaces) {
+    for (const InterfaceSetup& i : setup.interfaces) {
         models.push_back(registry.Create(i.model));
         if (!models.back()) {
             error = "sim: device \"" + setup.name + "\": unknown firmware model \"" + i.model + "\"";

@@ -23,10 +23,10 @@ public:
 
     // Adds a device (plugged in or not); null, with the reason, for a bad setup or a name
     // already on the bus.
-    std::shared_ptr<SimDevice> Add(DeviceSpec setup, std::vector<std::unique_ptr<FirmwareModel>> models, bool plugged,
+    std::shared_ptr<SimDevice> Add(DeviceSetup setup, std::vector<std::unique_ptr<FirmwareModel>> models, bool plugged,
                                    std::string& error);
     // The same with each interface's model made by name.
-    std::shared_ptr<SimDevice> Add(DeviceSpec setup, const ModelRegistry& models, bool plugged, std::string& error);
+    std::shared_ptr<SimDevice> Add(DeviceSetup setup, const ModelRegistry& models, bool plugged, std::string& error);
 
     bool Plug(std::string_view name, std::string& error);
     bool Unplug(std::string_view name, std::string& error);

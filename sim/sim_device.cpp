@@ -32,7 +32,7 @@ struct Handle {
 struct SimInterface final : DevicePort {
     SimDevice* device = nullptr;
     size_t index = 0;
-    InterfaceSpec setup;
+    InterfaceSetup setup;
     hid::ReportDescriptor parsed;
     std::unique_ptr<FirmwareModel> model;
 
@@ -69,7 +69,7 @@ public:
           handle_(std::move(handle)),
           preparsed_(iface.parsed.collections[handle_->collection]),
           descriptor_(iface.setup.descriptor) {
-        const DeviceSpec& setup = device_->Setup();
+        const DeviceSetup& setup = device_->Setup();
         attributes_.VendorID = setup.vendorId;
         attributes_.ProductID = setup.productId;
         attributes_.VersionNumber = setup.version;
@@ -170,7 +170,7 @@ IoResult Disconnected(const std::string& name) { return {IoStatus::Disconnected,
 
 }  // namespace
 
-std::string SimPath(const DeviceSpec& setup, size_t interfaceIndex, size_t collection, size_t collectionCount) {
+std::string SimPath(const DeviceSetup& setup, size_t interfaceIndex, size_t collection, size_t collectionCount) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "sim:vid_%04x&pid_%04x", setup.vendorId, setup.productId);
     std::string path = buf;
@@ -185,7 +185,7 @@ std::string SimPath(const DeviceSpec& setup, size_t interfaceIndex, size_t colle
     return path + "#" + (setup.serial.empty() ? setup.name : setup.serial);
 }
 
-std::shared_ptr<SimDevice> SimDevice::Create(DeviceSpec setup, std::vector<std::unique_ptr<FirmwareModel>> models,
+std::shared_ptr<SimDevice> SimDevice::Create(DeviceSetup setup, std::vector<std::unique_ptr<FirmwareModel>> models,
                                              std::string& error) {
     if (setup.name.empty()) {
         error = "sim: a device needs a name";
@@ -206,7 +206,7 @@ std::shared_ptr<SimDevice> SimDevice::Create(DeviceSpec setup, std::vector<std::
     }
     std::shared_ptr<SimDevice> device(new SimDevice);
     for (size_t i = 0; i < setup.interfaces.size(); ++i) {
-        const InterfaceSpec& is = setup.interfaces[i];
+        const InterfaceSetup& is = setup.interfaces[i];
         for (size_t j = 0; j < i; ++j) {
             if (setup.interfaces[j].number == is.number) {
                 error = who + "interface number " + std::to_string(is.number) + " appears twice";

@@ -19,19 +19,19 @@ namespace tolv::sim {
 // Reports a device keeps for Records().
 inline constexpr size_t SIM_RECORD_LIMIT = 65536;
 
-struct InterfaceSpec {
+struct InterfaceSetup {
     uint8_t number = 0;
     std::vector<uint8_t> descriptor;
     std::string model = "echo";
 };
 
-struct DeviceSpec {
+struct DeviceSetup {
     std::string name;  // unique on the bus; plug and unplug commands use it
     uint16_t vendorId = 0;
     uint16_t productId = 0;
     uint16_t version = 0;
     std::string serial;  // ends each path; the name when empty
-    std::vector<InterfaceSpec> interfaces;
+    std::vector<InterfaceSetup> interfaces;
 };
 
 enum class Direction : uint8_t { ToDevice, FromDevice };
@@ -62,13 +62,13 @@ struct SimInterface;
 class SimDevice : public std::enable_shared_from_this<SimDevice> {
 public:
     // Parses every descriptor; null, with the reason, for a bad setup. One model per interface.
-    static std::shared_ptr<SimDevice> Create(DeviceSpec setup, std::vector<std::unique_ptr<FirmwareModel>> models,
+    static std::shared_ptr<SimDevice> Create(DeviceSetup setup, std::vector<std::unique_ptr<FirmwareModel>> models,
                                              std::string& error);
     ~SimDevice();
     SimDevice(const SimDevice&) = delete;
     SimDevice& operator=(const SimDevice&) = delete;
 
-    const DeviceSpec& Setup() const { return setup_; }
+    const DeviceSetup& Setup() const { return setup_; }
     const std::string& Name() const { return setup_.name; }
     bool Plugged() const;
     // One path per top-level collection of every interface, in order.
@@ -108,7 +108,7 @@ private:
     SimDevice() = default;
     bool Deliver(size_t interfaceIndex, std::span<const uint8_t> report, std::string* error);
 
-    DeviceSpec setup_;
+    DeviceSetup setup_;
     std::vector<std::unique_ptr<detail::SimInterface>> interfaces_;
     std::vector<std::pair<size_t, size_t>> pathTargets_;  // path index -> (interface, collection)
     std::vector<std::string> paths_;
@@ -128,6 +128,6 @@ private:
 // The path of one collection: "sim:vid_1209&pid_a001&mi_01&col02#serial"; the interface
 // number appears when the device has several interfaces, the collection when the interface
 // has several top-level collections (numbered from 1).
-std::string SimPath(const DeviceSpec& setup, size_t interfaceIndex, size_t collection, size_t collectionCount);
+std::string SimPath(const DeviceSetup& setup, size_t interfaceIndex, size_t collection, size_t collectionCount);
 
 }  // namespace tolv::sim

@@ -48,7 +48,7 @@ TEST_F(HidInterfaceTest, EnumerationListsEveryPathOnceInOrder) {
         for (int i = 0; i < n; ++i) {
             Add(local, Device("d" + std::to_string(i), static_cast<uint16_t>(0x7b00 + i), {Interface(0, "vendor64_id4")}));
         }
-        // The paths the specs above give, in the order the devices were added.
+        // The paths the setups above give, in the order the devices were added.
         std::vector<std::string> expected;
         for (int i = 0; i < n; ++i) {
             char path[64];

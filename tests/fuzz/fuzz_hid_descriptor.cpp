@@ -21,7 +21,7 @@ namespace {
 void LoadThroughTheRecord(const uint8_t* data, size_t size, const ReportDescriptor& parsed) {
     tolv::sim::Bus bus;
     ScopedBackend use(bus);
-    tolv::sim::DeviceSpec setup;
+    tolv::sim::DeviceSetup setup;
     setup.name = "fuzz";
     setup.vendorId = 0x1209;
     setup.productId = 0x7aff;

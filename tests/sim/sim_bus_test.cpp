@@ -224,10 +224,10 @@ TEST_F(SimBus, RecordsKeepTheNewestReports) {
     EXPECT_EQ(number(records.back()), sent - 1);
 }
 
-TEST(SimDevice, BadSpecsAreRefusedWithTheReason) {
+TEST(SimDevice, BadSetupsAreRefusedWithTheReason) {
     struct Case {
         const char* name;
-        DeviceSpec setup;
+        DeviceSetup setup;
         const char* fragment;
     };
     Bus bus;

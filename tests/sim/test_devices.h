@@ -13,13 +13,13 @@ namespace tolv::simtest {
 
 using hidtest::Fixture;
 
-inline sim::InterfaceSpec Interface(uint8_t number, const std::string& fixture, const std::string& model = "echo") {
+inline sim::InterfaceSetup Interface(uint8_t number, const std::string& fixture, const std::string& model = "echo") {
     return {number, Fixture(fixture), model};
 }
 
-inline sim::DeviceSpec Device(const std::string& name, uint16_t productId, std::vector<sim::InterfaceSpec> interfaces,
+inline sim::DeviceSetup Device(const std::string& name, uint16_t productId, std::vector<sim::InterfaceSetup> interfaces,
                               const std::string& serial = "") {
-    sim::DeviceSpec setup;
+    sim::DeviceSetup setup;
     setup.name = name;
     setup.vendorId = 0x1209;
     setup.productId = productId;
@@ -39,7 +39,7 @@ inline const sim::ModelRegistry& Models() {
 }
 
 // Adds a plugged-in device; fails the test when the bus refuses it.
-inline std::shared_ptr<sim::SimDevice> Add(sim::Bus& bus, sim::DeviceSpec setup, bool plugged = true) {
+inline std::shared_ptr<sim::SimDevice> Add(sim::Bus& bus, sim::DeviceSetup setup, bool plugged = true) {
     std::string error;
     auto device = bus.Add(std::move(setup), Models(), plugged, error);
     EXPECT_TRUE(device) << error;

@@ -19,7 +19,7 @@ namespace tolv::testsupport {
 // A plugged-in device whose interface 1 is the vendor command collection, answered by model.
 inline std::shared_ptr<sim::SimDevice> AddCommandDevice(sim::Bus& bus, const std::string& name, uint16_t productId,
                                                         std::unique_ptr<sim::FirmwareModel> model) {
-    sim::DeviceSpec device;
+    sim::DeviceSetup device;
     device.name = name;
     device.vendorId = 0x1209;
     device.productId = productId;
