@@ -87,6 +87,12 @@ public:
         return static_cast<uint16_t>(sum);
     }
     bool ChecksumValid() const { return StoredChecksum() == ComputeChecksum(); }
+    // A reply answers this frame when it echoes its command, length and address, as the
+    // firmware does; anything else is a reply to some other frame.
+    bool IsAnsweredBy(std::span<const uint8_t> reply) const {
+        return reply.size() > kStatus && reply[kCommand] == Command() && reply[kLength] == Length() &&
+               reply[kAddress] == bytes_[kAddress] && reply[kAddress + 1] == bytes_[kAddress + 1];
+    }
     // Stores the checksum over the finished report; call after every change.
     void Seal() {
         const uint16_t sum = ComputeChecksum();

@@ -68,28 +68,26 @@ int CUsbHidComm::TransferQuick(const uint8_t* request, uint32_t requestLength, u
     return Exchange(Kind::Quick, request, requestLength, reply, replyLength, replyCount);
 }
 
-int CUsbHidComm::ReadReply(Kind kind, HidInterface& hid, bool receiver, uint8_t command, uint32_t timeoutMs,
-                           uint8_t* reply, uint32_t* replyCount, int& misses) {
+int CUsbHidComm::ReadReply(Kind kind, HidInterface& hid, bool receiver, const CommandFrame& frame,
+                           uint32_t timeoutMs, uint8_t* reply, uint32_t* replyCount, int& misses) {
     for (;;) {
         uint32_t got = 0;
-        int result = hid.ReadReport(reply, HID_REPORT_SIZE, &got, timeoutMs) ? HID_OK : HID_NOT_SENT;
+        const bool read = hid.ReadReport(reply, HID_REPORT_SIZE, &got, timeoutMs);
         if (replyCount) *replyCount = got;
-        const uint8_t answered = reply[CommandFrame::kCommand];
-        if (answered != command) {
+        if (read) {
+            // First the frame's own answer: the reachability question's command is the very
+            // byte a receiver answers with when its device is away.
+            if (frame.IsAnsweredBy(std::span<const uint8_t>(reply, HID_REPORT_SIZE))) return HID_OK;
+            const uint8_t answered = reply[CommandFrame::kCommand];
             if (receiver && answered == HID_RECEIVER_NO_LINK) return HID_ERR_NO_LINK;
             // A device that rejects an identification answers 0xFF in place of the command.
-            if (kind == Kind::Direct && command == HID_CMD_READ_DEVICE_ID && answered == HID_STATUS_ERROR_FF &&
-                result == HID_OK) {
-                return result;
+            if (kind == Kind::Direct && frame.Command() == HID_CMD_READ_DEVICE_ID && answered == HID_STATUS_ERROR_FF) {
+                return HID_OK;
             }
-            // Stale: a reply to some other command. It is never handed on as data.
-            if (++misses < kMaxMisses) continue;
-            return HID_NOT_SENT;
         }
-        if (result == HID_NOT_SENT && kind == Kind::Gated) {
-            if (++misses < kMaxMisses) continue;
-        }
-        return result;
+        // No reply, or one to another frame: left over from an earlier exchange, or a late
+        // answer to a write that had timed out. It is never handed on as this frame's answer.
+        if (++misses >= kMaxMisses) return HID_NOT_SENT;
     }
 }
 
@@ -133,7 +131,9 @@ int CUsbHidComm::Exchange(Kind kind, const uint8_t* request, uint32_t requestLen
         bool written;
         {
             std::lock_guard io(ioLock_);
-            if (receiver && kind == Kind::Gated) hid.FlushQueue();
+            // Whatever came in since the last exchange (a late or unasked reply) must not be
+            // read as this frame's answer.
+            if (kind == Kind::Gated) hid.FlushQueue();
             written = hid.WriteReport(frame.Bytes().data(), HID_REPORT_SIZE, nullptr, t.write);
         }
         if (!written) {
@@ -142,7 +142,7 @@ int CUsbHidComm::Exchange(Kind kind, const uint8_t* request, uint32_t requestLen
         }
         {
             std::lock_guard io(ioLock_);
-            result = ReadReply(kind, hid, receiver, frame.Command(), t.read, in.data(), replyCount, misses);
+            result = ReadReply(kind, hid, receiver, frame, t.read, in.data(), replyCount, misses);
         }
         if (trace) Trace(L"返回", in.data());
         if (result != HID_NOT_SENT) break;

@@ -102,8 +102,9 @@ private:
 
     int Exchange(Kind kind, const uint8_t* request, uint32_t requestLength, uint8_t* reply, uint32_t replyLength,
                  uint32_t* replyCount);
-    // Reads until the reply answers the command, within the call's budget of misses.
-    int ReadReply(Kind kind, HidInterface& hid, bool receiver, uint8_t command, uint32_t timeoutMs,
+    // Reads until a reply answers the frame, within the call's budget of misses (a failed read
+    // or a reply to another frame is one miss).
+    int ReadReply(Kind kind, HidInterface& hid, bool receiver, const CommandFrame& frame, uint32_t timeoutMs,
                   uint8_t* reply, uint32_t* replyCount, int& misses);
 
     enum class Lock { Command, Light, None };

@@ -84,20 +84,22 @@ std::vector<uint8_t> CommandSetState::Reply(const CommandFrame& frame, uint8_t s
     return std::vector<uint8_t>(reply.Bytes().begin(), reply.Bytes().end());
 }
 
-std::vector<std::vector<uint8_t>> CommandSetState::Answer(std::span<const uint8_t> report) {
+bool CommandSetState::Answer(std::span<const uint8_t> report, std::vector<std::vector<uint8_t>>& replies) {
     std::lock_guard lock(mutex_);
+    replies.clear();
     const CommandFrame frame = CommandFrame::FromBytes(report);
     const uint8_t command = frame.Command();
-    // Light frames come a thousand chunks a second for as long as the device runs: they are
-    // counted and their last frames kept, not listed.
-    if (command != HID_CMD_LIGHT_FRAME) commands_.push_back(command);
 
     CommandFault fault;
     if (auto it = faults_.find(command); it != faults_.end()) {
         fault = it->second;
         if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
     }
-    if (fault.silent) return {};
+    if (fault.failWrite) return false;  // never received: nothing is listed or answered
+    // Light frames come a thousand chunks a second for as long as the device runs: they are
+    // counted and their last frames kept, not listed.
+    if (command != HID_CMD_LIGHT_FRAME) commands_.push_back(command);
+    if (fault.silent) return true;
 
     // Frame checks first: a real device rejects what it cannot trust.
     const bool wellFormed = report.size() == HID_REPORT_SIZE && frame.ReportId() == HID_REPORT_ID &&
@@ -160,7 +162,6 @@ std::vector<std::vector<uint8_t>> CommandSetState::Answer(std::span<const uint8_
     sealed.Seal();
     reply.assign(sealed.Bytes().begin(), sealed.Bytes().end());
 
-    std::vector<std::vector<uint8_t>> replies;
     for (uint8_t i = 0; i < fault.staleReplies; ++i) {
         std::vector<uint8_t> stale = lastReply_;
         if (stale.empty() || stale[CommandFrame::kCommand] == command) {
@@ -170,7 +171,7 @@ std::vector<std::vector<uint8_t>> CommandSetState::Answer(std::span<const uint8_
     }
     if (!fault.withholdReply) replies.push_back(reply);
     lastReply_ = reply;
-    return replies;
+    return true;
 }
 
 void CommandSetState::SetFault(uint8_t command, const CommandFault& fault) {
@@ -257,19 +258,31 @@ void CommandSetState::ClearRecords() {
     lightFrameOpen_ = false;
 }
 
-void CommandSetFirmware::OnOutputReport(DevicePort& port, std::span<const uint8_t> report) {
-    for (const auto& reply : state_->Answer(report)) port.SendInput(reply);
+namespace {
+
+bool AnswerOn(CommandSetState& state, DevicePort& port, std::span<const uint8_t> report) {
+    std::vector<std::vector<uint8_t>> replies;
+    if (!state.Answer(report, replies)) return false;
+    for (const auto& reply : replies) port.SendInput(reply);
+    return true;
 }
 
-void ReceiverFirmware::OnOutputReport(DevicePort& port, std::span<const uint8_t> report) {
+}  // namespace
+
+bool CommandSetFirmware::OnOutputReport(DevicePort& port, std::span<const uint8_t> report) {
+    return AnswerOn(*state_, port, report);
+}
+
+bool ReceiverFirmware::OnOutputReport(DevicePort& port, std::span<const uint8_t> report) {
     if (!Reachable()) {
         CommandFrame reply = CommandFrame::FromBytes(report);
         reply.MutableBytes()[CommandFrame::kCommand] = HID_RECEIVER_NO_LINK;
         reply.Seal();
         port.SendInput(reply.Bytes());
-        return;
+        return true;
     }
-    for (const auto& reply : linked_->Answer(report)) port.SendInput(reply);
+    // The receiver passes on what the device did not take.
+    return AnswerOn(*linked_, port, report);
 }
 
 void ReceiverFirmware::SetReachable(bool reachable) {

@@ -41,6 +41,7 @@ struct CommandFault {
     bool withholdReply = false;  // with staleReplies: the right reply never follows
     uint8_t status = 0;          // reply status byte to force (0xFF, 0xFE), 0 for none
     uint8_t replyCommand = 0;    // byte 3 of the reply to force, 0 to echo the command
+    bool failWrite = false;      // the host's write of the frame fails; the device takes nothing
     int times = -1;              // frames the fault applies to; -1 for all
 };
 
@@ -57,10 +58,13 @@ class CommandSetState {
 public:
     explicit CommandSetState(CommandSetLayout layout);
 
-    // Answers one frame; empty when the device stays silent. Frames that are not 64-byte
-    // command reports with a valid checksum are answered with status 0xFF; addresses beyond
-    // the memory of the command with status 0xFE.
-    std::vector<std::vector<uint8_t>> Answer(std::span<const uint8_t> report);
+    // Answers one frame into replies (none when the device stays silent); false when the
+    // device does not take the frame at all (a failed-write fault), so the host's write fails.
+    // Frames that are not 64-byte command reports with a valid checksum are answered with
+    // status 0xFF; addresses beyond the memory of the command with status 0xFE. Every reply
+    // echoes the command, the length and the address of its frame.
+    bool Answer(std::span<const uint8_t> report, std::vector<std::vector<uint8_t>>& replies);
+    // A fault of a command replaces the one set before for it.
 
     void SetFault(uint8_t command, const CommandFault& fault);
     void ClearFaults();
@@ -105,7 +109,7 @@ private:
 class CommandSetFirmware final : public FirmwareModel {
 public:
     explicit CommandSetFirmware(std::shared_ptr<CommandSetState> state) : state_(std::move(state)) {}
-    void OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
+    bool OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
     bool OnSetFeature(DevicePort&, std::span<const uint8_t>) override { return false; }
     bool OnGetFeature(DevicePort&, std::span<uint8_t>) override { return false; }
     void OnPowerLost() override { state_->PowerLost(); }
@@ -120,7 +124,7 @@ private:
 class ReceiverFirmware final : public FirmwareModel {
 public:
     explicit ReceiverFirmware(std::shared_ptr<CommandSetState> linked) : linked_(std::move(linked)) {}
-    void OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
+    bool OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
     bool OnSetFeature(DevicePort&, std::span<const uint8_t>) override { return false; }
     bool OnGetFeature(DevicePort&, std::span<uint8_t>) override { return false; }
     void SetReachable(bool reachable);

@@ -30,14 +30,15 @@ void RegisterBuiltinModels(ModelRegistry& registry) {
     registry.Register("silent", [] { return std::make_unique<SilentModel>(); });
 }
 
-void EchoModel::OnOutputReport(DevicePort& port, std::span<const uint8_t> report) {
-    if (report.empty()) return;
+bool EchoModel::OnOutputReport(DevicePort& port, std::span<const uint8_t> report) {
+    if (report.empty()) return true;
     const uint16_t length = port.ReportLength(hid::ReportType::Input, report[0]);
-    if (length == 0) return;  // no input report of that id to echo into
+    if (length == 0) return true;  // no input report of that id to echo into
     // A loopback firmware copies what fits into its own input report.
     std::vector<uint8_t> answer(length, 0);
     std::copy_n(report.begin(), std::min<size_t>(length, report.size()), answer.begin());
     port.SendInput(answer);
+    return true;
 }
 
 bool EchoModel::OnSetFeature(DevicePort&, std::span<const uint8_t> report) {

@@ -29,8 +29,9 @@ public:
 class FirmwareModel {
 public:
     virtual ~FirmwareModel() = default;
-    // An output report reached the interface (interrupt or control transfer).
-    virtual void OnOutputReport(DevicePort& port, std::span<const uint8_t> report) = 0;
+    // An output report reached the interface (interrupt or control transfer); false makes the
+    // host's write fail, as a device that does not take the report.
+    virtual bool OnOutputReport(DevicePort& port, std::span<const uint8_t> report) = 0;
     // A feature report was set; false makes the host's transfer fail.
     virtual bool OnSetFeature(DevicePort& port, std::span<const uint8_t> report) = 0;
     // The host asks for a feature report: reply[0] holds the report id; the model fills the
@@ -66,7 +67,7 @@ void RegisterBuiltinModels(ModelRegistry& registry);
 
 class EchoModel final : public FirmwareModel {
 public:
-    void OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
+    bool OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
     bool OnSetFeature(DevicePort& port, std::span<const uint8_t> report) override;
     bool OnGetFeature(DevicePort& port, std::span<uint8_t> reply) override;
 
@@ -76,7 +77,7 @@ private:
 
 class SilentModel final : public FirmwareModel {
 public:
-    void OnOutputReport(DevicePort&, std::span<const uint8_t>) override {}
+    bool OnOutputReport(DevicePort&, std::span<const uint8_t>) override { return true; }
     bool OnSetFeature(DevicePort&, std::span<const uint8_t>) override { return true; }
     bool OnGetFeature(DevicePort&, std::span<uint8_t>) override { return true; }
 };

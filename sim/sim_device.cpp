@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <optional>
 
 namespace tolv::sim {
 
@@ -15,7 +16,7 @@ namespace detail {
 
 struct Queued {
     std::vector<uint8_t> bytes;
-    Steady::time_point readyAt;
+    int64_t readyAt = 0;  // the device's time (SimDevice::NowMs) when the host may read it
 };
 
 // One open connection: its own input queue, as every open handle of a HID device has.
@@ -82,15 +83,16 @@ public:
 
     IoResult ReadInput(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* abort) override {
         const bool infinite = timeoutMs == kInfinite;
-        const auto deadline = Steady::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
+        const int64_t deadline = device_->NowMs() + (infinite ? 0 : int64_t(timeoutMs));
         detail::Handle& h = *handle_;
         for (;;) {
-            bool waitForData = true;
-            Steady::time_point wakeAt = deadline;
-            bool wakeAtSet = !infinite;
+            bool inFlight = false;  // a late report is on its way
+            int64_t arrivesAt = 0;
+            const int64_t now = device_->NowMs();  // the device's lock comes before the handle's
             {
                 std::lock_guard lock(h.mutex);
-                const auto now = Steady::now();
+                // A handle that died with an unplug stays dead, also once the device is back.
+                if (h.gone) return Gone();
                 if (!h.queue.empty() && h.queue.front().readyAt <= now) {
                     const std::vector<uint8_t> report = std::move(h.queue.front().bytes);
                     h.queue.pop_front();
@@ -99,24 +101,30 @@ public:
                     std::copy_n(report.begin(), std::min(report.size(), buffer.size()), buffer.begin());
                     return {IoStatus::Ok, buffer.size(), {}};
                 }
-                if (h.gone) return {IoStatus::Disconnected, 0, "sim: " + device_->Name() + " was unplugged"};
                 if (!h.queue.empty()) {
-                    // A late report: wake when it is due; later ones queue behind it.
-                    waitForData = false;
-                    if (!wakeAtSet || h.queue.front().readyAt < wakeAt) wakeAt = h.queue.front().readyAt;
-                    wakeAtSet = true;
+                    // Later ones queue behind it.
+                    inFlight = true;
+                    arrivesAt = h.queue.front().readyAt;
                 }
             }
+            if (!infinite && now >= deadline) return {IoStatus::TimedOut, 0, "sim: no input report within the time-out"};
+            if (device_->OnManualClock() && (inFlight || !infinite)) {
+                // Nothing else can happen meanwhile: time moves on to the next moment that counts.
+                if (const auto ended = Interrupted(abort)) return *ended;
+                if (inFlight && (infinite || arrivesAt <= deadline)) {
+                    device_->AdvanceTo(arrivesAt);
+                    continue;
+                }
+                device_->AdvanceTo(deadline);
+                return {IoStatus::TimedOut, 0, "sim: no input report within the time-out"};
+            }
             uint32_t wait = kInfinite;
-            if (wakeAtSet) {
-                const auto now = Steady::now();
-                if (now >= deadline && !infinite) return {IoStatus::TimedOut, 0, "sim: no input report within the time-out"};
-                wait = static_cast<uint32_t>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(std::max(wakeAt - now, Steady::duration::zero()))
-                        .count() + 1);
+            if (!infinite || inFlight) {
+                const int64_t wakeAt = inFlight && (infinite || arrivesAt < deadline) ? arrivesAt : deadline;
+                wait = static_cast<uint32_t>(std::max<int64_t>(wakeAt - now, 0) + 1);
             }
             Event* events[3] = {&h.goneEvent, abort ? abort : &h.goneEvent, &h.data};
-            const size_t count = waitForData ? 3 : 2;
+            const size_t count = inFlight ? 2 : 3;
             device_->BeginWait();
             const WaitAnyResult r = WaitForAny(std::span<Event* const>(events, count), wait);
             device_->EndWait();
@@ -128,34 +136,58 @@ public:
     }
 
     IoResult Write(hid::WriteKind kind, std::span<const uint8_t> report, uint32_t timeoutMs, Event* abort) override {
+        if (HandleGone()) return Gone();
         // The simulated device takes a report at once unless it is made to stall.
         if (device_->GetFaults().stallRequests) return Stall(timeoutMs, abort);
         return device_->HostWrite(handle_->interfaceIndex, kind, report);
     }
 
     IoResult GetFeature(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* abort) override {
+        if (HandleGone()) return Gone();
         if (device_->GetFaults().stallRequests) return Stall(timeoutMs, abort);
         return device_->HostGetFeature(handle_->interfaceIndex, buffer);
     }
 
     IoResult FlushInput() override {
+        const int64_t now = device_->NowMs();
         std::lock_guard lock(handle_->mutex);
-        if (handle_->gone) return {IoStatus::Disconnected, 0, "sim: " + device_->Name() + " was unplugged"};
-        handle_->queue.clear();
-        handle_->data.Reset();
+        if (handle_->gone) return Gone();
+        // What has arrived goes; a late report still on its way arrives after the flush, as
+        // it would from a real device.
+        while (!handle_->queue.empty() && handle_->queue.front().readyAt <= now) handle_->queue.pop_front();
+        if (handle_->queue.empty()) handle_->data.Reset();
         return {IoStatus::Ok, 0, {}};
     }
 
 private:
+    IoResult Gone() const { return {IoStatus::Disconnected, 0, "sim: " + device_->Name() + " was unplugged"}; }
+    bool HandleGone() const {
+        std::lock_guard lock(handle_->mutex);
+        return handle_->gone;
+    }
+    // Without waiting: the handle died or the abort event is set.
+    std::optional<IoResult> Interrupted(Event* abort) {
+        Event* events[2] = {&handle_->goneEvent, abort};
+        const WaitAnyResult r = WaitForAny(std::span<Event* const>(events, abort ? 2 : 1), 0);
+        if (r.result != WaitResult::Signalled) return std::nullopt;
+        if (r.index == 1) return IoResult{IoStatus::Aborted, 0, "sim: transfer aborted"};
+        return Gone();
+    }
+
     // A request that the device never answers: it ends by time-out, abort or unplug only.
     IoResult Stall(uint32_t timeoutMs, Event* abort) {
+        if (device_->OnManualClock() && timeoutMs != kInfinite) {
+            if (const auto ended = Interrupted(abort)) return *ended;
+            device_->AdvanceTo(device_->NowMs() + timeoutMs);
+            return {IoStatus::TimedOut, 0, "sim: " + device_->Name() + " did not answer"};
+        }
         Event* events[2] = {&handle_->goneEvent, abort};
         device_->BeginWait();
         const WaitAnyResult r = WaitForAny(std::span<Event* const>(events, abort ? 2 : 1), timeoutMs);
         device_->EndWait();
         if (r.result == WaitResult::TimedOut) return {IoStatus::TimedOut, 0, "sim: " + device_->Name() + " did not answer"};
         if (r.result == WaitResult::Signalled && r.index == 1) return {IoStatus::Aborted, 0, "sim: request aborted"};
-        if (r.result == WaitResult::Signalled) return {IoStatus::Disconnected, 0, "sim: " + device_->Name() + " was unplugged"};
+        if (r.result == WaitResult::Signalled) return Gone();
         return {IoStatus::Failed, 0, "sim: wait failed"};
     }
 
@@ -239,6 +271,40 @@ std::shared_ptr<SimDevice> SimDevice::Create(DeviceSetup setup, std::vector<std:
 }
 
 SimDevice::~SimDevice() = default;
+
+void SimDevice::UseManualClock(ManualClock* clock) {
+    std::lock_guard lock(mutex_);
+    manualClock_ = clock;
+    if (clock) lastTick_ = clock->TickCount();
+}
+
+bool SimDevice::OnManualClock() const {
+    std::lock_guard lock(mutex_);
+    return manualClock_ != nullptr;
+}
+
+int64_t SimDevice::NowMs() const {
+    std::lock_guard lock(mutex_);
+    return NowLocked();
+}
+
+int64_t SimDevice::NowLocked() const {
+    if (!manualClock_) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count();
+    }
+    // The tick count wraps; the device's time does not.
+    const uint32_t tick = manualClock_->TickCount();
+    manualMs_ += uint32_t(tick - lastTick_);
+    lastTick_ = tick;
+    return manualMs_;
+}
+
+void SimDevice::AdvanceTo(int64_t ms) {
+    std::lock_guard lock(mutex_);
+    if (!manualClock_) return;
+    const int64_t now = NowLocked();
+    if (ms > now) manualClock_->Advance(static_cast<uint32_t>(std::min<int64_t>(ms - now, UINT32_MAX)));
+}
 
 bool SimDevice::Plugged() const {
     std::lock_guard lock(mutex_);
@@ -367,12 +433,14 @@ bool SimDevice::Deliver(size_t interfaceIndex, std::span<const uint8_t> report, 
     Record({Direction::FromDevice, RecordKind::Input, iface.setup.number, {report.begin(), report.end()}});
     std::vector<uint8_t> padded(report.begin(), report.end());
     padded.resize(length, 0);
-    const auto readyAt = Steady::now() + std::chrono::milliseconds(faults_.lateMs);
+    // Reports leave the device in order: one sent later never overtakes a late one.
+    const int64_t sentAt = NowLocked() + faults_.lateMs;
     for (auto& weak : handles_) {
         auto h = weak.lock();
         if (!h || h->interfaceIndex != interfaceIndex || h->collection != static_cast<size_t>(c)) continue;
         std::lock_guard hl(h->mutex);
         if (h->queue.size() >= hid::kInputQueueDepth) h->queue.pop_front();
+        const int64_t readyAt = h->queue.empty() ? sentAt : std::max(sentAt, h->queue.back().readyAt);
         h->queue.push_back({padded, readyAt});
         h->data.Set();
     }
@@ -396,8 +464,8 @@ IoResult SimDevice::HostWrite(size_t interfaceIndex, hid::WriteKind kind, std::s
         if (!iface.model->OnSetFeature(iface, report)) {
             return {IoStatus::Failed, 0, "sim: " + setup_.name + " rejected feature report " + std::to_string(report[0])};
         }
-    } else {
-        iface.model->OnOutputReport(iface, report);
+    } else if (!iface.model->OnOutputReport(iface, report)) {
+        return {IoStatus::Failed, 0, "sim: " + setup_.name + ": write failed (the device did not take the report)"};
     }
     return {IoStatus::Ok, report.size(), {}};
 }

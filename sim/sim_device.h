@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/hid/hid_backend.h"
 #include "sim/firmware_model.h"
 
@@ -74,8 +75,21 @@ public:
     // One path per top-level collection of every interface, in order.
     const std::vector<std::string>& Paths() const { return paths_; }
 
+    // A fault replaces the one set before.
     void SetFaults(const Faults& faults);
     Faults GetFaults() const;
+
+    // The device's time: real time, or the given manual clock (null: real time again). On a
+    // manual clock nothing waits for time to pass: a host read or a stalled request that would
+    // wait for a late report or for its time-out moves the clock on to that moment instead, so
+    // late answers and time-outs cost no real time. A wait without a time-out still waits for
+    // a report, an abort or an unplug. The clock must outlive its use here.
+    void UseManualClock(ManualClock* clock);
+    bool OnManualClock() const;
+    // Milliseconds of the device's time, from an arbitrary start.
+    int64_t NowMs() const;
+    // On a manual clock: moves it on to the given moment when it is not there yet.
+    void AdvanceTo(int64_t ms);
 
     // An input report from the device on one of its interfaces, as its firmware would send it.
     bool SendInput(uint8_t interfaceNumber, std::span<const uint8_t> report, std::string* error = nullptr);
@@ -107,18 +121,22 @@ private:
     friend struct detail::SimInterface;
     SimDevice() = default;
     bool Deliver(size_t interfaceIndex, std::span<const uint8_t> report, std::string* error);
+    int64_t NowLocked() const;  // under mutex_
 
     DeviceSetup setup_;
     std::vector<std::unique_ptr<detail::SimInterface>> interfaces_;
     std::vector<std::pair<size_t, size_t>> pathTargets_;  // path index -> (interface, collection)
     std::vector<std::string> paths_;
 
-    mutable std::mutex mutex_;  // plugged state, faults, records and handles
+    mutable std::mutex mutex_;  // plugged state, faults, records, handles and the clock
     bool plugged_ = false;
     Faults faults_;
     std::deque<ReportRecord> records_;
     void Record(ReportRecord record);
     std::vector<std::weak_ptr<detail::Handle>> handles_;
+    ManualClock* manualClock_ = nullptr;
+    mutable uint32_t lastTick_ = 0;  // the manual clock's tick count, as last read
+    mutable int64_t manualMs_ = 0;   // its time so far, without the wrap of the tick count
     uint32_t waitingNow_ = 0;
     uint64_t waitsBegun_ = 0;
     mutable std::condition_variable waiterCame_;

@@ -34,6 +34,12 @@ protected:
         return tolv::testsupport::AddCommandDevice(bus_, name, pid, std::move(model));
     }
 
+    // Time-outs and late answers then take no real time.
+    void UseManualClock() {
+        device_->UseManualClock(&clock_);
+        dongle_->UseManualClock(&clock_);
+    }
+
     void OpenWired() { Open(comm_.WiredInterface(), *device_, LINK_MODE_WIRED); }
     void OpenReceiver() { Open(comm_.ReceiverInterface(), *dongle_, LINK_MODE_RECEIVER); }
     void Open(HidInterface& record, tolv::sim::SimDevice& device, int mode) {
@@ -44,6 +50,7 @@ protected:
         return tolv::testsupport::SentFrames(device);
     }
 
+    tolv::ManualClock clock_;
     tolv::sim::Bus bus_;
     tolv::hid::ScopedBackend backend_{bus_};
     std::shared_ptr<CommandSetState> state_;
@@ -253,15 +260,69 @@ TEST_F(CommandChannelTest, ClosedChannelSendsOnlyDirectExchanges) {
 
 TEST_F(CommandChannelTest, SilentWiredDeviceGetsFourWritesAndNoResult) {
     OpenWired();
+    UseManualClock();
     state_->SetFault(HID_CMD_SESSION_BEGIN, CommandFault{.silent = true});
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = device_->NowMs();
     EXPECT_EQ(comm_.BeginSession(), 0);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(Sent(*device_).size(), 4u);
     // Two reads on the first attempt and one on each later one, 1000 ms each: five in all,
     // since the misses count for the whole call (eight reads would take eight seconds).
-    EXPECT_GE(elapsed, std::chrono::milliseconds(4900));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(7500));
+    EXPECT_EQ(device_->NowMs() - start, 5000);
+}
+
+// A device that answers late: the exchange writes the frame again after its reads timed out,
+// and the answers to the earlier writes arrive while later frames wait for theirs.
+TEST_F(CommandChannelTest, LateAnswersAreNeverAnotherChunksData) {
+    struct Case {
+        const char* name;
+        bool receiver;
+        uint32_t lateMs;
+    };
+    const Case cases[] = {
+        {"cable, answers 2.6 s late", false, 2600},
+        {"cable, answers 1.5 s late", false, 1500},
+        {"receiver, answers 2.6 s late", true, 2600},
+        {"receiver, answers 4.5 s late", true, 4500},
+    };
+    std::vector<uint8_t> memory(112);
+    for (size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<uint8_t>(0x40 + i);
+    state_->SetMemory(HID_CMD_READ_BLOCK, 0, memory);
+    UseManualClock();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tolv::sim::SimDevice& link = c.receiver ? *dongle_ : *device_;
+        c.receiver ? OpenReceiver() : OpenWired();
+        link.SetFaults({.lateMs = c.lateMs});
+        std::vector<uint8_t> block(112, 0xEE);
+        EXPECT_EQ(comm_.ReadBlock(block.data(), 112, 0), 1);
+        EXPECT_EQ(block, memory) << "each chunk holds its own bytes";
+        link.SetFaults({});
+        // What was still on its way is taken for no later exchange either.
+        std::vector<uint8_t> next(4, 0);
+        ASSERT_EQ(comm_.ReadBlock(next.data(), 4, 100), 1);
+        EXPECT_EQ(next, std::vector<uint8_t>(memory.begin() + 100, memory.begin() + 104));
+    }
+}
+
+TEST_F(CommandChannelTest, AnAnswerLaterThanEveryAttemptIsDiscarded) {
+    OpenWired();
+    UseManualClock();
+    std::vector<uint8_t> memory(32);
+    for (size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<uint8_t>(i + 1);
+    state_->SetMemory(HID_CMD_READ_BLOCK, 0, memory);
+    device_->SetFaults({.lateMs = 6000});
+    std::vector<uint8_t> first(4, 0xEE);
+    EXPECT_EQ(comm_.ReadBlock(first.data(), 4, 0), 0);
+    EXPECT_EQ(first, std::vector<uint8_t>(4, 0xEE));
+    // The four answers to those writes come in, 6 s after each, while the next read of the
+    // same command waits; its own answers queue behind them.
+    device_->SetFaults({});
+    std::vector<uint8_t> second(4, 0xEE);
+    EXPECT_EQ(comm_.ReadBlock(second.data(), 4, 16), 0);
+    EXPECT_EQ(second, std::vector<uint8_t>(4, 0xEE)) << "never the bytes at 0";
+    // Once the device has caught up, a read gets its own answer.
+    EXPECT_EQ(comm_.ReadBlock(second.data(), 4, 16), 1);
+    EXPECT_EQ(second, std::vector<uint8_t>(memory.begin() + 16, memory.begin() + 20));
 }
 
 TEST_F(CommandChannelTest, UnreachableDeviceBehindReceiver) {
@@ -312,6 +373,23 @@ TEST_F(CommandChannelTest, FailedWriteEndsAtOnce) {
     std::memset(info, 0xEE, sizeof info);
     EXPECT_EQ(comm_.ReadDeviceInfo(info), HID_ERR_WRITE);
     EXPECT_EQ(info[5], 0xEE) << "a failed read leaves the destination as it was";
+
+    // A write the device fails for one command only, on either link.
+    device_->SetFaults({});
+    const std::vector<uint8_t> data(100, 0x5A);
+    for (bool receiver : {false, true}) {
+        SCOPED_TRACE(receiver ? "receiver" : "cable");
+        state_->SetFault(HID_CMD_WRITE_BLOCK, CommandFault{.failWrite = true, .times = 1});
+        state_->ClearRecords();
+        state_->SetMemory(HID_CMD_WRITE_BLOCK, 0, std::vector<uint8_t>(100, 0));
+        receiver ? OpenReceiver() : OpenWired();
+        ASSERT_EQ(comm_.BeginSession(), 1);
+        EXPECT_EQ(comm_.WriteBlock(data.data(), 100, 0), HID_ERR_WRITE);
+        EXPECT_EQ(comm_.EndSession(), 1) << "the other commands still get through";
+        EXPECT_EQ(state_->Commands(), (std::vector<uint8_t>{HID_CMD_SESSION_BEGIN, HID_CMD_SESSION_END}));
+        EXPECT_EQ(state_->Memory(HID_CMD_READ_BLOCK)[0], 0) << "the device took nothing";
+        ASSERT_EQ(comm_.WriteBlock(data.data(), 100, 0), 1) << "the fault was for one frame";
+    }
 }
 
 TEST_F(CommandChannelTest, ShootDataAndReachabilityThroughTheReceiver) {

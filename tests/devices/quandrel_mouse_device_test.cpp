@@ -74,14 +74,14 @@ class UnplugDuringWrite final : public tolv::sim::FirmwareModel {
 public:
     UnplugDuringWrite(std::shared_ptr<tolv::sim::CommandSetState> state, tolv::sim::Bus& bus, std::string name)
         : inner_(std::move(state)), bus_(bus), name_(std::move(name)) {}
-    void OnOutputReport(tolv::sim::DevicePort& port, std::span<const uint8_t> report) override {
+    bool OnOutputReport(tolv::sim::DevicePort& port, std::span<const uint8_t> report) override {
         if (armed_ && CommandFrame::FromBytes(report).Command() == HID_CMD_WRITE_BLOCK && ++writes_ == unplugAt_) {
             armed_ = false;
             std::string error;
             bus_.Unplug(name_, error);
-            return;
+            return true;
         }
-        inner_.OnOutputReport(port, report);
+        return inner_.OnOutputReport(port, report);
     }
     bool OnSetFeature(tolv::sim::DevicePort&, std::span<const uint8_t>) override { return false; }
     bool OnGetFeature(tolv::sim::DevicePort&, std::span<uint8_t>) override { return false; }
