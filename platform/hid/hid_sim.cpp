@@ -92,6 +92,8 @@ public:
         for (;;) {
             {
                 std::lock_guard lock(mutex_);
+                // A handle that died with an unplug stays dead, also once the device is back.
+                if (gone_) return {IoStatus::Disconnected, 0, "sim: device unplugged"};
                 if (!queue_.empty()) {
                     std::vector<uint8_t> report = std::move(queue_.front());
                     queue_.pop_front();
@@ -101,7 +103,6 @@ public:
                     std::copy_n(report.begin(), n, buffer.begin());
                     return {IoStatus::Ok, buffer.size(), {}};
                 }
-                if (gone_) return {IoStatus::Disconnected, 0, "sim: device unplugged"};
             }
             uint32_t wait = kInfinite;
             if (timeoutMs != kInfinite) {
@@ -196,7 +197,9 @@ private:
                 queue_.push_back(std::move(report));
                 dataEvent_.Set();
             } else if (frame.type == static_cast<uint8_t>(MsgType::Gone)) {
+                // What the device sent before it went is not handed out any more.
                 gone_ = true;
+                queue_.clear();
                 goneEvent_.Set();
             } else if (frame.type & wire::kReplyBit) {
                 if (frame.sequence != awaited_) continue;  // a reply that came after its time-out

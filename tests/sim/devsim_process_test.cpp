@@ -14,6 +14,7 @@
 
 #include "platform/hid/hid.h"
 #include "sim/devsim_server.h"
+#include "tests/sim/test_devices.h"
 
 extern char** environ;
 
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* kDeviceFile = R"({
-  "descriptors": { "command64": "06 00 ff 09 01 a1 01 85 04 09 02 15 00 26 ff 00 75 08 95 3f 81 02 09 03 95 3f 91 02 c0" },
+  "descriptors": { "command64": "06 00 ff 09 01 a1 01 85 04 09 02 15 00 26 ff 00 75 08 95 3f 81 02 09 03 95 3f 91 02 09 04 95 20 b1 02 c0" },
   "devices": [
     { "name": "probe", "vendorId": "0x1209", "productId": "0x7a10", "serial": "P1",
       "interfaces": [ { "number": 1, "descriptor": "command64", "model": "echo" } ] },
@@ -150,6 +151,18 @@ TEST(DevsimProcessThreads, SecondProcessWritesReadsAndSeesTheDeviceVanish) {
     EXPECT_TRUE(Paths().empty());
     EXPECT_FALSE(hid::Device::Open(L"sim:vid_1209&pid_7a10#P1", {}, error));
     EXPECT_NE(error.find("unplugged"), std::string::npos) << error;
+
+    // Plugged back in, the device is new to the handle opened before: it stays dead, and an
+    // answer queued before the unplug is not handed out.
+    ASSERT_TRUE(SendDevsimCommand(socket, "plug probe", reply)) << reply;
+    auto replugged = hid::Device::Open(L"sim:vid_1209&pid_7a10#P1", {}, error);
+    ASSERT_TRUE(replugged) << error;
+    ASSERT_TRUE(replugged->WriteReport(sent, 1000, nullptr).ok());
+    ASSERT_TRUE(SendDevsimCommand(socket, "unplug probe", reply)) << reply;
+    ASSERT_TRUE(SendDevsimCommand(socket, "plug probe", reply)) << reply;
+    simtest::ExpectDeadHandle(*replugged);
+    simtest::ExpectDeadHandle(*device);
+    ASSERT_TRUE(SendDevsimCommand(socket, "unplug probe", reply)) << reply;
 
     ASSERT_TRUE(SendDevsimCommand(socket, "plug spare", reply)) << reply;
     EXPECT_EQ(Paths(), std::vector<std::wstring>{L"sim:vid_1209&pid_7a11#P2"});

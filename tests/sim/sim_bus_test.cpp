@@ -179,19 +179,25 @@ TEST_F(SimBus, FaultsSilenceDelayAndFailTransfers) {
 }
 
 TEST_F(SimBus, UnpluggedDeviceFailsEveryTransferAndCannotBeOpened) {
-    auto dev = Add(bus, Device("gone", 0x7a01, {Interface(0, "vendor64_id4")}));
-    auto d = OpenPath(dev->Paths()[0]);
+    auto dev = Add(bus, Device("gone", 0x7a01, {Interface(0, "multi_collection")}));
+    const std::string path = dev->Paths()[2];
+    auto d = OpenPath(path);
     std::string error;
+    ASSERT_TRUE(d->WriteReport(VendorReport(1), 100, nullptr).ok()) << "an answer waits in the queue";
     ASSERT_TRUE(bus.Unplug("gone", error));
     std::vector<uint8_t> buffer(64);
     EXPECT_EQ(d->ReadReport(buffer, kInfinite, nullptr).status, hid::IoStatus::Disconnected);
     EXPECT_EQ(d->WriteReport(VendorReport(1), 100, nullptr).status, hid::IoStatus::Disconnected);
     EXPECT_EQ(d->FlushQueue().status, hid::IoStatus::Disconnected);
-    EXPECT_FALSE(hid::Device::Open(std::wstring(dev->Paths()[0].begin(), dev->Paths()[0].end()), {}, error));
+    EXPECT_FALSE(hid::Device::Open(std::wstring(path.begin(), path.end()), {}, error));
     EXPECT_NE(error.find("unplugged"), std::string::npos) << error;
     ASSERT_TRUE(bus.Plug("gone", error));
-    EXPECT_EQ(d->ReadReport(buffer, 0, nullptr).status, hid::IoStatus::Disconnected) << "an old handle stays dead";
-    EXPECT_TRUE(OpenPath(dev->Paths()[0]));
+    dev->ClearRecords();
+    simtest::ExpectDeadHandle(*d);
+    EXPECT_TRUE(dev->Records().empty()) << "nothing of the old handle reaches the device";
+    auto fresh = OpenPath(path);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->WriteReport(VendorReport(2), 100, nullptr).ok());
     EXPECT_FALSE(bus.Unplug("nobody", error));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hid/hid.h"
 #include "sim/firmware_model.h"
 #include "sim/sim_bus.h"
 #include "tests/platform_hid/hid_fixture.h"
@@ -44,6 +45,29 @@ inline std::shared_ptr<sim::SimDevice> Add(sim::Bus& bus, sim::DeviceSetup setup
     auto device = bus.Add(std::move(setup), Models(), plugged, error);
     EXPECT_TRUE(device) << error;
     return device;
+}
+
+// A handle opened before its device was unplugged, once the device is back: every transfer
+// fails as disconnected, as a real handle dies with its device. The collection has the 64-byte
+// vendor reports and the 33-byte feature report of id 4.
+inline void ExpectDeadHandle(hid::Device& d) {
+    std::vector<uint8_t> buffer(64), report(64, 0), feature(33, 0);
+    report[0] = feature[0] = 4;
+    struct Case {
+        const char* name;
+        hid::IoResult result;
+    };
+    const Case cases[] = {
+        {"read", d.ReadReport(buffer, 0, nullptr)},
+        {"write", d.WriteReport(report, 100, nullptr)},
+        {"output report by control", d.SetOutputReport(report, 100, nullptr)},
+        {"set feature", d.SetFeature(feature, 100, nullptr)},
+        {"get feature", d.GetFeature(feature, 100, nullptr)},
+        {"flush", d.FlushQueue()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result.status, hid::IoStatus::Disconnected) << c.name << ": " << c.result.error;
+    }
 }
 
 }  // namespace tolv::simtest
