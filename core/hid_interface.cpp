@@ -163,6 +163,7 @@ int HidInterface::LoadCapabilitiesLocked() {
     }
     interfaceNumber_ = NumberAfter(path_, L"&mi_");
     collectionNumber_ = NumberAfter(path_, L"&col");
+    ++openings_;
     return 1;
 }
 
@@ -256,6 +257,32 @@ bool HidInterface::ReadReport(uint32_t* bytesRead, uint32_t timeoutMs) {
     });
     if (ok && bytesRead) *bytesRead = static_cast<uint32_t>(got);
     return ok;
+}
+
+bool HidInterface::ReadInputReport(HidInputReport& into, uint32_t timeoutMs) {
+    into.length = 0;
+    bool decoded = false;
+    InTransfer(&readInProgress_, [&](hid::Device& device) {
+        // Inside, the caps, the entries and the preparsed data stay as they are: closing and
+        // reopening wait until this has left.
+        into.bytes.resize(input_.reportBuffer.size());
+        if (into.bytes.empty()) return false;
+        const hid::IoResult r = device.ReadReport(into.bytes, timeoutMs, &abortEvent_);
+        if (!r.ok()) return false;
+        into.length = static_cast<uint32_t>(r.bytes);
+        {
+            // Another thread may be decoding into the record's entries.
+            std::lock_guard lock(mutex_);
+            if (into.opening != openings_) {
+                into.data = input_.data;
+                into.opening = openings_;
+            }
+        }
+        decoded = DecodeInputReport(into.bytes.data(), into.length, HidReportType::Input, into.data.data(),
+                                    static_cast<uint32_t>(into.data.size()), preparsed_.get());
+        return true;
+    });
+    return decoded;
 }
 
 bool HidInterface::WriteReport(const uint8_t* buffer, uint32_t length, uint32_t* bytesWritten, uint32_t timeoutMs) {

@@ -57,6 +57,15 @@ struct HidReportSet {
     std::vector<HIDP_VALUE_CAPS> valueCaps;
 };
 
+// One input report in storage of the reader's own: the bytes read and the input data entries
+// decoded from them (a copy of the record's entries, taken again after every reopening).
+struct HidInputReport {
+    std::vector<uint8_t> bytes;  // the open collection's input report length
+    uint32_t length = 0;         // bytes read
+    std::vector<HidData> data;
+    uint64_t opening = 0;        // the record's opening the entries were copied from; 0 none yet
+};
+
 // The paths of every present HID interface, compact and in enumeration order. 1 when the
 // enumeration ran to its end; 0 on failure, with an empty list.
 int EnumerateHidPaths(std::vector<std::wstring>& list, uint32_t& count);
@@ -89,9 +98,15 @@ public:
     bool ReadReport(uint8_t* buffer, uint32_t length, uint32_t* bytesRead, uint32_t timeoutMs);
     // The same into the record's own input report buffer (Input().reportBuffer), which closing
     // or reopening from another thread cannot free while the read is inside. Pass the record's
-    // buffer this way, never through the overload above.
+    // buffer this way, never through the overload above. The buffer may be replaced as soon as
+    // the read has left: a thread that reads while another may reopen uses ReadInputReport.
     bool ReadReport(uint32_t* bytesRead, uint32_t timeoutMs);
     bool WriteReport(const uint8_t* buffer, uint32_t length, uint32_t* bytesWritten, uint32_t timeoutMs);
+    // A listening thread's read: one input report into the caller's storage, decoded there.
+    // Nothing the record owns is read after the transfer has left, so another thread may close
+    // or reopen the record at any time. False on a failed, timed-out or aborted read, or when
+    // the report could not be decoded (its bytes are then still there).
+    bool ReadInputReport(HidInputReport& into, uint32_t timeoutMs);
 
     // The HID class requests on the open handle; false when closed or when the device refuses.
     bool FlushQueue();
@@ -160,6 +175,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable transferLeft_;
     int transfersInside_ = 0;
+    uint64_t openings_ = 0;  // capability loads so far; tells a reader's copy of the entries is old
     int closing_ = 0;  // threads closing or reopening; no transfer enters meanwhile
 };
 

@@ -386,17 +386,27 @@ TEST_F(HidInterfaceThreads, ClosingEndsAClassRequestThatTheDeviceDoesNotAnswer) 
     }
 }
 
-TEST_F(HidInterfaceThreads, ReadingAndDecodingIntoTheRecordWhileAnotherThreadReopens) {
+TEST_F(HidInterfaceThreads, AListeningThreadDecodesIntoItsOwnStorageWhileAnotherThreadReopens) {
     auto dev = Add(bus, Device("busy", 0x7a01, {Interface(0, "multi_collection")}));
     HidInterface record;
     ASSERT_EQ(record.OpenPath(Wide(dev->Paths()[0]).c_str(), true, true, true, false), 1);
     std::atomic<bool> stop{false};
-    // The listening thread reads into the record's own buffer and decodes a report of its own.
+    std::atomic<int> decoded{0}, wrong{0};
+    tolv::Event got(tolv::EventReset::Manual);
+    // The listening thread reads each report into storage of its own and looks at it there,
+    // while the UI thread reopens the record under it.
     std::thread reader([&] {
-        const uint8_t report[7] = {0x01, 0x01, 0x10, 0x00, 0x20, 0x00, 0x01};
+        HidInputReport report;
         while (!stop) {
-            record.ReadReport(nullptr, tolv::kInfinite);
-            DecodeInputReport(record, report, sizeof report);
+            if (!record.ReadInputReport(report, tolv::kInfinite)) continue;
+            // Button 2 in every report but the last, which has button 3.
+            const uint8_t bits = report.bytes[1];
+            const uint16_t button = bits == 0x02 ? 2 : bits == 0x04 ? 3 : 0;
+            const bool right = report.length == 7 && button != 0 && !report.data.empty() &&
+                               report.data[0].buttonData.usages[0] == button && report.data[0].isDataSet == 1;
+            if (!right) ++wrong;
+            ++decoded;
+            if (button == 3) got.Set();
         }
     });
     const std::vector<uint8_t> input = {0x01, 0x02, 0, 0, 0, 0, 0};
@@ -404,13 +414,16 @@ TEST_F(HidInterfaceThreads, ReadingAndDecodingIntoTheRecordWhileAnotherThreadReo
         ASSERT_TRUE(dev->SendInput(0, input));
         ASSERT_EQ(record.ReopenPath(), 1);
     }
+    // The reader reads from the last opening too.
+    ASSERT_TRUE(dev->SendInput(0, std::vector<uint8_t>{0x01, 0x04, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(got.Wait(5000), tolv::WaitResult::Signalled);
     stop = true;
     record.ClosePath();
     reader.join();
-    const uint8_t report[7] = {0x01, 0x01, 0x10, 0x00, 0x20, 0x00, 0x01};
-    EXPECT_FALSE(DecodeInputReport(record, report, sizeof report)) << "a closed record decodes nothing";
-    ASSERT_EQ(record.ReopenPath(), 1);
-    EXPECT_TRUE(DecodeInputReport(record, report, sizeof report));
+    EXPECT_GT(decoded.load(), 0);
+    EXPECT_EQ(wrong.load(), 0) << "every report decoded as the one read";
+    HidInputReport closed;
+    EXPECT_FALSE(record.ReadInputReport(closed, 0)) << "a closed record reads nothing";
 }
 
 }  // namespace
