@@ -326,6 +326,11 @@ int CQuandrelUSBDevice::WriteCurrentSecondaryKeyMapping(int) { return 0; }
 int CQuandrelUSBDevice::WriteSecondaryKeyMapping(int, const std::vector<uint8_t>&) { return 0; }
 int CQuandrelUSBDevice::WriteMacros(const std::vector<int>&) { return 0; }
 int CQuandrelUSBDevice::WriteSettings(int, int, int, int, int, int) { return 0; }
+
+int CQuandrelUSBDevice::CommitSettings(int screenWidth, int screenHeight) {
+    if (!SaveProfile()) return 0;
+    return WriteSettings(0, 0, 1, screenWidth, screenHeight, 0);
+}
 void CQuandrelUSBDevice::LoadNameLists() {}
 void CQuandrelUSBDevice::SetIndexMap(const std::map<int, int>& map) { IndexMap = map; }
 void CQuandrelUSBDevice::FadeLed(uint8_t led, uint8_t mode) { Light.FadeLed(led, mode); }
@@ -360,7 +365,7 @@ int CQuandrelUSBDevice::SwitchFunctionTab(int type) {
 int CQuandrelUSBDevice::GetFunctionTab() { return FunctionTab; }
 void CQuandrelUSBDevice::LoadProfileFiles() {}
 CDuiString CQuandrelUSBDevice::GetProfileName() { return {}; }
-void CQuandrelUSBDevice::SaveProfile() {}
+bool CQuandrelUSBDevice::SaveProfile() { return true; }
 void CQuandrelUSBDevice::SetConfigIndex(int index) { ConfigIndex = index; }
 int CQuandrelUSBDevice::GetConfigIndex() { return ConfigIndex; }
 

@@ -195,6 +195,11 @@ public:
     virtual int WriteSecondaryKeyMapping(int layer, const std::vector<uint8_t>& table);
     virtual int WriteMacros(const std::vector<int>& macros);
     virtual int WriteSettings(int profile, int a, int b, int c, int d, int quiet);
+    // The closing step of a change to a stored setting: SaveProfile, then the settings block of
+    // profile slot 0 (WriteSettings 0, 0, 1, the screen size, 0), whose success the page
+    // reports with WM_DEVICE_SETTINGS_WRITTEN. A failed save ends it with 0 and writes nothing,
+    // so no tip announces a change that was not kept.
+    int CommitSettings(int screenWidth, int screenHeight);
     virtual void LoadNameLists();
     virtual void SetIndexMap(const std::map<int, int>& map);
     virtual void FadeLed(uint8_t led, uint8_t mode);
@@ -205,7 +210,8 @@ public:
     virtual int GetFunctionTab();
     virtual void LoadProfileFiles();
     virtual tolv::ui::CDuiString GetProfileName();
-    virtual void SaveProfile();
+    // The profile document to its file: true when saved (the base has nothing to save).
+    virtual bool SaveProfile();
     virtual void SetConfigIndex(int index);
     virtual int GetConfigIndex();
     virtual void SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3);

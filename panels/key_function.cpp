@@ -184,9 +184,9 @@ KeyFunction EncodeKeyFunction(KeySetState& state, const KeyEntry& entry,
         break;
     }
     case KEYSET_PAGE_GUN:
-        // No selection counts as gun 0, as for the option groups, rather than a gun 255.
+        // The item's low byte: a combo with nothing selected gives 0xFF, which names no gun.
         fn.type = KEYFUNC_GUN;
-        fn.param1 = static_cast<uint8_t>(state.gunItem >= 0 ? state.gunItem : 0);
+        fn.param1 = static_cast<uint8_t>(state.gunItem & 0xFF);
         break;
     default:  // pages 0 and 12, or none checked
         fn = entry.defaults;

@@ -133,9 +133,9 @@ std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> EncodeMouseSettingsBlock(
         b[kPolling] = polling;
     }
     if (activeStage < std::min(deviceStageCount, MouseStageRoom(layout))) b[kActiveStage] = activeStage;
-    // Both layouts report the lift-off distance here, so both take it back from here: a change
-    // of it must reach a layout-B mouse too.
-    b[kLod] = static_cast<uint8_t>(system.Lod);
+    // Both layouts report the lift-off distance here; only layout A takes it back here. Layout
+    // B has no written value in this byte: it goes back as the device gave it.
+    if (layout == MouseBlockLayout::A) b[kLod] = static_cast<uint8_t>(system.Lod);
 
     // Enabled flag and resolutions come from the profile, the XY flag from the system values;
     // the stage colours are the device's and stay.

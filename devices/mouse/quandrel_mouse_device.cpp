@@ -497,10 +497,10 @@ void CQuandrelMouseDevice::RestoreDefaultProfile() {
 
 CDuiString CQuandrelMouseDevice::GetProfileName() { return ProfileData.GetProfilePath(); }
 
-void CQuandrelMouseDevice::SaveProfile() {
-    if (!ProfileData.SaveDeviceProfile()) {
-        DebugOut(L"SaveProfile: the profile file " + ProfileData.GetProfilePath() + L" was not written");
-    }
+bool CQuandrelMouseDevice::SaveProfile() {
+    if (ProfileData.SaveDeviceProfile()) return true;
+    DebugOut(L"SaveProfile: the profile file " + ProfileData.GetProfilePath() + L" was not written");
+    return false;
 }
 
 void CQuandrelMouseDevice::SetConfigIndex(int index) {

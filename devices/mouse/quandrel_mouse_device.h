@@ -122,7 +122,8 @@ public:
     int SwitchFunctionTab(int type) override;
     void LoadProfileFiles() override;
     tolv::ui::CDuiString GetProfileName() override;
-    void SaveProfile() override;
+    // The profile document to the current profile file; false, logged, when it was not written.
+    bool SaveProfile() override;
     // The mouse's profile files always use element 0 of "Device".
     void SetConfigIndex(int index) override;
     void SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;

@@ -39,7 +39,9 @@ TEST(MouseSettingsBlock, SystemValuesInEachLayout) {
     LightInfo light{};
     light.speed = 3;
     const std::vector<DpiStage> stages(6, DpiStage{1, 0, 32, 64, 9, 9, 9});
-    const std::vector<uint8_t> imageA(MOUSE_IMAGE_A_SIZE, 0), imageB(MOUSE_IMAGE_B_SIZE, 0);
+    const std::vector<uint8_t> imageA(MOUSE_IMAGE_A_SIZE, 0);
+    std::vector<uint8_t> imageB(MOUSE_IMAGE_B_SIZE, 0);
+    imageB[13] = 7;
 
     const auto a = EncodeMouseSettingsBlock(MouseBlockLayout::A, imageA, light, 1, stages, 6, system, kCodes);
     EXPECT_EQ(a[88], 0x2C);
@@ -55,7 +57,7 @@ TEST(MouseSettingsBlock, SystemValuesInEachLayout) {
     EXPECT_EQ(b[80], 5);
     EXPECT_EQ(b[81], 3) << "layout B stores the option itself";
     EXPECT_EQ(b[3], 6) << "9 - speed";
-    EXPECT_EQ(b[13], 2) << "layout B takes the lift-off distance where it reports it";
+    EXPECT_EQ(b[13], 7) << "layout B reports the lift-off distance here but keeps the device's byte";
     for (size_t at : {10u, 11u, 87u}) EXPECT_EQ(b[at], 3) << "polling rate at " << at;
 
     // And back.

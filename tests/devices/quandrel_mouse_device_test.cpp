@@ -437,8 +437,8 @@ TEST_P(MousePageThreads, ConnectionFillsTheProfileAndAChangeReachesTheBlockByteF
     want[9] = 0;
     want[10] = want[11] = 1;
     want[14 + 9 + 2] = 0x40, want[14 + 9 + 3] = 0x01, want[14 + 9 + 4] = 0x50, want[14 + 9 + 5] = 0x01;
-    want[13] = 3;
     if (Param().layout == MouseBlockLayout::A) {
+        want[13] = 3;  // layout B keeps the device's lift-off byte
         want[96] = 1;
         want[91] = 3;
         std::fill(want.begin() + MOUSE_IMAGE_A_SIZE, want.end(), 0);
@@ -568,6 +568,25 @@ TEST_P(MouseFailureThreads, ErrorStatusesOfTheWrite) {
     state_->ClearRecords();
     EXPECT_EQ(page_->WriteSettings(0, 0, 1, 0, 0, 0), 1);
     EXPECT_EQ(Count(WM_DEVICE_SETTINGS_WRITTEN), 1);
+}
+
+TEST_P(MouseFailureThreads, AProfileThatWasNotSavedIsNotWrittenAndShowsNoTip) {
+    Ready();
+    ASSERT_FALSE(HasFailure());
+    // A folder stands where the profile file goes: it cannot be written.
+    fs::remove(ProfileFile());
+    ASSERT_TRUE(fs::create_directory(ProfileFile()));
+    EXPECT_FALSE(page_->SaveProfile());
+    EXPECT_EQ(page_->CommitSettings(1920, 1080), 0);
+    EXPECT_EQ(Count(WM_DEVICE_SETTINGS_WRITTEN), 0);
+    EXPECT_TRUE(state_->Commands().empty()) << "the device is not written either";
+    EXPECT_EQ(DeviceBlock(0), blockBefore_);
+
+    fs::remove(ProfileFile());
+    EXPECT_TRUE(page_->SaveProfile());
+    EXPECT_EQ(page_->CommitSettings(1920, 1080), 1);
+    EXPECT_EQ(Count(WM_DEVICE_SETTINGS_WRITTEN), 1);
+    EXPECT_EQ(state_->Commands(), WriteSequence());
 }
 
 TEST_P(MouseFailureThreads, ARefreshTheDeviceRefusesChangesNothing) {

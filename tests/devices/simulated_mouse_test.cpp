@@ -79,7 +79,8 @@ TEST_P(SimulatedMouseTest, IdentityKeysAndSettingsReadAndWriteBack) {
               std::vector<uint8_t>(written.begin(), written.end()));
     EXPECT_EQ(memory[14 + 9 + 2], 40);
     EXPECT_EQ(memory[11], 1);
-    EXPECT_EQ(memory[13], 2) << "the lift-off distance in either layout";
+    EXPECT_EQ(memory[13], Layout() == MouseBlockLayout::A ? 2 : block[13])
+        << "layout A takes the lift-off distance back; layout B keeps the device's byte";
     EXPECT_EQ(memory[0], 2) << "block 0 still names the active profile";
     for (const auto& w : state_->Writes()) EXPECT_TRUE(w.insideSession);
 }

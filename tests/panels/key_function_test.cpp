@@ -171,9 +171,9 @@ TEST(KeyFunctionEncode, Pages) {
         {"macro row beyond macro.config keeps the current function", macro(3, 2), current, {1, 1}},
         {"gun item 3", [](KeySetState& s) { s.page = KEYSET_PAGE_GUN; s.gunItem = 3; },
          Fn(0x72, 3, 0, 0, 5)},
-        {"gun without selection is gun 0",
+        {"gun without selection is 0xFF",
          [](KeySetState& s) { s.page = KEYSET_PAGE_GUN; s.gunItem = KEYSET_NONE; },
-         Fn(0x72, 0, 0, 0, 5)},
+         Fn(0x72, 0xFF, 0, 0, 5)},
     };
     for (const EncodeCase& c : cases) {
         KeySetState state = FreshPanel();
