@@ -5,6 +5,7 @@
 //   tolv-devsim [--socket PATH] --command "TEXT"   send one command to a running tolv-devsim
 //
 // Commands: list | plug NAME | unplug NAME | fault NAME none|noanswer|failwrite|late MS | quit
+// A fault replaces the device's previous one.
 #include <signal.h>
 #include <unistd.h>
 
@@ -65,6 +66,7 @@ bool Control(Bus& bus, const std::string& command, std::string& answer) {
         std::string kind;
         in >> kind;
         Faults f;
+        std::string detail;  // the fault as the answer repeats it
         if (kind == "noanswer") {
             f.noAnswer = true;
         } else if (kind == "failwrite") {
@@ -76,12 +78,14 @@ bool Control(Bus& bus, const std::string& command, std::string& answer) {
                 return false;
             }
             f.lateMs = static_cast<uint32_t>(ms);
+            detail = " " + std::to_string(ms);
         } else if (kind != "none") {
             answer = "unknown fault \"" + kind + "\"";
             return false;
         }
+        // A fault replaces the one before: "none" ends every fault.
         device->SetFaults(f);
-        answer = name + ": fault " + kind;
+        answer = name + ": fault " + kind + detail;
         return true;
     }
     answer = "unknown command \"" + command + "\"";

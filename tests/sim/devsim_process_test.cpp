@@ -152,6 +152,12 @@ TEST(DevsimProcessThreads, SecondProcessWritesReadsAndSeesTheDeviceVanish) {
     EXPECT_FALSE(hid::Device::Open(L"sim:vid_1209&pid_7a10#P1", {}, error));
     EXPECT_NE(error.find("unplugged"), std::string::npos) << error;
 
+    // A fault's answer repeats it.
+    ASSERT_TRUE(SendDevsimCommand(socket, "fault probe late 2600", reply)) << reply;
+    EXPECT_EQ(reply, "probe: fault late 2600");
+    ASSERT_TRUE(SendDevsimCommand(socket, "fault probe none", reply)) << reply;
+    EXPECT_EQ(reply, "probe: fault none");
+
     // Plugged back in, the device is new to the handle opened before: it stays dead, and an
     // answer queued before the unplug is not handed out.
     ASSERT_TRUE(SendDevsimCommand(socket, "plug probe", reply)) << reply;
