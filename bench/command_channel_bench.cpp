@@ -1,11 +1,16 @@
 // Exchanges per second through the command channel, against a simulated device in this
 // process and through tolv-devsim's socket, beside a raw write-read round trip over the
-// same transport.
+// same transport. Each transport's raw round trip runs first; the exchange then reports
+// "x_raw", its time per exchange as a multiple of the raw round trip's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <iterator>
 
@@ -46,6 +51,18 @@ struct Rig {
     std::wstring path;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Seconds per raw round trip of each transport, from its last run.
+std::map<bool, double>& RawSeconds() {
+    static std::map<bool, double> seconds;
+    return seconds;
+}
+
+double SecondsPerIteration(Clock::time_point start, const benchmark::State& state) {
+    return std::chrono::duration<double>(Clock::now() - start).count() / std::max<double>(1, state.iterations());
+}
+
 void Exchanges(benchmark::State& state, bool overSocket) {
     Rig rig(overSocket);
     CUsbHidComm comm;
@@ -54,13 +71,18 @@ void Exchanges(benchmark::State& state, bool overSocket) {
     comm.SetLinkMode(LINK_MODE_WIRED);
     const CommandFrame frame = CommandFrame::Build(HID_CMD_READ_BLOCK, 56, 0);
     uint8_t reply[HID_REPORT_SIZE];
+    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         if (comm.Transfer(frame.Bytes().data(), HID_REPORT_SIZE, reply, HID_REPORT_SIZE, nullptr) != 1) {
             state.SkipWithError("exchange failed");
-            break;
+            return;
         }
     }
+    const double seconds = SecondsPerIteration(start, state);
     state.SetItemsProcessed(state.iterations());
+    if (auto raw = RawSeconds().find(overSocket); raw != RawSeconds().end() && raw->second > 0) {
+        state.counters["x_raw"] = seconds / raw->second;
+    }
 }
 
 void RawRoundTrips(benchmark::State& state, bool overSocket) {
@@ -73,13 +95,18 @@ void RawRoundTrips(benchmark::State& state, bool overSocket) {
     }
     const CommandFrame frame = CommandFrame::Build(HID_CMD_READ_BLOCK, 56, 0);
     std::array<uint8_t, HID_REPORT_SIZE> reply{};
+    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
-        device->WriteReport(frame.Bytes(), 1000, nullptr);
+        if (const tolv::hid::IoResult wrote = device->WriteReport(frame.Bytes(), 1000, nullptr); !wrote.ok()) {
+            state.SkipWithError(("write failed: " + wrote.error).c_str());
+            return;
+        }
         if (device->ReadReport(reply, 1000, nullptr).status != tolv::hid::IoStatus::Ok) {
             state.SkipWithError("read failed");
-            break;
+            return;
         }
     }
+    RawSeconds()[overSocket] = SecondsPerIteration(start, state);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -88,9 +115,10 @@ void BM_RawInProcess(benchmark::State& s) { RawRoundTrips(s, false); }
 void BM_TransferDevsim(benchmark::State& s) { Exchanges(s, true); }
 void BM_RawDevsim(benchmark::State& s) { RawRoundTrips(s, true); }
 
-BENCHMARK(BM_TransferInProcess);
+// Each raw round trip before the exchange that is compared with it.
 BENCHMARK(BM_RawInProcess);
-BENCHMARK(BM_TransferDevsim);
+BENCHMARK(BM_TransferInProcess);
 BENCHMARK(BM_RawDevsim);
+BENCHMARK(BM_TransferDevsim);
 
 }  // namespace
