@@ -19,8 +19,6 @@ namespace tolv::sim {
 using hid::IoResult;
 using hid::IoStatus;
 using hid::wire::Frame;
-using hid::wire::FrameReader;
-using hid::wire::FrameWriter;
 using hid::wire::MsgType;
 
 struct DevsimServer::Session {
@@ -45,7 +43,7 @@ Frame Reply(const Frame& request, IoStatus status, std::vector<uint8_t> body) {
 }
 
 Frame ErrorReply(const Frame& request, IoStatus status, const std::string& why) {
-    return Reply(request, status, FrameWriter().Text(why).Take());
+    return Reply(request, status, hid::wire::EncodeText(why));
 }
 
 }  // namespace
@@ -163,7 +161,6 @@ void DevsimServer::Serve(Session& s) {
     };
     Frame request;
     while (hid::wire::ReceiveFrame(s.fd, request)) {
-        FrameReader in(request.body);
         Frame reply;
         std::string doneCommand;  // a control command carried out, for the after-reply hook
         switch (static_cast<MsgType>(request.type)) {
@@ -174,16 +171,13 @@ void DevsimServer::Serve(Session& s) {
                     reply = ErrorReply(request, IoStatus::Failed, error);
                     break;
                 }
-                FrameWriter out;
-                out.U32(static_cast<uint32_t>(paths.size()));
-                for (const auto& p : paths) out.Text(p);
-                reply = Reply(request, IoStatus::Ok, out.Take());
+                reply = Reply(request, IoStatus::Ok, hid::wire::EncodePathList(paths));
                 break;
             }
             case MsgType::Open: {
-                std::string path, error;
-                uint8_t read = 0, write = 0, exclusive = 0;
-                if (!in.Text(path) || !in.U8(read) || !in.U8(write) || !in.U8(exclusive) || !in.AtEnd()) {
+                hid::wire::OpenRequest open;
+                std::string error;
+                if (!hid::wire::DecodeOpenRequest(request.body, open)) {
                     reply = ErrorReply(request, IoStatus::Failed, "sim: malformed open request");
                     break;
                 }
@@ -191,20 +185,15 @@ void DevsimServer::Serve(Session& s) {
                     reply = ErrorReply(request, IoStatus::Failed, "sim: this connection already has a device open");
                     break;
                 }
-                connection = backend_.Open(path, {read != 0, write != 0, exclusive != 0}, error);
+                connection = backend_.Open(open.path, {open.read != 0, open.write != 0, open.exclusive != 0}, error);
                 if (!connection) {
                     reply = ErrorReply(request, IoStatus::Failed, error);
                     break;
                 }
                 const hid::HIDD_ATTRIBUTES a = connection->Attributes();
                 reply = Reply(request, IoStatus::Ok,
-                              FrameWriter()
-                                  .U16(a.VendorID)
-                                  .U16(a.ProductID)
-                                  .U16(a.VersionNumber)
-                                  .U32(connection->CollectionIndex())
-                                  .Bytes(connection->DescriptorBytes())
-                                  .Take());
+                              hid::wire::EncodeOpenAnswer({a.VendorID, a.ProductID, a.VersionNumber,
+                                                           connection->CollectionIndex(), connection->DescriptorBytes()}));
                 if (!send(reply)) return;
                 // From now on the input reports of the collection go to the client as they come.
                 pump = std::thread([&, c = connection.get()] {
@@ -215,7 +204,7 @@ void DevsimServer::Serve(Session& s) {
                         Frame f;
                         if (r.ok()) {
                             f.type = static_cast<uint8_t>(MsgType::Input);
-                            f.body = FrameWriter().Bytes(std::span(buffer).first(r.bytes)).Take();
+                            f.body = hid::wire::EncodeBytes(std::span(buffer).first(r.bytes));
                         } else if (r.status == IoStatus::Disconnected) {
                             f.type = static_cast<uint8_t>(MsgType::Gone);
                         } else {
@@ -227,38 +216,37 @@ void DevsimServer::Serve(Session& s) {
                 continue;
             }
             case MsgType::Write: {
-                uint8_t kind = 0;
-                std::vector<uint8_t> report;
-                if (!in.U8(kind) || kind > static_cast<uint8_t>(hid::WriteKind::Feature) || !in.Bytes(report) ||
-                    !in.AtEnd()) {
+                hid::wire::WriteRequest write;
+                if (!hid::wire::DecodeWriteRequest(request.body, write) ||
+                    write.kind > static_cast<uint8_t>(hid::WriteKind::Feature)) {
                     reply = ErrorReply(request, IoStatus::Failed, "sim: malformed write request");
                 } else if (!connection) {
                     reply = ErrorReply(request, IoStatus::Failed, "sim: no device open");
                 } else {
                     // A device that does not answer is given up on as a host would give up a
                     // transfer; stopping the server ends the wait too.
-                    const IoResult r =
-                        connection->Write(static_cast<hid::WriteKind>(kind), report, hid::kControlTimeoutMs, &s.stop);
+                    const IoResult r = connection->Write(static_cast<hid::WriteKind>(write.kind), write.report,
+                                                         hid::kControlTimeoutMs, &s.stop);
                     reply = ErrorReply(request, r.status, r.error);
                 }
                 break;
             }
             case MsgType::GetFeature: {
                 std::vector<uint8_t> buffer;
-                if (!in.Bytes(buffer) || !in.AtEnd() || buffer.empty()) {
+                if (!hid::wire::DecodeBytes(request.body, buffer) || buffer.empty()) {
                     reply = ErrorReply(request, IoStatus::Failed, "sim: malformed feature request");
                 } else if (!connection) {
                     reply = ErrorReply(request, IoStatus::Failed, "sim: no device open");
                 } else {
                     const IoResult r = connection->GetFeature(buffer, hid::kControlTimeoutMs, &s.stop);
-                    reply = r.ok() ? Reply(request, IoStatus::Ok, FrameWriter().Bytes(buffer).Take())
+                    reply = r.ok() ? Reply(request, IoStatus::Ok, hid::wire::EncodeBytes(buffer))
                                    : ErrorReply(request, r.status, r.error);
                 }
                 break;
             }
             case MsgType::Control: {
                 std::string command, answer;
-                if (!in.Text(command) || !in.AtEnd()) {
+                if (!hid::wire::DecodeText(request.body, command)) {
                     reply = ErrorReply(request, IoStatus::Failed, "malformed control request");
                     break;
                 }
@@ -284,10 +272,10 @@ bool SendDevsimCommand(const std::string& socketPath, const std::string& command
     Frame request;
     request.type = static_cast<uint8_t>(MsgType::Control);
     request.sequence = 1;
-    request.body = FrameWriter().Text(command).Take();
+    request.body = hid::wire::EncodeText(command);
     Frame reply;
     const bool exchanged = hid::wire::SendFrame(fd, request) && hid::wire::ReceiveFrame(fd, reply) &&
-                           reply.IsReplyTo(MsgType::Control) && FrameReader(reply.body).Text(answer);
+                           reply.IsReplyTo(MsgType::Control) && hid::wire::DecodeText(reply.body, answer);
     ::close(fd);
     if (!exchanged) {
         answer = "no valid answer from tolv-devsim at " + socketPath;

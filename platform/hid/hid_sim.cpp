@@ -20,8 +20,6 @@ namespace tolv::hid {
 namespace {
 
 using wire::Frame;
-using wire::FrameReader;
-using wire::FrameWriter;
 using wire::MsgType;
 
 // Listing and opening wait this long for tolv-devsim.
@@ -119,19 +117,18 @@ public:
 
     IoResult Write(WriteKind kind, std::span<const uint8_t> report, uint32_t timeoutMs, Event* abort) override {
         Frame reply;
-        IoResult r = Request(MsgType::Write, FrameWriter().U8(static_cast<uint8_t>(kind)).Bytes(report).Take(), timeoutMs,
-                             abort, reply);
+        const wire::WriteRequest request{static_cast<uint8_t>(kind), {report.begin(), report.end()}};
+        IoResult r = Request(MsgType::Write, wire::EncodeWriteRequest(request), timeoutMs, abort, reply);
         if (r.ok()) r.bytes = report.size();
         return r;
     }
 
     IoResult GetFeature(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* abort) override {
         Frame reply;
-        IoResult r = Request(MsgType::GetFeature, FrameWriter().Bytes(buffer).Take(), timeoutMs, abort, reply);
+        IoResult r = Request(MsgType::GetFeature, wire::EncodeBytes(buffer), timeoutMs, abort, reply);
         if (!r.ok()) return r;
         std::vector<uint8_t> answer;
-        FrameReader in(reply.body);
-        if (!in.Bytes(answer) || answer.size() != buffer.size()) {
+        if (!wire::DecodeBytes(reply.body, answer) || answer.size() != buffer.size()) {
             return {IoStatus::Failed, 0, "sim: feature answer of the wrong length"};
         }
         std::copy(answer.begin(), answer.end(), buffer.begin());
@@ -180,7 +177,7 @@ private:
         const auto status = static_cast<IoStatus>(reply.status);
         if (status != IoStatus::Ok) {
             std::string why;
-            FrameReader(reply.body).Text(why);
+            wire::DecodeText(reply.body, why);
             return {status, 0, why.empty() ? "sim: refused" : why};
         }
         return {IoStatus::Ok, 0, {}};
@@ -192,7 +189,7 @@ private:
             std::lock_guard lock(mutex_);
             if (frame.type == static_cast<uint8_t>(MsgType::Input)) {
                 std::vector<uint8_t> report;
-                if (!FrameReader(frame.body).Bytes(report)) continue;
+                if (!wire::DecodeBytes(frame.body, report)) continue;
                 if (queue_.size() >= kInputQueueDepth) queue_.pop_front();
                 queue_.push_back(std::move(report));
                 dataEvent_.Set();
@@ -249,15 +246,7 @@ public:
         bool ok = Exchange(fd, MsgType::Enumerate, {}, reply, error);
         ::close(fd);
         if (!ok) return false;
-        FrameReader in(reply.body);
-        uint32_t count = 0;
-        ok = in.U32(count);
-        for (uint32_t i = 0; ok && i < count; ++i) {
-            std::string path;
-            ok = in.Text(path);
-            if (ok) paths.push_back(std::move(path));
-        }
-        if (!ok || !in.AtEnd()) {
+        if (!wire::DecodePathList(reply.body, paths)) {
             paths.clear();
             error = "sim: malformed listing from tolv-devsim";
             return false;
@@ -270,34 +259,32 @@ public:
         const int fd = Connect(error, absent);
         if (fd < 0) return nullptr;
         Frame reply;
-        const auto body =
-            FrameWriter().Text(path).U8(flags.read).U8(flags.write).U8(flags.exclusive).Take();
-        if (!Exchange(fd, MsgType::Open, body, reply, error)) {
+        const wire::OpenRequest request{path, flags.read, flags.write, flags.exclusive};
+        if (!Exchange(fd, MsgType::Open, wire::EncodeOpenRequest(request), reply, error)) {
             ::close(fd);
             return nullptr;
         }
-        FrameReader in(reply.body);
         if (reply.status != static_cast<uint8_t>(IoStatus::Ok)) {
-            in.Text(error);
-            if (error.empty()) error = "sim: cannot open " + path;
+            if (!wire::DecodeText(reply.body, error) || error.empty()) error = "sim: cannot open " + path;
             ::close(fd);
             return nullptr;
         }
-        HIDD_ATTRIBUTES attributes;
-        uint32_t collection = 0;
-        std::vector<uint8_t> descriptor;
+        wire::OpenAnswer answer;
         ReportDescriptor parsed;
         std::string parseError;
-        if (!in.U16(attributes.VendorID) || !in.U16(attributes.ProductID) || !in.U16(attributes.VersionNumber) ||
-            !in.U32(collection) || !in.Bytes(descriptor) || !in.AtEnd()) {
+        if (!wire::DecodeOpenAnswer(reply.body, answer)) {
             error = "sim: malformed open reply for " + path;
-        } else if (!ParseReportDescriptor(descriptor, parsed, parseError)) {
+        } else if (!ParseReportDescriptor(answer.descriptor, parsed, parseError)) {
             error = "sim: " + path + ": " + parseError;
-        } else if (collection >= parsed.collections.size()) {
-            error = "sim: " + path + ": no top-level collection " + std::to_string(collection);
+        } else if (answer.collection >= parsed.collections.size()) {
+            error = "sim: " + path + ": no top-level collection " + std::to_string(answer.collection);
         } else {
-            return std::make_unique<SocketConnection>(fd, attributes, std::move(descriptor), collection,
-                                                      parsed.collections[collection]);
+            HIDD_ATTRIBUTES attributes;
+            attributes.VendorID = answer.vendorId;
+            attributes.ProductID = answer.productId;
+            attributes.VersionNumber = answer.version;
+            return std::make_unique<SocketConnection>(fd, attributes, std::move(answer.descriptor), answer.collection,
+                                                      parsed.collections[answer.collection]);
         }
         ::close(fd);
         return nullptr;

@@ -108,6 +108,68 @@ bool FrameReader::Bytes(std::vector<uint8_t>& v) {
     return true;
 }
 
+std::vector<uint8_t> EncodePathList(const std::vector<std::string>& paths) {
+    FrameWriter out;
+    out.U32(static_cast<uint32_t>(paths.size()));
+    for (const auto& p : paths) out.Text(p);
+    return out.Take();
+}
+
+bool DecodePathList(std::span<const uint8_t> body, std::vector<std::string>& paths) {
+    paths.clear();
+    FrameReader in(body);
+    uint32_t count = 0;
+    if (!in.U32(count)) return false;
+    // Each path takes at least its length field: a count the body cannot hold is a lie.
+    if (count > body.size() / 4) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string path;
+        if (!in.Text(path)) return false;
+        paths.push_back(std::move(path));
+    }
+    return in.AtEnd();
+}
+
+std::vector<uint8_t> EncodeOpenRequest(const OpenRequest& r) {
+    return FrameWriter().Text(r.path).U8(r.read).U8(r.write).U8(r.exclusive).Take();
+}
+
+bool DecodeOpenRequest(std::span<const uint8_t> body, OpenRequest& r) {
+    FrameReader in(body);
+    return in.Text(r.path) && in.U8(r.read) && in.U8(r.write) && in.U8(r.exclusive) && in.AtEnd();
+}
+
+std::vector<uint8_t> EncodeOpenAnswer(const OpenAnswer& a) {
+    return FrameWriter().U16(a.vendorId).U16(a.productId).U16(a.version).U32(a.collection).Bytes(a.descriptor).Take();
+}
+
+bool DecodeOpenAnswer(std::span<const uint8_t> body, OpenAnswer& a) {
+    FrameReader in(body);
+    return in.U16(a.vendorId) && in.U16(a.productId) && in.U16(a.version) && in.U32(a.collection) &&
+           in.Bytes(a.descriptor) && in.AtEnd();
+}
+
+std::vector<uint8_t> EncodeWriteRequest(const WriteRequest& r) { return FrameWriter().U8(r.kind).Bytes(r.report).Take(); }
+
+bool DecodeWriteRequest(std::span<const uint8_t> body, WriteRequest& r) {
+    FrameReader in(body);
+    return in.U8(r.kind) && in.Bytes(r.report) && in.AtEnd();
+}
+
+std::vector<uint8_t> EncodeBytes(std::span<const uint8_t> bytes) { return FrameWriter().Bytes(bytes).Take(); }
+
+bool DecodeBytes(std::span<const uint8_t> body, std::vector<uint8_t>& bytes) {
+    FrameReader in(body);
+    return in.Bytes(bytes) && in.AtEnd();
+}
+
+std::vector<uint8_t> EncodeText(std::string_view text) { return FrameWriter().Text(text).Take(); }
+
+bool DecodeText(std::span<const uint8_t> body, std::string& text) {
+    FrameReader in(body);
+    return in.Text(text) && in.AtEnd();
+}
+
 std::vector<uint8_t> EncodeFrame(const Frame& frame) {
     std::vector<uint8_t> out;
     out.reserve(kHeaderSize + frame.body.size());

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/hid/hid_types.h"
@@ -72,6 +73,40 @@ private:
     size_t pos_ = 0;
     bool ok_ = true;
 };
+
+// The bodies of the messages, each written and read here only. A body is read whole: a field
+// missing or bytes left over make it malformed.
+struct OpenRequest {
+    std::string path;
+    uint8_t read = 1, write = 1, exclusive = 0;
+    bool operator==(const OpenRequest&) const = default;
+};
+struct OpenAnswer {
+    uint16_t vendorId = 0, productId = 0, version = 0;
+    uint32_t collection = 0;  // which top-level collection of the descriptor the path is
+    std::vector<uint8_t> descriptor;
+    bool operator==(const OpenAnswer&) const = default;
+};
+struct WriteRequest {
+    uint8_t kind = 0;  // WriteKind
+    std::vector<uint8_t> report;
+    bool operator==(const WriteRequest&) const = default;
+};
+
+std::vector<uint8_t> EncodePathList(const std::vector<std::string>& paths);  // Enumerate's answer
+bool DecodePathList(std::span<const uint8_t> body, std::vector<std::string>& paths);
+std::vector<uint8_t> EncodeOpenRequest(const OpenRequest& request);
+bool DecodeOpenRequest(std::span<const uint8_t> body, OpenRequest& request);
+std::vector<uint8_t> EncodeOpenAnswer(const OpenAnswer& answer);
+bool DecodeOpenAnswer(std::span<const uint8_t> body, OpenAnswer& answer);
+std::vector<uint8_t> EncodeWriteRequest(const WriteRequest& request);
+bool DecodeWriteRequest(std::span<const uint8_t> body, WriteRequest& request);
+// One byte string: a feature request and its answer, an input report.
+std::vector<uint8_t> EncodeBytes(std::span<const uint8_t> bytes);
+bool DecodeBytes(std::span<const uint8_t> body, std::vector<uint8_t>& bytes);
+// One text: a control command and its answer, the reason of a refusal.
+std::vector<uint8_t> EncodeText(std::string_view text);
+bool DecodeText(std::span<const uint8_t> body, std::string& text);
 
 std::vector<uint8_t> EncodeFrame(const Frame& frame);
 // Header fields from 12 bytes; false when the body length is above the limit.
