@@ -157,10 +157,10 @@ protected:
     std::shared_ptr<sim::SimDevice> AddLike(const std::string& of, const std::string& name, const std::string& model) {
         for (const sim::DeviceEntry& e : entries_) {
             if (e.setup.name != of) continue;
-            sim::DeviceSpec setup = e.setup;
+            sim::DeviceSetup setup = e.setup;
             setup.name = name;
             setup.serial = name;
-            for (sim::InterfaceSpec& i : setup.interfaces) {
+            for (sim::InterfaceSetup& i : setup.interfaces) {
                 if (i.model != "silent" && !model.empty()) i.model = model;
             }
             std::string error;

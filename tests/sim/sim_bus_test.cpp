@@ -293,7 +293,8 @@ TEST(DeviceFile, ModelsWithAnArgument) {
     auto* firmware = dynamic_cast<CommandSetFirmware*>(mouse.get());
     ASSERT_TRUE(firmware);
     const CommandFrame ask = CommandFrame::Build(HID_CMD_READ_DEVICE_ID, 6, 0);
-    const auto replies = firmware->State().Answer(ask.Bytes());
+    std::vector<std::vector<uint8_t>> replies;
+    ASSERT_TRUE(firmware->State().Answer(ask.Bytes(), replies));
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].at(CommandFrame::kData + 3), 9);
 }
