@@ -75,8 +75,8 @@ bool CfuFirmware::SwapPending() const {
     return swapPending_;
 }
 
-void CfuFirmware::OnOutputReport(DevicePort& port, std::span<const uint8_t> report) {
-    if (report.empty()) return;
+bool CfuFirmware::OnOutputReport(DevicePort& port, std::span<const uint8_t> report) {
+    if (report.empty()) return true;
     // The offer and the content travel in output reports of their own ids; each carries at
     // least the protocol's bytes or it is not answered, as a firmware drops a runt report.
     if (report[0] == CFU_REPORT_OFFER && report.size() >= 17) {
@@ -84,6 +84,7 @@ void CfuFirmware::OnOutputReport(DevicePort& port, std::span<const uint8_t> repo
     } else if (report[0] == CFU_REPORT_CONTENT && report.size() >= 61) {
         HandleContent(port, report.subspan(1, 60));
     }
+    return true;
 }
 
 void CfuFirmware::HandleOffer(DevicePort& port, std::span<const uint8_t> offer) {

@@ -79,7 +79,7 @@ public:
     // One component: id 0, version 0x01000010, bank 0.
     CfuFirmware();
 
-    void OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
+    bool OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
     bool OnSetFeature(DevicePort& port, std::span<const uint8_t> report) override;
     bool OnGetFeature(DevicePort& port, std::span<uint8_t> reply) override;
     // A power cycle applies an image that waits for its swap and ends a transfer.

@@ -37,7 +37,7 @@ inline std::shared_ptr<sim::SimDevice> AddCfu(sim::Bus& bus, const std::string& 
                                               uint16_t productId = 0xC0F0) {
     std::vector<sim::DeviceEntry> entries = CfuDeviceEntries();
     if (entries.empty()) return nullptr;
-    sim::DeviceSpec setup = entries.front().setup;
+    sim::DeviceSetup setup = entries.front().setup;
     setup.name = name;
     setup.serial = name;
     setup.productId = productId;

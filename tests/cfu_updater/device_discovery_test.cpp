@@ -88,7 +88,7 @@ protected:
     void SetUp() override {
         cfu = cfutest::AddCfu(bus, "cfu", 0xC0F0);
         other = cfutest::AddCfu(bus, "other", 0xC0F1);
-        sim::DeviceSpec setup = simtest::Device("noversion", 0xC0F2, {{1, hidtest::Hex(kNoVersionCfu), "silent"}});
+        sim::DeviceSetup setup = simtest::Device("noversion", 0xC0F2, {{1, hidtest::Hex(kNoVersionCfu), "silent"}});
         std::string error;
         noVersion = bus.Add(std::move(setup), cfutest::Models(), true, error);
         ASSERT_TRUE(cfu && other && noVersion) << error;
