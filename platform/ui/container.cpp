@@ -183,6 +183,8 @@ void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bo
 
 CControlUI* CContainerUI::FindControlAt(POINT pt) {
     if (!IsVisible() || !m_rcItem.Contains(pt)) return nullptr;
+    // A disabled container takes the pointer itself: nothing inside it is reached.
+    if (!IsEnabled()) return m_bMouseEnabled ? this : nullptr;
     if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) {
         if (CControlUI* bar = m_pVerticalScrollBar->FindControlAt(pt)) return bar;
     }
@@ -220,11 +222,23 @@ int CContainerUI::ScrollBarWidth() const {
 
 bool CContainerUI::IsScrollBarShown() const { return m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible(); }
 
+RECT CContainerUI::ScrollBarRect() const {
+    // Inside the insets and never over the container's border.
+    const RECT inset = GetInset();
+    const int border = m_dwBorderColor != 0 ? Scale(m_nBorderSize) : 0;
+    const int right = m_rcItem.right - std::max(inset.right, border);
+    RECT rc = {std::max(m_rcItem.left, right - ScrollBarWidth()), m_rcItem.top + std::max(inset.top, border), right,
+               m_rcItem.bottom - std::max(inset.bottom, border)};
+    if (rc.right < rc.left) rc.right = rc.left;
+    if (rc.bottom < rc.top) rc.bottom = rc.top;
+    return rc;
+}
+
 RECT CContainerUI::ContentRect() const {
     const RECT inset = GetInset();
-    const int bar = IsScrollBarShown() ? ScrollBarWidth() : 0;
-    RECT rc = {m_rcItem.left + inset.left, m_rcItem.top + inset.top, m_rcItem.right - inset.right - bar,
+    RECT rc = {m_rcItem.left + inset.left, m_rcItem.top + inset.top, m_rcItem.right - inset.right,
                m_rcItem.bottom - inset.bottom};
+    if (IsScrollBarShown()) rc.right = std::min(rc.right, ScrollBarRect().left);
     if (rc.right < rc.left) rc.right = rc.left;
     if (rc.bottom < rc.top) rc.bottom = rc.top;
     return rc;
@@ -242,10 +256,8 @@ void CContainerUI::LayoutScrollBar(int contentHeight) {
     if (!m_pVerticalScrollBar) return;
     const RECT content = ContentRect();
     m_pVerticalScrollBar->SetScrollRange(std::max(0, contentHeight - content.Height()));
-    const int width = ScrollBarWidth();
     m_pVerticalScrollBar->SetInternVisible(IsVisible() && m_pVerticalScrollBar->GetScrollRange() > 0);
-    m_pVerticalScrollBar->SetPos({std::max(m_rcItem.left, m_rcItem.right - width), m_rcItem.top, m_rcItem.right,
-                                  m_rcItem.bottom});
+    m_pVerticalScrollBar->SetPos(ScrollBarRect());
 }
 
 void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
@@ -265,7 +277,7 @@ void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
 }
 
 void CContainerUI::DoEvent(TEventUI& event) {
-    if (event.Type == UIEVENT_SCROLLWHEEL && m_pVerticalScrollBar && GetScrollRange().cy > 0) {
+    if (event.Type == UIEVENT_SCROLLWHEEL && m_pVerticalScrollBar && GetScrollRange().cy > 0 && IsEnabled()) {
         const auto delta = static_cast<int16_t>((event.wParam >> 16) & 0xFFFF);
         if (delta > 0) LineUp();
         else LineDown();
@@ -278,10 +290,26 @@ bool CContainerUI::DoPaint(IRenderEngine& render, const RECT& rcPaint) {
     RECT rc;
     if (!IntersectRect(rc, rcPaint, m_rcItem)) return true;
     CControlUI::DoPaint(render, rcPaint);
+    // Children stay inside the container: laid-out ones inside its content (a scrolled row
+    // does not cover the header above or the border), floating ones inside the whole item.
+    CClipGuard itemClip(render, rc);
+    RECT content;
+    const bool hasContent = IntersectRect(content, rc, ContentRect());
+    bool contentClipped = false;
     for (CControlUI* item : m_items) {
+        if (!item->IsVisible()) continue;
+        const bool inFlow = !item->IsFloat();
+        if (inFlow && !hasContent) continue;
+        if (inFlow != contentClipped) {
+            if (contentClipped) render.PopClip();
+            else render.PushClip(content);
+            contentClipped = inFlow;
+        }
+        const RECT& area = inFlow ? content : rc;
         RECT child;
-        if (item->IsVisible() && IntersectRect(child, rc, item->GetPos())) item->DoPaint(render, rc);
+        if (IntersectRect(child, area, item->GetPos())) item->DoPaint(render, area);
     }
+    if (contentClipped) render.PopClip();
     if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) m_pVerticalScrollBar->DoPaint(render, rc);
     return true;
 }

@@ -64,6 +64,8 @@ public:
 protected:
     // The rectangle children are laid out in: the item less insets and the shown scroll bar.
     RECT ContentRect() const;
+    // Where the vertical scroll bar goes: at the right, inside the insets and the border.
+    RECT ScrollBarRect() const;
     int ScrollBarWidth() const;
     bool IsScrollBarShown() const;
     void SetFloatPos(CControlUI* child);

@@ -67,8 +67,11 @@ void CControlUI::SetInternVisible(bool visible) {
 
 void CControlUI::SetEnabled(bool enable) {
     if (m_bEnabled == enable) return;
+    // What it holds loses the hover while still enabled (so "msleave" still reports it), then
+    // the focus and the press once disabled (so a release does nothing).
+    if (!enable && m_pManager) m_pManager->LeaveHover(this);
     m_bEnabled = enable;
-    if (!enable && m_pManager && m_pManager->GetFocus() == this) m_pManager->SetFocus(nullptr);
+    if (!enable && m_pManager) m_pManager->ControlDisabled(this);
     Invalidate();
 }
 
@@ -78,7 +81,9 @@ void CControlUI::SetFocus() {
 
 int CControlUI::Scale(int v) const { return m_pManager ? m_pManager->GetDPIObj()->Scale(v) : v; }
 
-int CControlUI::ClampDim(int v) { return std::clamp(v, -kMaxSkinDimension, kMaxSkinDimension); }
+int CControlUI::ClampDim(long long v, int lowest) {
+    return static_cast<int>(std::clamp<long long>(v, lowest, kMaxSkinDimension));
+}
 
 void CControlUI::SetPos(RECT rc, bool) {
     if (rc.right < rc.left) rc.right = rc.left;
@@ -185,8 +190,9 @@ void CControlUI::SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue)
     else if (is(L"pos")) {
         const RECT rc = ParseRect(pstrValue);
         SetFixedXY({rc.left, rc.top});
-        SetFixedWidth(rc.right - rc.left);
-        SetFixedHeight(rc.bottom - rc.top);
+        // Any four ints: the sizes are taken wide, then cut like every other dimension.
+        SetFixedWidth(ClampDim(static_cast<long long>(rc.right) - rc.left, 0));
+        SetFixedHeight(ClampDim(static_cast<long long>(rc.bottom) - rc.top, 0));
     } else if (is(L"bkcolor")) {
         if (ParseColor(value, color)) SetBkColor(color);
     } else if (is(L"disabledbkcolor")) {
@@ -313,7 +319,7 @@ bool CControlUI::DoPaint(IRenderEngine& render, const RECT& rcPaint) {
 }
 
 void CControlUI::PaintBkColor(IRenderEngine& render) {
-    const DWORD color = (!m_bEnabled && m_dwDisabledBkColor != 0) ? m_dwDisabledBkColor : m_dwBackColor;
+    const DWORD color = (!IsEnabled() && m_dwDisabledBkColor != 0) ? m_dwDisabledBkColor : m_dwBackColor;
     if (color == 0) return;
     const SIZE round = GetBorderRound();
     if (round.cx > 0 && round.cy > 0) render.FillRoundRect(m_rcItem, round, color);
@@ -351,9 +357,12 @@ bool CControlUI::DrawImage(IRenderEngine& render, const CDuiString& image, const
     if (d.left != 0 || d.top != 0 || d.right != 0 || d.bottom != 0) {
         RECT scaled = d;
         m_pManager->GetDPIObj()->Scale(&scaled);
-        info.rcDest = {m_rcItem.left + scaled.left, m_rcItem.top + scaled.top,
-                       std::min(m_rcItem.left + scaled.right, m_rcItem.right),
-                       std::min(m_rcItem.top + scaled.bottom, m_rcItem.bottom)};
+        // A description's numbers are any ints: placed wide, kept to coordinates that add up.
+        auto at = [](int origin, int offset, int hi) {
+            return static_cast<int>(std::clamp<long long>(static_cast<long long>(origin) + offset, -(1 << 30), hi));
+        };
+        info.rcDest = {at(m_rcItem.left, scaled.left, 1 << 30), at(m_rcItem.top, scaled.top, 1 << 30),
+                       at(m_rcItem.left, scaled.right, m_rcItem.right), at(m_rcItem.top, scaled.bottom, m_rcItem.bottom)};
     } else {
         info.rcDest = m_rcItem;
     }

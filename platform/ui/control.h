@@ -62,7 +62,11 @@ public:
     virtual void SetVisible(bool visible = true);
     // Visibility given by an ancestor (a hidden container hides its children).
     virtual void SetInternVisible(bool visible = true);
-    virtual bool IsEnabled() const { return m_bEnabled; }
+    // Enabled in itself and in every container around it: a disabled container disables
+    // what it holds, for input and for painting.
+    virtual bool IsEnabled() const { return m_bEnabled && (!m_pParent || m_pParent->IsEnabled()); }
+    // The control's own flag, whatever its containers say.
+    bool IsSelfEnabled() const { return m_bEnabled; }
     virtual void SetEnabled(bool enable = true);
     bool IsFocused() const { return m_bFocused; }
     virtual void SetFocus();
@@ -159,8 +163,9 @@ protected:
     // Sends a notification from this control through its paint manager.
     void Notify(const wchar_t* type, WParam wParam = 0, LParam lParam = 0);
     int Scale(int v) const;
-    // Sets a fixed number and marks the layout stale.
-    static int ClampDim(int v);
+    // A skin number cut to [lowest, kMaxSkinDimension]; wide, so that a difference of two
+    // ints cannot overflow on the way.
+    static int ClampDim(long long v, int lowest = -kMaxSkinDimension);
 
     CPaintManagerUI* m_pManager = nullptr;
     CControlUI* m_pParent = nullptr;
@@ -195,6 +200,14 @@ protected:
     CDuiString m_sForeImage;
     TimerOwner m_timerOwner = 0;
 };
+
+// Whether control is root or lies inside it (its own parts, such as a scroll bar, included).
+inline bool IsInsideControl(const CControlUI* control, const CControlUI* root) {
+    for (const CControlUI* c = control; c; c = c->GetParent()) {
+        if (c == root) return true;
+    }
+    return false;
+}
 
 // The first descendant of root (root itself excluded) with that name; null for an empty name
 // or when there is none.

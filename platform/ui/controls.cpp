@@ -160,11 +160,10 @@ void CButtonUI::DoEvent(TEventUI& event) {
         }
         break;  // the base sends "msenter"
     case UIEVENT_MOUSELEAVE:
-        if (IsEnabled()) {
-            m_uButtonState &= ~UISTATE_HOT;
-            Invalidate();
-        }
-        break;
+        // Also when disabled meanwhile (with its container): enabled again, it is not hot.
+        m_uButtonState &= ~UISTATE_HOT;
+        Invalidate();
+        break;  // the base sends "msleave"
     case UIEVENT_KEYDOWN:
         if (IsEnabled() && (event.chKey == VK_RETURN || event.chKey == L' ')) {
             Activate();
@@ -619,26 +618,39 @@ void CSliderUI::SetThumbSize(SIZE sz) {
 }
 
 RECT CSliderUI::GetThumbRect() const {
-    const RECT fill = FilledRect();
+    // The thumb's centre travels from half a thumb inside one end to half a thumb inside the
+    // other, so the thumb stays whole inside the control at every value.
     const int tw = Scale(m_szThumb.cx);
     const int th = Scale(m_szThumb.cy);
+    const long long range = static_cast<long long>(m_nMax) - m_nMin;
+    const long long part = range > 0 ? static_cast<long long>(m_nValue) - m_nMin : 0;
+    auto along = [&](int lo, int hi, int size) {
+        const long long travel = std::max<long long>(0, static_cast<long long>(hi) - lo - size);
+        return static_cast<int>(lo + (range > 0 ? part * travel / range : 0));
+    };
     if (m_bHorizontal) {
-        const int cx = fill.right;
-        const int cy = (m_rcItem.top + m_rcItem.bottom) / 2;
-        return {cx - tw / 2, cy - th / 2, cx - tw / 2 + tw, cy - th / 2 + th};
+        const int left = along(m_rcItem.left, m_rcItem.right, tw);
+        const int top = (m_rcItem.top + m_rcItem.bottom) / 2 - th / 2;
+        return {left, top, left + tw, top + th};
     }
-    const int cy = fill.top;
-    const int cx = (m_rcItem.left + m_rcItem.right) / 2;
-    return {cx - tw / 2, cy - th / 2, cx - tw / 2 + tw, cy - th / 2 + th};
+    // Vertical sliders grow upwards: the minimum at the bottom.
+    const int top = m_rcItem.bottom - th - (along(m_rcItem.top, m_rcItem.bottom, th) - m_rcItem.top);
+    const int left = (m_rcItem.left + m_rcItem.right) / 2 - tw / 2;
+    return {left, top, left + tw, top + th};
 }
 
 int CSliderUI::ValueAt(POINT pt) const {
     const long long range = static_cast<long long>(m_nMax) - m_nMin;
+    // The pointer stands for the thumb's centre: half a thumb inside each end are the minimum
+    // and the maximum.
+    const int thumb = m_bHorizontal ? Scale(m_szThumb.cx) : Scale(m_szThumb.cy);
     const int length = m_bHorizontal ? m_rcItem.Width() : m_rcItem.Height();
-    // The first pixel is the minimum, the last the maximum.
-    if (range <= 0 || length <= 1) return m_nMin;
-    const long long offset = m_bHorizontal ? pt.x - m_rcItem.left : m_rcItem.bottom - 1 - pt.y;
-    const long long v = m_nMin + (offset * range + (length - 1) / 2) / (length - 1);
+    const bool room = length - thumb > 1;
+    const int travel = room ? length - thumb : length - 1;
+    if (range <= 0 || travel <= 0) return m_nMin;
+    const long long offset = m_bHorizontal ? static_cast<long long>(pt.x) - m_rcItem.left - (room ? thumb / 2 : 0)
+                                           : static_cast<long long>(m_rcItem.bottom) - pt.y - (room ? thumb - thumb / 2 : 1);
+    const long long v = m_nMin + (offset * range + (offset >= 0 ? travel / 2 : -(travel / 2))) / travel;
     return static_cast<int>(std::clamp<long long>(v, m_nMin, m_nMax));
 }
 
@@ -656,7 +668,7 @@ void CSliderUI::DoEvent(TEventUI& event) {
         }
         return;
     case UIEVENT_MOUSEMOVE:
-        if (m_uButtonState & UISTATE_CAPTURED) {
+        if ((m_uButtonState & UISTATE_CAPTURED) && IsEnabled()) {
             const int v = ValueAt(event.ptMouse);
             if (v != m_nValue) {
                 SetValue(v);
@@ -667,6 +679,8 @@ void CSliderUI::DoEvent(TEventUI& event) {
     case UIEVENT_BUTTONUP:
         if (m_uButtonState & UISTATE_CAPTURED) {
             m_uButtonState &= ~UISTATE_CAPTURED;
+            Invalidate();
+            if (!IsEnabled()) return;
             SetValue(ValueAt(event.ptMouse));
             Notify(L"valuechanged");
         }

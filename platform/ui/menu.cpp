@@ -94,11 +94,16 @@ void CMenuElementUI::DoEvent(TEventUI& event) {
 
 bool CMenuElementUI::DoPaint(IRenderEngine& render, const RECT& rcPaint) {
     CListContainerElementUI::DoPaint(render, rcPaint);
-    const CDuiString text = GetText();
-    if (!text.empty()) {
-        const TFontInfo font = m_pManager ? m_pManager->GetFontInfo(-1) : TFontInfo{};
-        render.DrawText(m_rcItem, text, 0xFF000000, font, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    const TFontInfo font = m_pManager ? m_pManager->GetFontInfo(-1) : TFontInfo{};
+    const DWORD color = IsEnabled() ? 0xFF000000 : 0xFF8A93A0;
+    if (m_bChecked) {
+        // The check mark in a square at the item's left, clear of the centred text.
+        const int side = std::min(m_rcItem.Height(), Scale(24));
+        const RECT mark{m_rcItem.left + Scale(4), m_rcItem.top, m_rcItem.left + Scale(4) + side, m_rcItem.bottom};
+        render.DrawText(mark, kCheckMark, color, font, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     }
+    const CDuiString text = GetText();
+    if (!text.empty()) render.DrawText(m_rcItem, text, color, font, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     return true;
 }
 

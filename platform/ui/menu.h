@@ -35,6 +35,8 @@ public:
 
 class CMenuElementUI : public CListContainerElementUI {
 public:
+    // What a checked item shows at its left.
+    static constexpr const wchar_t* kCheckMark = L"\u2713";
     CMenuElementUI();
     CDuiString GetClass() const override;
     void* GetInterface(const wchar_t* pstrName) override;

@@ -1,6 +1,8 @@
 #include "platform/ui/paint_manager.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/base/clock.h"
@@ -58,11 +60,20 @@ std::optional<TImageInfo> ReadPngSize(const CDuiString& path) {
 
 // ---- DPI ----
 
-void CDPI::SetScale(int dpi) { m_nDPI = std::clamp(dpi, 24, 960); }
-int CDPI::Scale(int v) const { return m_nDPI == 96 ? v : static_cast<int>(static_cast<long long>(v) * m_nDPI / 96); }
-int CDPI::ScaleBack(int v) const {
-    return m_nDPI == 96 ? v : static_cast<int>(static_cast<long long>(v) * 96 / m_nDPI);
+int MulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0) return -1;
+    const long long product = static_cast<long long>(number) * numerator;
+    const long long half = std::llabs(static_cast<long long>(denominator)) / 2;
+    // Half away from zero: the rounding moves with the sign of the true quotient.
+    const bool negative = (product < 0) != (denominator < 0);
+    const long long q = (product + (negative ? -half : half)) / denominator;
+    return static_cast<int>(std::clamp<long long>(q, INT_MIN, INT_MAX));
 }
+
+void CDPI::SetScale(int dpi) { m_nDPI = std::clamp(dpi, 24, 960); }
+int CDPI::GetScale() const { return MulDiv(m_nDPI, 100, 96); }
+int CDPI::Scale(int v) const { return m_nDPI == 96 ? v : MulDiv(v, m_nDPI, 96); }
+int CDPI::ScaleBack(int v) const { return m_nDPI == 96 ? v : MulDiv(v, 96, m_nDPI); }
 void CDPI::Scale(RECT* rc) const {
     rc->left = Scale(rc->left), rc->top = Scale(rc->top), rc->right = Scale(rc->right), rc->bottom = Scale(rc->bottom);
 }
@@ -183,10 +194,21 @@ void CPaintManagerUI::ReapObjects(CControlUI* control) {
 }
 
 void CPaintManagerUI::ReapTree(CControlUI* control) {
+    if (!control) return;
     control->FindControl([this](CControlUI* c) {
         ReapObjects(c);
         return false;
     });
+    // The walk above sees children only; a container's own parts (its scroll bar) are found
+    // by their parent chain, which still reaches the tree here.
+    for (CControlUI* held : {m_pFocus, m_pEventHover, m_pEventClick}) {
+        if (held && IsInsideControl(held, control)) ReapObjects(held);
+    }
+    std::vector<CControlUI*> timed;
+    for (const auto& [owner, c] : m_timerControls) {
+        if (IsInsideControl(c, control)) timed.push_back(c);
+    }
+    for (CControlUI* c : timed) ReapObjects(c);
 }
 
 void CPaintManagerUI::AddDelayedCleanup(CControlUI* control) {
@@ -202,6 +224,28 @@ void CPaintManagerUI::ControlHidden(CControlUI* control) {
         m_pEventHover = nullptr;
         SendEvent(control, UIEVENT_MOUSELEAVE, m_ptLastMouse);
     }
+}
+
+void CPaintManagerUI::ControlDisabled(CControlUI* control) {
+    if (m_pFocus && IsInsideControl(m_pFocus, control)) SetFocus(nullptr);
+    ++m_nEventDepth;
+    // A press in progress ends as a release: the control lets go of its capture, and being
+    // disabled now it does nothing with it.
+    if (CControlUI* pressed = m_pEventClick; pressed && IsInsideControl(pressed, control)) {
+        m_pEventClick = nullptr;
+        SendEvent(pressed, UIEVENT_BUTTONUP, m_ptLastMouse);
+    }
+    LeaveEvent();
+    LeaveHover(control);
+}
+
+void CPaintManagerUI::LeaveHover(CControlUI* control) {
+    CControlUI* hot = m_pEventHover;
+    if (!hot || !IsInsideControl(hot, control)) return;
+    m_pEventHover = nullptr;
+    ++m_nEventDepth;
+    SendEvent(hot, UIEVENT_MOUSELEAVE, m_ptLastMouse);
+    LeaveEvent();
 }
 
 void CPaintManagerUI::LeaveEvent() {

@@ -16,11 +16,16 @@
 
 namespace tolv::ui {
 
-// Scale between the skin's 96-DPI pixels and the window's.
+// number * numerator / denominator, rounded half away from zero, computed wide (as Windows'
+// MulDiv); cut to the int range; -1 for a zero denominator.
+int MulDiv(int number, int numerator, int denominator);
+
+// Scale between the skin's 96-DPI pixels and the window's. Both ways round (MulDiv), so a
+// value scaled up and back is the value again.
 class CDPI {
 public:
     int GetDPI() const { return m_nDPI; }
-    int GetScale() const { return m_nDPI * 100 / 96; }  // percent
+    int GetScale() const;  // percent
     void SetScale(int dpi);
     int Scale(int v) const;
     void Scale(RECT* rc) const;
@@ -99,10 +104,16 @@ public:
     // Deletes a removed control now, or after the event being handled when it may still be
     // on the call stack.
     void AddDelayedCleanup(CControlUI* control);
-    // ReapObjects for a control and all its descendants.
+    // ReapObjects for a control, all its descendants and their own parts (scroll bars):
+    // nothing the manager holds points into the tree afterwards.
     void ReapTree(CControlUI* control);
     // A control that became hidden loses the focus, the hot and the pressed state.
     void ControlHidden(CControlUI* control);
+    // A control that became disabled: it and everything inside it lose the focus, the hot
+    // and the pressed state.
+    void ControlDisabled(CControlUI* control);
+    // The hovered control, when it is control or inside it, gets its mouse leave now.
+    void LeaveHover(CControlUI* control);
 
     CControlUI* FindControl(const CDuiString& name);
     CControlUI* FindControl(POINT pt);

@@ -63,7 +63,7 @@ void CRecordingRenderEngine::DrawColor(const RECT& rc, DWORD argb) {
     c.kind = Kind::Color;
     c.rc = rc;
     c.color = argb;
-    calls_.push_back(std::move(c));
+    Record(std::move(c));
 }
 
 void CRecordingRenderEngine::DrawRect(const RECT& rc, int lineSize, DWORD argb) {
@@ -72,7 +72,7 @@ void CRecordingRenderEngine::DrawRect(const RECT& rc, int lineSize, DWORD argb) 
     c.rc = rc;
     c.lineSize = lineSize;
     c.color = argb;
-    calls_.push_back(std::move(c));
+    Record(std::move(c));
 }
 
 void CRecordingRenderEngine::DrawText(const RECT& rc, const CDuiString& text, DWORD argb, const TFontInfo& font,
@@ -84,7 +84,7 @@ void CRecordingRenderEngine::DrawText(const RECT& rc, const CDuiString& text, DW
     c.color = argb;
     c.font = font;
     c.style = style;
-    calls_.push_back(std::move(c));
+    Record(std::move(c));
 }
 
 bool CRecordingRenderEngine::DrawImage(const RECT& rcItem, const RECT& rcPaint, const TDrawInfo& image,
@@ -96,7 +96,7 @@ bool CRecordingRenderEngine::DrawImage(const RECT& rcItem, const RECT& rcPaint, 
     c.text = image.sDrawString;
     c.image = image;
     c.tint = tint;
-    calls_.push_back(std::move(c));
+    Record(std::move(c));
     return true;
 }
 
@@ -107,7 +107,7 @@ void CRecordingRenderEngine::DrawRoundRect(const RECT& rc, int lineSize, SIZE ro
     c.lineSize = lineSize;
     c.round = round;
     c.color = argb;
-    calls_.push_back(std::move(c));
+    Record(std::move(c));
 }
 
 void CRecordingRenderEngine::FillRoundRect(const RECT& rc, SIZE round, DWORD argb) {
@@ -116,7 +116,7 @@ void CRecordingRenderEngine::FillRoundRect(const RECT& rc, SIZE round, DWORD arg
     c.rc = rc;
     c.round = round;
     c.color = argb;
-    calls_.push_back(std::move(c));
+    Record(std::move(c));
 }
 
 void CRecordingRenderEngine::DrawGradient(const RECT& rc, DWORD argbFrom, DWORD argbTo, bool vertical) {
@@ -126,7 +126,7 @@ void CRecordingRenderEngine::DrawGradient(const RECT& rc, DWORD argbFrom, DWORD 
     c.color = argbFrom;
     c.color2 = argbTo;
     c.vertical = vertical;
-    calls_.push_back(std::move(c));
+    Record(std::move(c));
 }
 
 void CRecordingRenderEngine::FillEllipse(const RECT& rc, DWORD argb, bool antiAlias) {
@@ -135,7 +135,7 @@ void CRecordingRenderEngine::FillEllipse(const RECT& rc, DWORD argb, bool antiAl
     c.rc = rc;
     c.color = argb;
     c.antiAlias = antiAlias;
-    calls_.push_back(std::move(c));
+    Record(std::move(c));
 }
 
 void CRecordingRenderEngine::DrawEllipse(const RECT& rc, int lineSize, DWORD argb, bool antiAlias) {
@@ -145,7 +145,7 @@ void CRecordingRenderEngine::DrawEllipse(const RECT& rc, int lineSize, DWORD arg
     c.lineSize = lineSize;
     c.color = argb;
     c.antiAlias = antiAlias;
-    calls_.push_back(std::move(c));
+    Record(std::move(c));
 }
 
 void CRecordingRenderEngine::FillPie(const RECT& rc, float startAngle, float sweepAngle, DWORD argb, bool antiAlias) {
@@ -156,7 +156,7 @@ void CRecordingRenderEngine::FillPie(const RECT& rc, float startAngle, float swe
     c.sweepAngle = sweepAngle;
     c.color = argb;
     c.antiAlias = antiAlias;
-    calls_.push_back(std::move(c));
+    Record(std::move(c));
 }
 
 void CRecordingRenderEngine::DrawArc(const RECT& rc, float startAngle, float sweepAngle, int lineSize, DWORD argb,
@@ -169,8 +169,25 @@ void CRecordingRenderEngine::DrawArc(const RECT& rc, float startAngle, float swe
     c.lineSize = lineSize;
     c.color = argb;
     c.antiAlias = antiAlias;
+    Record(std::move(c));
+}
+
+void CRecordingRenderEngine::Record(Call c) {
+    c.rcClip = GetClipRect();
     calls_.push_back(std::move(c));
 }
+
+void CRecordingRenderEngine::PushClip(const RECT& rc) {
+    RECT clip;
+    IntersectRect(clip, rc, GetClipRect());
+    clips_.push_back(clip);
+}
+
+void CRecordingRenderEngine::PopClip() {
+    if (!clips_.empty()) clips_.pop_back();
+}
+
+RECT CRecordingRenderEngine::GetClipRect() const { return clips_.empty() ? kNoClip : clips_.back(); }
 
 SIZE CRecordingRenderEngine::MeasureText(const CDuiString& text, const TFontInfo& font, UINT, int) {
     return {static_cast<int>(std::min<size_t>(text.size(), 100000)) * font.iSize / 2, text.empty() ? 0 : font.iSize};

@@ -20,6 +20,10 @@
 //              the bottom); antiAlias false gives the hard pixel edges of GDI+'s default mode
 //   MeasureText  the size a text takes with DrawText's font and style, width the limit for
 //              word breaking (for a caret after the text)
+//   PushClip, PopClip  limit every drawing to a rectangle (intersected with the clip already
+//              in force) until the matching pop; containers clip their children this way
+//   GetClipRect  the rectangle drawing is limited to now (the whole target when unclipped),
+//              so a caller can skip what would be clipped away
 //
 // Coordinates are the window's client pixels, already scaled for its DPI. An engine never
 // fails a caller: an image that cannot be found or read draws nothing and answers false.
@@ -97,11 +101,29 @@ public:
     virtual void DrawArc(const RECT& rc, float startAngle, float sweepAngle, int lineSize, DWORD argb,
                          bool antiAlias) = 0;
     virtual SIZE MeasureText(const CDuiString& text, const TFontInfo& font, UINT style, int width) = 0;
+    virtual void PushClip(const RECT& rc) = 0;
+    // A pop without its push does nothing.
+    virtual void PopClip() = 0;
+    virtual RECT GetClipRect() const = 0;
+};
+
+// Pushes a clip for the lifetime of the guard.
+class CClipGuard {
+public:
+    CClipGuard(IRenderEngine& render, const RECT& rc) : m_render(render) { m_render.PushClip(rc); }
+    ~CClipGuard() { m_render.PopClip(); }
+    CClipGuard(const CClipGuard&) = delete;
+    CClipGuard& operator=(const CClipGuard&) = delete;
+
+private:
+    IRenderEngine& m_render;
 };
 
 // Remembers every call, in order, so painting code can be tested without drawing.
 class CRecordingRenderEngine final : public IRenderEngine {
 public:
+    // The clip of an unclipped recording: as large as coordinates go.
+    static constexpr RECT kNoClip = {-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
     enum class Kind { Color, Rect, Text, Image, RoundRect, FillRoundRect, Gradient, FillEllipse, Ellipse, Pie, Arc };
     struct Call {
         Kind kind = Kind::Color;
@@ -120,6 +142,7 @@ public:
         float startAngle = 0;  // pies and arcs
         float sweepAngle = 0;
         bool antiAlias = false;
+        RECT rcClip = kNoClip;  // the clip in force when the call was made
     };
 
     void DrawColor(const RECT& rc, DWORD argb) override;
@@ -135,12 +158,18 @@ public:
     void DrawArc(const RECT& rc, float startAngle, float sweepAngle, int lineSize, DWORD argb, bool antiAlias) override;
     // Not recorded: a fixed estimate (half the font size per character, one line high).
     SIZE MeasureText(const CDuiString& text, const TFontInfo& font, UINT style, int width) override;
+    // Not recorded as calls: each call carries the clip in force.
+    void PushClip(const RECT& rc) override;
+    void PopClip() override;
+    RECT GetClipRect() const override;
 
     const std::vector<Call>& Calls() const { return calls_; }
     void Clear() { calls_.clear(); }
 
 private:
+    void Record(Call c);
     std::vector<Call> calls_;
+    std::vector<RECT> clips_;
 };
 
 }  // namespace tolv::ui

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
@@ -253,6 +254,10 @@ struct CCairoRenderEngine::Impl {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     int paintDepth = 0;
+    // Every clip in force, innermost last; each one a cairo_save. paintMarks holds the
+    // depth at which each BeginPaint pushed its own.
+    std::vector<RECT> clips;
+    std::vector<size_t> paintMarks;
     PangoContext* pango = nullptr;
     unsigned fontGeneration = 0;
     struct Layout {
@@ -283,6 +288,24 @@ struct CCairoRenderEngine::Impl {
         cr = nullptr;
         surface = nullptr;
         paintDepth = 0;
+        clips.clear();
+        paintMarks.clear();
+    }
+    RECT CurrentClip() const {
+        if (!clips.empty()) return clips.back();
+        return {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+    }
+    void Push(const RECT& rc) {
+        RECT clip;
+        IntersectRect(clip, rc, CurrentClip());
+        cairo_save(cr);
+        RectPath(cr, clip);
+        cairo_clip(cr);
+        clips.push_back(clip);
+    }
+    void Pop() {
+        cairo_restore(cr);
+        clips.pop_back();
     }
     void ClearLayouts() {
         for (auto& [key, l] : layouts) {
@@ -480,10 +503,9 @@ void CCairoRenderEngine::Resize(int width, int height) {
 
 void CCairoRenderEngine::BeginPaint(const RECT& rc, DWORD background) {
     cairo_t* cr = m_impl->cr;
-    cairo_save(cr);
     ++m_impl->paintDepth;
-    RectPath(cr, rc);
-    cairo_clip(cr);
+    m_impl->paintMarks.push_back(m_impl->clips.size());
+    m_impl->Push(rc);
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     SetColor(cr, background);
@@ -494,9 +516,22 @@ void CCairoRenderEngine::BeginPaint(const RECT& rc, DWORD background) {
 void CCairoRenderEngine::EndPaint() {
     if (m_impl->paintDepth == 0) return;
     --m_impl->paintDepth;
-    cairo_restore(m_impl->cr);
+    // Clips a painter left pushed end with its paint.
+    const size_t mark = m_impl->paintMarks.back();
+    m_impl->paintMarks.pop_back();
+    while (m_impl->clips.size() > mark) m_impl->Pop();
     cairo_surface_flush(m_impl->surface);
 }
+
+void CCairoRenderEngine::PushClip(const RECT& rc) { m_impl->Push(rc); }
+
+void CCairoRenderEngine::PopClip() {
+    // Never below the clip of the paint in progress.
+    const size_t floor = m_impl->paintMarks.empty() ? 0 : m_impl->paintMarks.back() + 1;
+    if (m_impl->clips.size() > floor) m_impl->Pop();
+}
+
+RECT CCairoRenderEngine::GetClipRect() const { return m_impl->CurrentClip(); }
 
 DWORD CCairoRenderEngine::PixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;

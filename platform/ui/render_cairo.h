@@ -28,7 +28,7 @@ public:
     // A new transparent image when the size differs.
     void Resize(int width, int height);
     // Drawing is limited to rc until EndPaint; rc is first filled with the background
-    // (ARGB, 0 = transparent).
+    // (ARGB, 0 = transparent). EndPaint also ends the clips pushed since.
     void BeginPaint(const RECT& rc, DWORD background);
     void EndPaint();
     // The pixel as ARGB without premultiplication; 0 outside the image.
@@ -49,6 +49,9 @@ public:
     void FillPie(const RECT& rc, float startAngle, float sweepAngle, DWORD argb, bool antiAlias) override;
     void DrawArc(const RECT& rc, float startAngle, float sweepAngle, int lineSize, DWORD argb, bool antiAlias) override;
     SIZE MeasureText(const CDuiString& text, const TFontInfo& font, UINT style, int width) override;
+    void PushClip(const RECT& rc) override;
+    void PopClip() override;
+    RECT GetClipRect() const override;
 
 private:
     struct Impl;

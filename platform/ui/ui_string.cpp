@@ -19,12 +19,55 @@ bool IntersectRect(RECT& out, const RECT& a, const RECT& b) {
     return true;
 }
 
+namespace {
+
+// The kit's formats follow the Windows wide printf: %s and %c take wide texts and
+// characters, %hs and %hc (and %S, %C) narrow ones. glibc's wide printf reads %s as narrow,
+// so each conversion is rewritten to the form glibc reads the same way.
+std::wstring WideFormat(const wchar_t* format) {
+    std::wstring out;
+    for (const wchar_t* p = format; *p;) {
+        if (*p != L'%') {
+            out += *p++;
+            continue;
+        }
+        out += *p++;
+        // Flags, width, precision and length modifiers up to the conversion.
+        std::wstring spec;
+        while (*p && std::wcschr(L"-+ #0123456789.*'hlLqjzt", *p)) spec += *p++;
+        const wchar_t conv = *p;
+        if (conv == 0) {
+            out += spec;
+            break;
+        }
+        ++p;
+        if (conv == L's' || conv == L'c') {
+            const bool narrow = !spec.empty() && spec.back() == L'h';
+            const bool wide = !spec.empty() && spec.back() == L'l';
+            if (narrow) spec.pop_back();
+            else if (!wide) spec += L'l';
+            out += spec;
+            out += conv;
+        } else if (conv == L'S' || conv == L'C') {
+            out += spec;
+            out += static_cast<wchar_t>(conv == L'S' ? L's' : L'c');
+        } else {
+            out += spec;
+            out += conv;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 CDuiString StrFormat(const wchar_t* format, ...) {
+    const std::wstring fmt = WideFormat(format);
     std::vector<wchar_t> buf(256);
     for (;;) {
         va_list args;
         va_start(args, format);
-        const int n = std::vswprintf(buf.data(), buf.size(), format, args);
+        const int n = std::vswprintf(buf.data(), buf.size(), fmt.c_str(), args);
         va_end(args);
         if (n >= 0 && static_cast<size_t>(n) < buf.size()) return CDuiString(buf.data(), n);
         if (buf.size() >= (1u << 20)) return CDuiString();

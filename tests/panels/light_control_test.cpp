@@ -176,7 +176,7 @@ TEST_F(LightPanel, LayoutRulesOfEveryKindAndMode) {
                                               (before ? " from on" : " from off");
                     for (int i = 0; i < 13; ++i) {
                         const bool want = c.enabled[i] == '-' ? before : c.enabled[i] == '1';
-                        EXPECT_EQ(Find(kParts[i])->IsEnabled(), want) << WideToUtf8(kParts[i]) << " enabled, " << where;
+                        EXPECT_EQ(Find(kParts[i])->IsSelfEnabled(), want) << WideToUtf8(kParts[i]) << " enabled, " << where;
                     }
                     for (int i : kShownParts) {
                         const bool want = c.visible[i] == '-' ? before : c.visible[i] == '1';

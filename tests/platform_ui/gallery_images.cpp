@@ -96,16 +96,16 @@ int main(int argc, char** argv) {
     ok &= Write(d, "combo_pushed.png", 40, 24, combo(0xE3ECF8, 0x3A7BD5, 0x24589F));
     ok &= Write(d, "combo_focused.png", 40, 24, combo(0xFFFFFF, 0x3A7BD5, 0x3A7BD5));
     ok &= Write(d, "combo_disabled.png", 40, 24, combo(0xEEF0F3, 0xD0D4DA, 0xB4BAC4));
-    // Check marks and radio marks, 16 x 16.
-    auto box = [](bool on, unsigned accent) {
+    // Check marks and radio marks, 16 x 16: a box of fill and border, ticked or not.
+    auto box = [](unsigned fill, unsigned border, bool tick) {
         return [=](cairo_t* cr) {
             Round(cr, 0.5, 0.5, 15, 15, 3);
-            Set(cr, on ? accent : 0xFFFFFF);
+            Set(cr, fill);
             cairo_fill_preserve(cr);
-            Set(cr, on ? accent : 0x9AA3B0);
+            Set(cr, border);
             cairo_set_line_width(cr, 1);
             cairo_stroke(cr);
-            if (!on) return;
+            if (!tick) return;
             Set(cr, 0xFFFFFF);
             cairo_set_line_width(cr, 2);
             cairo_move_to(cr, 4, 8);
@@ -114,10 +114,12 @@ int main(int argc, char** argv) {
             cairo_stroke(cr);
         };
     };
-    ok &= Write(d, "check_off.png", 16, 16, box(false, 0x3A7BD5));
-    ok &= Write(d, "check_on.png", 16, 16, box(true, 0x3A7BD5));
-    ok &= Write(d, "check_hot.png", 16, 16, box(false, 0x3A7BD5));
-    ok &= Write(d, "check_disabled.png", 16, 16, box(true, 0xB4BAC4));
+    ok &= Write(d, "check_off.png", 16, 16, box(0xFFFFFF, 0x9AA3B0, false));
+    ok &= Write(d, "check_on.png", 16, 16, box(0x3A7BD5, 0x3A7BD5, true));
+    // Hot: the accent border on a light accent fill, as the hot edit and combo look.
+    ok &= Write(d, "check_hot.png", 16, 16, box(0xE3ECF8, 0x3A7BD5, false));
+    // Disabled and not checked: a greyed empty box, never a tick.
+    ok &= Write(d, "check_disabled.png", 16, 16, box(0xEEF0F3, 0xC3C9D1, false));
     auto radio = [](bool on, unsigned accent, unsigned ring) {
         return [=](cairo_t* cr) {
             cairo_arc(cr, 8, 8, 7.5, 0, 2 * kPi);
@@ -171,12 +173,14 @@ int main(int argc, char** argv) {
     ok &= Write(d, "thumb_hot.png", 16, 16, thumb(0xE3ECF8, 0x5A95E8));
     ok &= Write(d, "thumb_pushed.png", 16, 16, thumb(0x3A7BD5, 0x24589F));
     ok &= Write(d, "thumb_disabled.png", 16, 16, thumb(0xEEF0F3, 0xB4BAC4));
-    // An LED glow: white, opaque in the middle, fading out; the engine tints it.
+    // An LED glow: a soft grey, opaque in the middle, fading out. Not white, so that a white
+    // tint shows as a change; the engine fills its shape with the tint colour.
     ok &= Write(d, "led.png", 24, 24, [](cairo_t* cr) {
+        const Rgb c = Hex(0x9AA3B0);
         cairo_pattern_t* p = cairo_pattern_create_radial(12, 12, 2, 12, 12, 12);
-        cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 1);
-        cairo_pattern_add_color_stop_rgba(p, 0.5, 1, 1, 1, 0.85);
-        cairo_pattern_add_color_stop_rgba(p, 1, 1, 1, 1, 0);
+        cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, 1);
+        cairo_pattern_add_color_stop_rgba(p, 0.5, c.r, c.g, c.b, 0.85);
+        cairo_pattern_add_color_stop_rgba(p, 1, c.r, c.g, c.b, 0);
         cairo_set_source(cr, p);
         cairo_paint(cr);
         cairo_pattern_destroy(p);
@@ -186,6 +190,9 @@ int main(int argc, char** argv) {
     ok &= Write(d, "masked.png", 24, 24, [](cairo_t* cr) {
         Set(cr, 0xFF00FF);
         cairo_paint(cr);
+        // Hard edges: a blended edge pixel is neither the key colour nor the picture, and
+        // would stay as a pink fringe once the key colour is masked out.
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         cairo_arc(cr, 12, 12, 9, 0, 2 * kPi);
         Set(cr, 0xE8A317);
         cairo_fill(cr);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/paint_manager.h"
+#include "platform/ui/render.h"
 
 namespace tolv::ui {
 namespace {
@@ -159,6 +161,69 @@ TEST(Layout, ScrollingFollowsContentThatShrinks) {
     EXPECT_EQ(pm.FindControl(L"i8")->GetPos(), (RECT{0, 0, 100, 20}));
 }
 
+TEST(Layout, DpiRoundsHalfAwayFromZeroAndScalesBackToTheSameValue) {
+    // Rounded both ways, every skin value survives a scale and a scale back.
+    for (const int dpi : {120, 144, 168, 192}) {
+        CDPI d;
+        d.SetScale(dpi);
+        int lost = 0;
+        for (int v = -1000; v <= 1000; ++v) lost += d.ScaleBack(d.Scale(v)) != v;
+        EXPECT_EQ(lost, 0) << dpi << " dpi";
+    }
+    const struct {
+        int number, numerator, denominator, expected;
+    } cases[] = {
+        {1, 120, 96, 1},   {2, 120, 96, 3},   {-2, 120, 96, -3}, {3, 96, 120, 2},
+        {-3, 96, 120, -2}, {5, 144, 96, 8},   {7, -144, 96, -11}, {INT_MAX, 192, 96, INT_MAX},
+        {INT_MIN, 192, 96, INT_MIN}, {1, 1, 0, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.expected)
+            << c.number << " * " << c.numerator << " / " << c.denominator;
+    }
+    CDPI d;
+    d.SetScale(120);
+    EXPECT_EQ(d.GetScale(), 125);
+}
+
+TEST(Layout, ScrollBarStaysInsideTheBorderAndTheInsets) {
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    std::wstring xml = L"<VerticalLayout name='list' vscrollbar='true' bordersize='2' bordercolor='#FF000000' "
+                       L"inset='1,1,1,1' vscrollbarstyle='width=&quot;6&quot;'>";
+    for (int i = 0; i < 10; ++i) xml += L"<Control name='i" + std::to_wstring(i) + L"' height='20'/>";
+    xml += L"</VerticalLayout>";
+    pm.AttachDialog(builder.Create(xml, nullptr, nullptr, &pm));
+    pm.SetClientSize({100, 60});
+    pm.UpdateLayout();
+    auto* list = static_cast<CContainerUI*>(pm.FindControl(L"list"));
+    ASSERT_TRUE(list->GetVerticalScrollBar()->IsVisible());
+    EXPECT_EQ(list->GetVerticalScrollBar()->GetPos(), (RECT{92, 2, 98, 58}));
+    // The rows end where the bar begins.
+    EXPECT_EQ(pm.FindControl(L"i0")->GetPos(), (RECT{1, 1, 92, 21}));
+}
+
+TEST(Layout, DisabledContainerTakesThePointer) {
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    pm.AttachDialog(builder.Create(L"<VerticalLayout name='root'><HorizontalLayout name='part' height='40' "
+                                   L"enabled='false'><Slider name='s' width='80'/></HorizontalLayout>"
+                                   L"<Button name='b' height='20'/></VerticalLayout>",
+                                   nullptr, nullptr, &pm));
+    pm.SetClientSize({100, 100});
+    auto* part = static_cast<CContainerUI*>(pm.FindControl(L"part"));
+    CControlUI* slider = pm.FindControl(L"s");
+    EXPECT_EQ(pm.FindControl(POINT{10, 10}), part);
+    EXPECT_FALSE(slider->IsEnabled());
+    EXPECT_TRUE(slider->IsSelfEnabled());
+    part->SetEnabled(true);
+    EXPECT_EQ(pm.FindControl(POINT{10, 10}), slider);
+    EXPECT_TRUE(slider->IsEnabled());
+    static_cast<CContainerUI*>(pm.FindControl(L"root"))->SetEnabled(false);
+    EXPECT_FALSE(slider->IsEnabled());
+    EXPECT_FALSE(pm.FindControl(L"b")->IsEnabled());
+}
+
 TEST(Layout, OneSelectedOptionPerGroupFromTheSkin) {
     CPaintManagerUI pm;
     CDialogBuilder builder;
@@ -213,6 +278,43 @@ TEST(HostileSkin, IsRefusedOrCut) {
     EXPECT_EQ(pm.FindControl(L"o")->GetBkColor(), 0u);
     EXPECT_EQ(pm.FindControl(L"c")->GetPos().left, kMaxSkinDimension);
     EXPECT_EQ(pm.GetOptionGroup(L"g")->size(), 1u);
+}
+
+TEST(HostileSkin, ExtremeNumbersAreCutLikeOtherDimensions) {
+    const struct {
+        const char* why;
+        const wchar_t* attrs;
+        int width, height;
+    } cases[] = {
+        {"a position spanning every int", L"pos='-1,0,2147483647,0'", kMaxSkinDimension, 0},
+        {"a position from the lowest int", L"pos='-2147483648,-2147483648,2147483647,2147483647'", kMaxSkinDimension,
+         kMaxSkinDimension},
+        {"a position running backwards", L"pos='2147483647,2147483647,-2147483648,-2147483648'", 0, 0},
+        {"numbers past int", L"pos='0,0,99999999999999999999,-99999999999999999999'", kMaxSkinDimension, 0},
+        {"extreme image places", L"width='40' height='20' bkimage=\"file='x.png' dest='-2147483648,0,2147483647,"
+                                 L"2147483647' source='2147483647,0,-2147483648,1'\"",
+         40, 20},
+        {"extreme insets and paddings", L"width='40' height='20' padding='2147483647,-2147483648,2147483647,1'", 40, 20},
+    };
+    for (const auto& c : cases) {
+        CPaintManagerUI pm;
+        CDialogBuilder builder;
+        const std::wstring xml = L"<HorizontalLayout inset='2147483647,-2147483648,-1,2147483647'><Control name='c' " +
+                                 std::wstring(c.attrs) + L"/><Control name='d' float='true' " + c.attrs +
+                                 L"/></HorizontalLayout>";
+        CControlUI* root = builder.Create(xml, nullptr, nullptr, &pm);
+        ASSERT_NE(root, nullptr) << c.why;
+        pm.AttachDialog(root);
+        pm.SetDPI(192);
+        pm.SetClientSize({100, 100});
+        pm.UpdateLayout();
+        CControlUI* control = pm.FindControl(L"c");
+        EXPECT_EQ(control->GetFixedWidth(), 2 * c.width) << c.why;
+        EXPECT_EQ(control->GetFixedHeight(), 2 * c.height) << c.why;
+        CRecordingRenderEngine render;
+        pm.Paint(render);  // laid out and painted without overflow
+        EXPECT_NE(pm.FindControl(POINT{50, 50}), nullptr) << c.why;
+    }
 }
 
 // Include chains over several files: every expansion counts against one budget per build,

@@ -12,9 +12,12 @@
 #include <memory>
 
 #include "platform/base/text.h"
+#include "platform/ui/container.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog_builder.h"
 #include "platform/ui/image_compare.h"
 #include "platform/ui/list.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/render_cairo.h"
 #include "platform/ui/snapshot.h"
@@ -106,6 +109,38 @@ TEST(CairoEngine, RoundedRectanglesAndGradients) {
     EXPECT_GT(g.PixelAt(97, 5) & 0xFF, 0xF0u);
 }
 
+TEST(CairoEngine, ClipsNestAndEndWithThePaint) {
+    CCairoRenderEngine e(40, 40);
+    EXPECT_EQ(e.GetClipRect(), (RECT{0, 0, 40, 40}));
+    e.BeginPaint({0, 0, 30, 30}, 0);
+    e.PushClip({10, 10, 40, 40});
+    EXPECT_EQ(e.GetClipRect(), (RECT{10, 10, 30, 30}));  // within the paint's own clip
+    e.PushClip({20, 0, 25, 40});
+    e.DrawColor({0, 0, 40, 40}, 0xFFFF0000);
+    e.PopClip();
+    e.DrawColor({0, 0, 40, 5}, 0xFF00FF00);  // above the outer clip: nothing
+    e.PushClip({0, 0, 12, 12});                // left pushed: the paint's end takes it
+    e.EndPaint();
+    EXPECT_EQ(e.PixelAt(22, 15), 0xFFFF0000u);
+    EXPECT_EQ(e.PixelAt(15, 15), 0u);
+    EXPECT_EQ(e.PixelAt(22, 2), 0u);
+    EXPECT_EQ(e.GetClipRect(), (RECT{0, 0, 40, 40}));
+    e.PopClip();  // no push left: nothing happens
+    e.DrawColor({0, 0, 40, 40}, 0xFF0000FF);
+    EXPECT_EQ(e.PixelAt(39, 39), 0xFF0000FFu);
+    // The recording engine gives each call the clip in force.
+    CRecordingRenderEngine r;
+    {
+        CClipGuard outer(r, {0, 0, 50, 50});
+        CClipGuard inner(r, {40, 40, 90, 90});
+        r.DrawColor({0, 0, 1, 1}, 1);
+    }
+    r.DrawColor({0, 0, 1, 1}, 2);
+    ASSERT_EQ(r.Calls().size(), 2u);
+    EXPECT_EQ(r.Calls()[0].rcClip, (RECT{40, 40, 50, 50}));
+    EXPECT_EQ(r.Calls()[1].rcClip, CRecordingRenderEngine::kNoClip);
+}
+
 // ---- images ----
 
 TEST(CairoEngine, ImageDescriptions) {
@@ -163,7 +198,8 @@ TEST(CairoEngine, TintFillsTheImageShapeWithTheLedColour) {
         {0xFF0000, 255, true, 0xFF00FF00},  // green
         {0x00FF00, 255, true, 0xFF0000FF},  // blue
         {0x0000FF, 0, true, 0},             // level 0: nothing
-        {0x0000FF, 255, false, 0xFFFFFFFF}, // no flag: the white image itself
+        {0x0000FF, 255, false, 0xFF9AA3B0}, // no flag: the grey image itself
+        {0xFFFFFF, 255, true, 0xFFFFFFFF},  // white: tinted, unlike the image
     };
     for (const Case& c : cases) {
         CCairoRenderEngine e(24, 24);
@@ -173,6 +209,40 @@ TEST(CairoEngine, TintFillsTheImageShapeWithTheLedColour) {
     CCairoRenderEngine half(24, 24);
     half.DrawImage({0, 0, 24, 24}, {0, 0, 24, 24}, Image("led.png"), {0x0000FF, 128, true});
     EXPECT_NEAR(Alpha(half.PixelAt(12, 12)), 128, 2);
+}
+
+// The gallery's images show the state they stand for.
+TEST(CairoEngine, GalleryImagesShowTheirState) {
+    auto draw = [](const char* file, TDrawInfo info, int side) {
+        auto e = std::make_unique<CCairoRenderEngine>(side, side);
+        info.sImageName = Utf8ToWide(file);
+        info.sFilePath = (kGallery / "images" / file).wstring();
+        e->DrawImage({0, 0, side, side}, {0, 0, side, side}, info, {});
+        return e;
+    };
+    // The tick is white on the box; only the checked box has it.
+    for (const auto& [file, ticked] : {std::pair{"check_on.png", true}, {"check_off.png", false},
+                                       {"check_hot.png", false}, {"check_disabled.png", false}}) {
+        EXPECT_EQ(draw(file, {}, 16)->PixelAt(7, 10), ticked ? 0xFFFFFFFFu : draw(file, {}, 16)->PixelAt(8, 3)) << file;
+    }
+    EXPECT_NE(draw("check_hot.png", {}, 16)->PixelAt(0, 8), draw("check_off.png", {}, 16)->PixelAt(0, 8));
+    EXPECT_NE(draw("check_hot.png", {}, 16)->PixelAt(8, 8), draw("check_off.png", {}, 16)->PixelAt(8, 8));
+    // Masked and scaled, up or down: no pixel keeps a trace of the magenta key.
+    TDrawInfo masked;
+    masked.bHasMask = true;
+    masked.dwMask = 0xFFFF00FF;
+    for (const int side : {16, 24, 40}) {
+        const auto e = draw("masked.png", masked, side);
+        int pink = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const DWORD p = e->PixelAt(x, y);
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                pink += Alpha(p) > 0 && b > g + 40 && r > g + 40;
+            }
+        }
+        EXPECT_EQ(pink, 0) << side;
+    }
 }
 
 TEST(CairoEngine, BadImagesDrawNothing) {
@@ -483,6 +553,113 @@ TEST_F(WindowPaintTest, OpenComboListIsPaintedOverTheWindow) {
     combo->CloseDropDown();
     canvas.Update();
     EXPECT_EQ(pixels(), under);
+}
+
+// A header above a list scrolled by 15 px: the list's rows, its scroll bar and its border.
+TEST_F(WindowPaintTest, ContainersClipTheirChildren) {
+    std::wstring xml = L"<Window size='120,120'><VerticalLayout bkcolor='#FFFFFFFF'>"
+                       L"<Control name='header' height='20' bkcolor='#FF00FF00'/>"
+                       L"<VerticalLayout name='list' height='60' vscrollbar='true' inset='1,1,1,1' bordersize='1' "
+                       L"bordercolor='#FF000000' vscrollbarstyle='width=&quot;6&quot; thumbcolor=&quot;#FFFF0000&quot;'>";
+    for (int i = 0; i < 10; ++i) xml += L"<Control height='20' bkcolor='#FF0000FF'/>";
+    xml += L"</VerticalLayout><Control name='footer' bkcolor='#FF00FF00'/></VerticalLayout></Window>";
+    UiTestWindow window(xml);
+    ASSERT_TRUE(window.Open(120, 120));
+    CPaintManagerUI& pm = window.GetPaintManager();
+    auto* list = static_cast<CContainerUI*>(pm.FindControl(L"list"));
+    pm.UpdateLayout();
+    list->SetScrollPos({0, 15});
+    CWindowCanvas canvas(pm, 0xFFFFFFFF);
+    canvas.PaintAll();
+    const CCairoRenderEngine& e = canvas.Engine();
+    const RECT rc = list->GetPos();
+    ASSERT_EQ(rc, (RECT{0, 20, 120, 80}));
+    EXPECT_EQ(e.PixelAt(50, 19), 0xFF00FF00u);  // the header, not the first row
+    EXPECT_EQ(e.PixelAt(50, 80), 0xFF00FF00u);  // the footer, not a row below the list
+    EXPECT_EQ(e.PixelAt(50, 20), 0xFF000000u);  // the border, not a row over it
+    EXPECT_EQ(e.PixelAt(50, 21), 0xFF0000FFu);
+    // The scroll bar sits inside the border: the border's column and row stay black.
+    const RECT bar = list->GetVerticalScrollBar()->GetPos();
+    EXPECT_EQ(bar, (RECT{113, 21, 119, 79}));
+    for (const int y : {21, 50, 78}) EXPECT_EQ(e.PixelAt(119, y), 0xFF000000u) << y;
+    bool thumbShown = false;
+    for (int y = bar.top; y < bar.bottom; ++y) thumbShown |= e.PixelAt(116, y) == 0xFFFF0000u;
+    EXPECT_TRUE(thumbShown);
+}
+
+TEST_F(WindowPaintTest, CheckedMenuItemsShowTheirMark) {
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    pm.AttachDialog(builder.Create(L"<Menu><MenuElement name='on' text='On' checked='true'/>"
+                                   L"<MenuElement name='off' text='Off'/></Menu>",
+                                   nullptr, nullptr, &pm));
+    pm.SetClientSize({120, 60});
+    CRecordingRenderEngine r;
+    pm.Paint(r);
+    const RECT on = pm.FindControl(L"on")->GetPos();
+    int marks = 0;
+    for (const auto& call : r.Calls()) {
+        if (call.kind != CRecordingRenderEngine::Kind::Text || call.text != CMenuElementUI::kCheckMark) continue;
+        ++marks;
+        EXPECT_GE(call.rc.top, on.top);
+        EXPECT_LE(call.rc.bottom, on.bottom);
+    }
+    EXPECT_EQ(marks, 1);
+    // Drawn: ink at the checked item's left, none at the other's.
+    CCairoRenderEngine e(120, 60);
+    pm.Invalidate();
+    pm.Paint(e);
+    EXPECT_TRUE(Inked(e, {0, on.top, 28, on.bottom}));
+    const RECT off = pm.FindControl(L"off")->GetPos();
+    EXPECT_FALSE(Inked(e, {0, off.top, 28, off.bottom}));
+    static_cast<CMenuElementUI*>(pm.FindControl(L"on"))->SetChecked(false);
+    CCairoRenderEngine cleared(120, 60);
+    pm.Paint(cleared);
+    EXPECT_FALSE(Inked(cleared, {0, on.top, 28, on.bottom}));
+}
+
+TEST(SliderThumb, StaysWholeInsideTheControlAtEveryValue) {
+    for (const bool horizontal : {true, false}) {
+        CPaintManagerUI pm;
+        CDialogBuilder builder;
+        const std::wstring xml = std::wstring(L"<HorizontalLayout><Slider name='s' thumbsize='16,12' min='0' "
+                                              L"max='100' width='") +
+                                 (horizontal ? L"104' height='28' hor='true'" : L"28' height='104' hor='false'") +
+                                 L"/></HorizontalLayout>";
+        pm.AttachDialog(builder.Create(xml, nullptr, nullptr, &pm));
+        pm.SetClientSize({200, 200});
+        pm.UpdateLayout();
+        auto* slider = static_cast<CSliderUI*>(pm.FindControl(L"s"));
+        const RECT item = slider->GetPos();
+        RECT last{};
+        for (int v = 0; v <= 100; ++v) {
+            slider->SetValue(v);
+            const RECT t = slider->GetThumbRect();
+            EXPECT_EQ(t.Width(), 16) << v;
+            EXPECT_EQ(t.Height(), 12) << v;
+            EXPECT_TRUE(t.left >= item.left && t.right <= item.right && t.top >= item.top && t.bottom <= item.bottom)
+                << (horizontal ? "horizontal " : "vertical ") << v;
+            if (v > 0) EXPECT_TRUE(horizontal ? t.left >= last.left : t.top <= last.top) << v;
+            last = t;
+            // A press at the thumb's centre keeps the value.
+            if (v % 25 == 0) {
+                TEventUI down;
+                down.Type = UIEVENT_BUTTONDOWN;
+                down.ptMouse = {(t.left + t.right) / 2, (t.top + t.bottom) / 2};
+                slider->Event(down);
+                EXPECT_EQ(slider->GetValue(), v) << v;
+                down.Type = UIEVENT_BUTTONUP;
+                slider->Event(down);
+            }
+        }
+        // The ends: flush with the control's edges.
+        slider->SetValue(0);
+        EXPECT_EQ(horizontal ? slider->GetThumbRect().left : slider->GetThumbRect().bottom,
+                  horizontal ? item.left : item.bottom);
+        slider->SetValue(100);
+        EXPECT_EQ(horizontal ? slider->GetThumbRect().right : slider->GetThumbRect().top,
+                  horizontal ? item.right : item.top);
+    }
 }
 
 TEST_F(WindowPaintTest, SnapshotsAndTheirComparison) {

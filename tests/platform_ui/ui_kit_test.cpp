@@ -372,7 +372,9 @@ TEST_F(UiKitTest, SliderDragReportsMovesThenTheValue) {
     D().Clear();
     auto* slider = Get<CSliderUI>(L"slider");
     const RECT rc = slider->GetPos();
-    ASSERT_TRUE(D().Drag(L"slider", {rc.left + 75, (rc.top + rc.bottom) / 2}));
+    // The pointer stands for the thumb's centre, which travels over the width less a thumb.
+    const int travel = rc.right - rc.left - slider->GetThumbSize().cx;
+    ASSERT_TRUE(D().Drag(L"slider", {rc.left + slider->GetThumbSize().cx / 2 + travel * 3 / 4, (rc.top + rc.bottom) / 2}));
     EXPECT_EQ(slider->GetValue(), 75);
     EXPECT_GE(D().Count(L"movevaluechanged", L"slider"), 1);
     ASSERT_EQ(D().Count(L"valuechanged", L"slider"), 1);
