@@ -317,6 +317,37 @@ TEST(HostileSkin, ExtremeNumbersAreCutLikeOtherDimensions) {
     }
 }
 
+// The skin fuzz target's seeds of extreme numbers: built, laid out, painted and clicked.
+TEST(HostileSkin, ExtremeNumberSeedsBuildLayOutAndPaint) {
+    const std::filesystem::path dir = std::filesystem::path(TOLV_SOURCE_DIR) / "tests/fixtures/ui/extreme";
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        CPaintManagerUI pm;
+        CDialogBuilder builder;
+        CControlUI* root = builder.CreateFromBuffer(bytes, nullptr, &pm);
+        ASSERT_NE(root, nullptr) << entry.path() << ": " << WideToUtf8(builder.GetError());
+        pm.AttachDialog(root);
+        for (const int dpi : {96, 192}) {
+            pm.SetDPI(dpi);
+            pm.SetClientSize({640, 480});
+            pm.UpdateLayout();
+            CRecordingRenderEngine render;
+            pm.Paint(render);
+            for (const POINT pt : {POINT{1, 1}, POINT{320, 240}, POINT{639, 479}}) {
+                LResult r = 0;
+                pm.MessageHandler(WM_MOUSEMOVE, 0, MakeLParam(pt.x, pt.y), r);
+                pm.MessageHandler(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(pt.x, pt.y), r);
+                pm.MessageHandler(WM_LBUTTONUP, 0, MakeLParam(pt.x, pt.y), r);
+                pm.MessageHandler(WM_MOUSEWHEEL, WParam(120) << 16, MakeLParam(pt.x, pt.y), r);
+            }
+        }
+        ++seen;
+    }
+    EXPECT_GE(seen, 2);
+}
+
 // Include chains over several files: every expansion counts against one budget per build,
 // and nesting depth runs on through the included files.
 TEST(HostileSkin, IncludesAreBoundedAcrossFiles) {

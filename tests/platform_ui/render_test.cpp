@@ -345,7 +345,7 @@ TEST(CairoEngine, KeptPixelsFollowColourAndFile) {
     e.DrawImage({0, 0, 30, 30}, {0, 0, 30, 30}, swap, {});
     e.EndPaint();
     EXPECT_NE(e.PixelAt(15, 15), before);
-    EXPECT_EQ(e.PixelAt(15, 15), 0xFFFFFFFFu);  // the white LED
+    EXPECT_EQ(e.PixelAt(15, 15), 0xFF9AA3B0u);  // the grey LED
     fs::remove_all(dir);
 }
 

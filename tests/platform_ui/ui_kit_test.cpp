@@ -670,6 +670,140 @@ TEST_F(UiKitTest, ControlRemovedByANotificationOutsideAnyMessageGoesAtOnce) {
     EXPECT_TRUE(gone);
 }
 
+// A list whose rows overflow, so its scroll bar shows, beside a button and a slider.
+const wchar_t* const kScrolledListSkin =
+    L"<Window size='200,200'><VerticalLayout name='root'>"
+    L"<HorizontalLayout name='part' height='30'><Slider name='part_slider' width='100' thumbsize='10,10'/>"
+    L"<Button name='part_button' width='60' disabledimage='file=&apos;off.png&apos;'/></HorizontalLayout>"
+    L"<List name='list' height='100' vscrollbar='true' vscrollbarstyle='width=&quot;8&quot;'>"
+    L"<ListLabelElement text='1' height='40'/><ListLabelElement text='2' height='40'/>"
+    L"<ListLabelElement text='3' height='40'/><ListLabelElement text='4' height='40'/></List>"
+    L"<Button name='other' height='30'/></VerticalLayout></Window>";
+
+TEST_F(UiKitTest, RemovedListLeavesNoPointerToItsScrollBar) {
+    enum class Hold { Hover, Press, Focus };
+    const struct {
+        const char* why;
+        Hold hold;
+        bool insideMessage;
+    } cases[] = {
+        {"hovered, removed outside a message", Hold::Hover, false},
+        {"hovered, removed inside a message", Hold::Hover, true},
+        {"pressed, removed outside a message", Hold::Press, false},
+        {"pressed, removed inside a message", Hold::Press, true},
+        {"focused, removed outside a message", Hold::Focus, false},
+        {"focused, removed inside a message", Hold::Focus, true},
+    };
+    for (const auto& c : cases) {
+        UiTestWindow window(kScrolledListSkin);
+        ASSERT_TRUE(window.Open(200, 200));
+        CPaintManagerUI& pm = window.GetPaintManager();
+        pm.UpdateLayout();
+        auto* root = static_cast<CContainerUI*>(pm.FindControl(L"root"));
+        auto* list = static_cast<CContainerUI*>(pm.FindControl(L"list"));
+        CScrollBarUI* bar = list->GetVerticalScrollBar();
+        ASSERT_TRUE(bar && bar->IsVisible()) << c.why;
+        const RECT b = bar->GetPos();
+        const LParam onBar = MakeLParam((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+        window.SendMessage(WM_MOUSEMOVE, 0, onBar);
+        ASSERT_EQ(pm.GetHot(), bar) << c.why;
+        if (c.hold == Hold::Press) window.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, onBar);
+        if (c.hold == Hold::Focus) {
+            pm.SetFocus(bar);
+            ASSERT_EQ(pm.GetFocus(), bar) << c.why;
+        }
+        if (c.insideMessage) {
+            // From a timer's notification: inside the paint manager's message handling.
+            CControlUI* other = pm.FindControl(L"other");
+            window.BindNotify(L"timer", L"other", [&](TNotifyUI&) { root->Remove(list); });
+            ASSERT_TRUE(pm.SetTimer(other, 7, 10)) << c.why;
+            window.Driver().StepTimers(clock_, 10);
+            pm.KillTimer(other, 7);
+        } else {
+            root->Remove(list);
+        }
+        ASSERT_EQ(pm.FindControl(L"list"), nullptr) << c.why;
+        EXPECT_EQ(pm.GetHot(), nullptr) << c.why;
+        EXPECT_EQ(pm.GetFocus(), nullptr) << c.why;
+        // What comes next reads nothing freed (AddressSanitizer watches).
+        window.SendMessage(WM_MOUSEMOVE, 0, onBar);
+        window.SendMessage(WM_LBUTTONUP, 0, onBar);
+        window.SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+        window.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, onBar);
+        window.SendMessage(WM_LBUTTONUP, 0, onBar);
+        window.SendMessage(WM_MOUSELEAVE, 0, 0);
+    }
+}
+
+TEST_F(UiKitTest, DisabledPartDisablesWhatItHolds) {
+    UiTestWindow window(kScrolledListSkin);
+    ASSERT_TRUE(window.Open(200, 200));
+    CPaintManagerUI& pm = window.GetPaintManager();
+    UiTestDriver& d = window.Driver();
+    pm.UpdateLayout();
+    auto* part = static_cast<CContainerUI*>(pm.FindControl(L"part"));
+    auto* slider = static_cast<CSliderUI*>(pm.FindControl(L"part_slider"));
+    part->SetEnabled(false);
+    d.Clear();
+    // A click, a drag and the wheel change nothing and tell no one.
+    ASSERT_TRUE(d.Click(L"part_slider"));
+    d.Drag(L"part_slider", d.PointIn(L"part_slider", 0.9));
+    d.Wheel(L"part_slider", 120);
+    d.Click(L"part_button");
+    EXPECT_EQ(slider->GetValue(), 0);
+    EXPECT_EQ(d.Count(L"valuechanged"), 0);
+    EXPECT_EQ(d.Count(L"movevaluechanged"), 0);
+    EXPECT_EQ(d.Count(L"click"), 0);
+    EXPECT_EQ(pm.GetHot(), part);
+    // Painted disabled: the button's disabled image.
+    CRecordingRenderEngine r;
+    pm.Paint(r);
+    bool disabledImage = false;
+    for (const auto& call : r.Calls()) {
+        disabledImage |= call.kind == CRecordingRenderEngine::Kind::Image && call.image.sImageName == L"off.png";
+    }
+    EXPECT_TRUE(disabledImage);
+    // Enabled again, the same click works.
+    part->SetEnabled(true);
+    ASSERT_TRUE(d.Click(L"part_slider"));
+    const int middle = slider->GetValue();
+    EXPECT_NEAR(middle, 50, 1);
+    EXPECT_EQ(d.Count(L"valuechanged", L"part_slider"), 1);
+    // A drag in progress ends when the part is disabled: later moves do not drag.
+    const POINT at = d.PointIn(L"part_slider", 0.5);
+    window.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(at.x, at.y));
+    part->SetEnabled(false);
+    part->SetEnabled(true);
+    const POINT right = d.PointIn(L"part_slider", 0.95);
+    window.SendMessage(WM_MOUSEMOVE, 0, MakeLParam(right.x, right.y));
+    window.SendMessage(WM_LBUTTONUP, 0, MakeLParam(right.x, right.y));
+    EXPECT_EQ(slider->GetValue(), middle);
+    EXPECT_EQ(d.Count(L"valuechanged", L"part_slider"), 1);
+}
+
+TEST(StrFormatText, WideTextsForStringsAndCharacters) {
+    const struct {
+        const char* why;
+        CDuiString got;
+        const wchar_t* expected;
+    } cases[] = {
+        {"product name", StrFormat(L"PRODUCT_NAME %s", L"Tolv"), L"PRODUCT_NAME Tolv"},
+        {"control name", StrFormat(L"%s%d", L"DPI_slider_", 5), L"DPI_slider_5"},
+        {"Russian", StrFormat(L"%s%d", L"Профиль ", 3), L"Профиль 3"},
+        {"Chinese", StrFormat(L"%s%d", L"配置文件", 4), L"配置文件4"},
+        {"copy suffix", StrFormat(L"%s copy", L"灯光效果"), L"灯光效果 copy"},
+        {"number first", StrFormat(L"%d%s", 12, L"ms"), L"12ms"},
+        {"characters", StrFormat(L"%c%c%c", L'Ж', L'灯', L'x'), L"Ж灯x"},
+        {"width and precision", StrFormat(L"[%-6s][%.2s][%5s]", L"ab", L"Подсветка", L"灯"), L"[ab    ][По][    灯]"},
+        {"narrow on request", StrFormat(L"%hs/%S", "ascii", "bytes"), L"ascii/bytes"},
+        {"already wide", StrFormat(L"%ls%lc", L"Свет", L'!'), L"Свет!"},
+        {"image description", StrFormat(L"file='%s' dest='%d,%d,%d,%d'", L"图/a.png", 0, 1, 2, 3),
+         L"file='图/a.png' dest='0,1,2,3'"},
+        {"percent", StrFormat(L"%d%%", 40), L"40%"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.why;
+}
+
 TEST_F(UiKitTest, TrayIconReportsMouseMessagesToItsWindow) {
     std::vector<std::pair<WParam, LParam>> seen;
     window_->onCustomMessage = [&](UINT msg, WParam w, LParam l, bool& handled) -> LResult {
