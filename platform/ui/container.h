@@ -126,7 +126,7 @@ public:
     int GetScrollPos() const { return m_nScrollPos; }
     void SetScrollPos(int nPos);
     int GetLineSize() const { return m_nLineSize; }
-    void SetLineSize(int nSize) { m_nLineSize = std::max(1, nSize); }
+    void SetLineSize(int nSize) { m_nLineSize = std::clamp(nSize, 1, kMaxSkinDimension); }
     // The thumb: its length is the bar's share of the content shown, its place the position.
     RECT GetThumbRect() const;
     void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;

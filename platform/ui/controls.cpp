@@ -688,7 +688,9 @@ void CSliderUI::DoEvent(TEventUI& event) {
     case UIEVENT_SCROLLWHEEL:
         if (IsEnabled()) {
             const auto delta = static_cast<int16_t>((event.wParam >> 16) & 0xFFFF);
-            SetValue(m_nValue + (delta > 0 ? m_nStep : -m_nStep));
+            // Wide: a skin's step may be any int.
+            const long long next = static_cast<long long>(m_nValue) + (delta > 0 ? m_nStep : -static_cast<long long>(m_nStep));
+            SetValue(static_cast<int>(std::clamp<long long>(next, m_nMin, m_nMax)));
             Notify(L"valuechanged");
         }
         return;

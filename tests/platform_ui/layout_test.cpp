@@ -66,6 +66,25 @@ const LayoutCase kCases[] = {
 
 class LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 
+// A paint manager holding the tree of a skin text, laid out at the client size.
+struct BuiltSkin {
+    CPaintManagerUI pm;
+    BuiltSkin(const std::wstring& xml, SIZE client) {
+        CDialogBuilder builder;
+        pm.AttachDialog(builder.Create(xml, nullptr, nullptr, &pm));
+        pm.SetClientSize(client);
+        pm.UpdateLayout();
+    }
+    CContainerUI* Container(const wchar_t* name) { return static_cast<CContainerUI*>(pm.FindControl(name)); }
+};
+
+// A vertical list "list" of ten 20-pixel rows i0..i9 with a scroll bar.
+std::wstring ScrolledList(const std::wstring& attrs = {}) {
+    std::wstring xml = L"<VerticalLayout name='list' vscrollbar='true' " + attrs + L">";
+    for (int i = 0; i < 10; ++i) xml += L"<Control name='i" + std::to_wstring(i) + L"' height='20'/>";
+    return xml + L"</VerticalLayout>";
+}
+
 TEST_P(LayoutTable, Position) {
     const LayoutCase& c = GetParam();
     CPaintManagerUI pm;
@@ -118,15 +137,9 @@ TEST(Layout, HitTestFindsTopMostVisibleControl) {
 }
 
 TEST(Layout, ScrollingBringsAnItemIntoView) {
-    CPaintManagerUI pm;
-    CDialogBuilder builder;
-    std::wstring xml = L"<VerticalLayout name='list' vscrollbar='true'>";
-    for (int i = 0; i < 10; ++i) xml += L"<Control name='i" + std::to_wstring(i) + L"' height='20'/>";
-    xml += L"</VerticalLayout>";
-    pm.AttachDialog(builder.Create(xml, nullptr, nullptr, &pm));
-    pm.SetClientSize({100, 50});
-    pm.UpdateLayout();
-    auto* list = static_cast<CContainerUI*>(pm.FindControl(L"list"));
+    BuiltSkin skin(ScrolledList(), {100, 50});
+    CPaintManagerUI& pm = skin.pm;
+    CContainerUI* list = skin.Container(L"list");
     EXPECT_EQ(list->GetScrollRange().cy, 150);
     list->EnsureVisible(7);
     EXPECT_EQ(list->GetScrollPos().cy, 110);
@@ -138,15 +151,9 @@ TEST(Layout, ScrollingBringsAnItemIntoView) {
 }
 
 TEST(Layout, ScrollingFollowsContentThatShrinks) {
-    CPaintManagerUI pm;
-    CDialogBuilder builder;
-    std::wstring xml = L"<VerticalLayout name='list' vscrollbar='true'>";
-    for (int i = 0; i < 10; ++i) xml += L"<Control name='i" + std::to_wstring(i) + L"' height='20'/>";
-    xml += L"</VerticalLayout>";
-    pm.AttachDialog(builder.Create(xml, nullptr, nullptr, &pm));
-    pm.SetClientSize({100, 50});
-    pm.UpdateLayout();
-    auto* list = static_cast<CContainerUI*>(pm.FindControl(L"list"));
+    BuiltSkin skin(ScrolledList(), {100, 50});
+    CPaintManagerUI& pm = skin.pm;
+    CContainerUI* list = skin.Container(L"list");
     // The children leave room for the shown scroll bar.
     EXPECT_EQ(pm.FindControl(L"i0")->GetPos().right, 92);
     list->EndDown();
@@ -187,31 +194,22 @@ TEST(Layout, DpiRoundsHalfAwayFromZeroAndScalesBackToTheSameValue) {
 }
 
 TEST(Layout, ScrollBarStaysInsideTheBorderAndTheInsets) {
-    CPaintManagerUI pm;
-    CDialogBuilder builder;
-    std::wstring xml = L"<VerticalLayout name='list' vscrollbar='true' bordersize='2' bordercolor='#FF000000' "
-                       L"inset='1,1,1,1' vscrollbarstyle='width=&quot;6&quot;'>";
-    for (int i = 0; i < 10; ++i) xml += L"<Control name='i" + std::to_wstring(i) + L"' height='20'/>";
-    xml += L"</VerticalLayout>";
-    pm.AttachDialog(builder.Create(xml, nullptr, nullptr, &pm));
-    pm.SetClientSize({100, 60});
-    pm.UpdateLayout();
-    auto* list = static_cast<CContainerUI*>(pm.FindControl(L"list"));
-    ASSERT_TRUE(list->GetVerticalScrollBar()->IsVisible());
-    EXPECT_EQ(list->GetVerticalScrollBar()->GetPos(), (RECT{92, 2, 98, 58}));
+    BuiltSkin skin(ScrolledList(L"bordersize='2' bordercolor='#FF000000' inset='1,1,1,1' "
+                                L"vscrollbarstyle='width=&quot;6&quot;'"),
+                   {100, 60});
+    CScrollBarUI* bar = skin.Container(L"list")->GetVerticalScrollBar();
+    ASSERT_TRUE(bar->IsVisible());
+    EXPECT_EQ(bar->GetPos(), (RECT{92, 2, 98, 58}));
     // The rows end where the bar begins.
-    EXPECT_EQ(pm.FindControl(L"i0")->GetPos(), (RECT{1, 1, 92, 21}));
+    EXPECT_EQ(skin.pm.FindControl(L"i0")->GetPos(), (RECT{1, 1, 92, 21}));
 }
 
 TEST(Layout, DisabledContainerTakesThePointer) {
-    CPaintManagerUI pm;
-    CDialogBuilder builder;
-    pm.AttachDialog(builder.Create(L"<VerticalLayout name='root'><HorizontalLayout name='part' height='40' "
-                                   L"enabled='false'><Slider name='s' width='80'/></HorizontalLayout>"
-                                   L"<Button name='b' height='20'/></VerticalLayout>",
-                                   nullptr, nullptr, &pm));
-    pm.SetClientSize({100, 100});
-    auto* part = static_cast<CContainerUI*>(pm.FindControl(L"part"));
+    BuiltSkin skin(L"<VerticalLayout name='root'><HorizontalLayout name='part' height='40' enabled='false'>"
+                   L"<Slider name='s' width='80'/></HorizontalLayout><Button name='b' height='20'/></VerticalLayout>",
+                   {100, 100});
+    CPaintManagerUI& pm = skin.pm;
+    CContainerUI* part = skin.Container(L"part");
     CControlUI* slider = pm.FindControl(L"s");
     EXPECT_EQ(pm.FindControl(POINT{10, 10}), part);
     EXPECT_FALSE(slider->IsEnabled());
@@ -219,7 +217,7 @@ TEST(Layout, DisabledContainerTakesThePointer) {
     part->SetEnabled(true);
     EXPECT_EQ(pm.FindControl(POINT{10, 10}), slider);
     EXPECT_TRUE(slider->IsEnabled());
-    static_cast<CContainerUI*>(pm.FindControl(L"root"))->SetEnabled(false);
+    skin.Container(L"root")->SetEnabled(false);
     EXPECT_FALSE(slider->IsEnabled());
     EXPECT_FALSE(pm.FindControl(L"b")->IsEnabled());
 }
@@ -340,7 +338,9 @@ TEST(HostileSkin, ExtremeNumberSeedsBuildLayOutAndPaint) {
                 pm.MessageHandler(WM_MOUSEMOVE, 0, MakeLParam(pt.x, pt.y), r);
                 pm.MessageHandler(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(pt.x, pt.y), r);
                 pm.MessageHandler(WM_LBUTTONUP, 0, MakeLParam(pt.x, pt.y), r);
-                pm.MessageHandler(WM_MOUSEWHEEL, WParam(120) << 16, MakeLParam(pt.x, pt.y), r);
+                for (const int16_t delta : {-120, 120}) {
+                    pm.MessageHandler(WM_MOUSEWHEEL, WParam(static_cast<uint16_t>(delta)) << 16, MakeLParam(pt.x, pt.y), r);
+                }
             }
         }
         ++seen;
