@@ -1,6 +1,7 @@
 #include "platform/ui/controls.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "platform/ui/container.h"
@@ -585,13 +586,17 @@ void CProgressUI::PaintForeImage(IRenderEngine& render) {
     RECT dest = info.rcDest;
     if (dest == RECT{}) dest = {0, 0, m_pManager->GetDPIObj()->ScaleBack(m_rcItem.Width()),
                                 m_pManager->GetDPIObj()->ScaleBack(m_rcItem.Height())};
-    auto cut = [&](int length) { return static_cast<int>(length * part / range); };
+    // The point the value reaches from one end towards the other; exact for any ints.
+    auto reach = [&](int from, int to) {
+        const __int128 at = from + (static_cast<__int128>(to) - from) * part / range;
+        return static_cast<int>(std::clamp<__int128>(at, INT_MIN, INT_MAX));
+    };
     if (m_bHorizontal) {
-        dest.right = dest.left + cut(dest.Width());
-        src.right = src.left + cut(src.Width());
+        dest.right = reach(dest.left, dest.right);
+        src.right = reach(src.left, src.right);
     } else {
-        dest.top = dest.bottom - cut(dest.Height());
-        src.top = src.bottom - cut(src.Height());
+        dest.top = reach(dest.bottom, dest.top);
+        src.top = reach(src.bottom, src.top);
     }
     if (dest.IsEmpty() || src.IsEmpty()) return;
     const CDuiString modify = StrFormat(L"dest='%d,%d,%d,%d' source='%d,%d,%d,%d'", dest.left, dest.top, dest.right,

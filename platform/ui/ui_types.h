@@ -2,6 +2,7 @@
 // The UI kit's small shared types: geometry, the events that reach controls, the
 // notifications that controls send, and the callback interfaces that windows implement.
 // Message and key numbers keep their Windows values: handlers compare with them.
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -29,10 +30,17 @@ struct RECT {
     int right = 0;
     int bottom = 0;
     bool operator==(const RECT&) const = default;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
+    // Wide, then cut to int: a rectangle read from a skin may span every int.
+    int Width() const { return Span(left, right); }
+    int Height() const { return Span(top, bottom); }
     bool IsEmpty() const { return right <= left || bottom <= top; }
     bool Contains(POINT pt) const { return pt.x >= left && pt.x < right && pt.y >= top && pt.y < bottom; }
+
+private:
+    static int Span(int from, int to) {
+        const long long d = static_cast<long long>(to) - from;
+        return d > INT_MAX ? INT_MAX : d < INT_MIN ? INT_MIN : static_cast<int>(d);
+    }
 };
 // The overlap of two rectangles; false (and an empty rectangle) when they do not meet.
 bool IntersectRect(RECT& out, const RECT& a, const RECT& b);
