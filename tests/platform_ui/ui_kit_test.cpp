@@ -743,7 +743,12 @@ TEST_F(UiKitTest, DisabledPartDisablesWhatItHolds) {
     pm.UpdateLayout();
     auto* part = static_cast<CContainerUI*>(pm.FindControl(L"part"));
     auto* slider = static_cast<CSliderUI*>(pm.FindControl(L"part_slider"));
+    // The hovered button is left while still enabled, so its leave is reported.
+    ASSERT_TRUE(d.Hover(L"part_button"));
+    d.Clear();
     part->SetEnabled(false);
+    EXPECT_EQ(d.Count(L"msleave", L"part_button"), 1);
+    EXPECT_EQ(pm.GetHot(), nullptr);
     d.Clear();
     // A click, a drag and the wheel change nothing and tell no one.
     ASSERT_TRUE(d.Click(L"part_slider"));
