@@ -299,6 +299,32 @@ TEST(DeviceFile, ModelsWithAnArgument) {
     EXPECT_EQ(replies[0].at(CommandFrame::kData + 3), 9);
 }
 
+// The host tells a frame's answer from a late one by the echo: every reply, refusals too.
+TEST(CommandSetFirmware, RepliesEchoTheFramesCommandLengthAndAddress) {
+    CommandSetState state(GenericLayout());
+    CommandFrame unsealed = CommandFrame::Build(HID_CMD_READ_BLOCK, 8, 0x20);
+    unsealed.MutableBytes()[1] ^= 0xFF;
+    struct Case {
+        const char* name;
+        CommandFrame frame;
+        uint8_t status;
+    };
+    const Case cases[] = {
+        {"read", CommandFrame::Build(HID_CMD_READ_BLOCK, 56, 0x0140), 0},
+        {"write", CommandFrame::Build(HID_CMD_WRITE_BLOCK, 3, 0x0010, std::vector<uint8_t>{1, 2, 3}), 0},
+        {"beyond the memory", CommandFrame::Build(HID_CMD_READ_BLOCK, 56, 0x0FF0), HID_STATUS_ERROR_FE},
+        {"bad checksum", unsealed, HID_STATUS_ERROR_FF},
+        {"unknown command", CommandFrame::Build(0x77, 4, 0x0102), HID_STATUS_ERROR_FF},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<uint8_t>> replies;
+        ASSERT_TRUE(state.Answer(c.frame.Bytes(), replies)) << c.name;
+        ASSERT_EQ(replies.size(), 1u) << c.name;
+        EXPECT_TRUE(c.frame.IsAnsweredBy(replies[0])) << c.name;
+        EXPECT_EQ(replies[0][CommandFrame::kStatus], c.status) << c.name;
+    }
+}
+
 TEST(DeviceFile, MistakesNameTheDeviceAndTheField) {
     struct Case {
         const char* name;
