@@ -510,6 +510,7 @@ void CComboUI::PaintPopup(IRenderEngine& render, const RECT& rcPaint) {
     if (!IntersectRect(inner, rc, DropContentRect())) return;
     {
         // Items scrolled partly out stay inside the list.
+        CClipGuard clip(render, inner);
         for (CControlUI* item : m_items) {
             RECT part;
             if (item->IsVisible() && IntersectRect(part, inner, item->GetPos())) item->DoPaint(render, inner);

@@ -291,6 +291,13 @@ struct CCairoRenderEngine::Impl {
         clips.clear();
         paintMarks.clear();
     }
+    // Nothing of rc (grown by grow on every side, for strokes) would show through the clip:
+    // the drawing is skipped before any cairo work.
+    bool ClippedAway(const RECT& rc, int grow = 0) const {
+        const RECT clip = CurrentClip();
+        return rc.right + grow <= clip.left || rc.left - grow >= clip.right || rc.bottom + grow <= clip.top ||
+               rc.top - grow >= clip.bottom;
+    }
     RECT CurrentClip() const {
         if (!clips.empty()) return clips.back();
         return {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
@@ -553,7 +560,7 @@ bool CCairoRenderEngine::WritePng(const std::filesystem::path& path) const {
 void CCairoRenderEngine::ClearImageCache() { m_impl->ClearImages(); }
 
 void CCairoRenderEngine::DrawColor(const RECT& rc, DWORD argb) {
-    if (!Visible(argb) || rc.IsEmpty()) return;
+    if (!Visible(argb) || rc.IsEmpty() || m_impl->ClippedAway(rc)) return;
     cairo_t* cr = m_impl->cr;
     SetColor(cr, argb);
     RectPath(cr, rc);
@@ -561,7 +568,7 @@ void CCairoRenderEngine::DrawColor(const RECT& rc, DWORD argb) {
 }
 
 void CCairoRenderEngine::DrawRect(const RECT& rc, int lineSize, DWORD argb) {
-    if (!Visible(argb) || rc.IsEmpty() || lineSize <= 0) return;
+    if (!Visible(argb) || rc.IsEmpty() || lineSize <= 0 || m_impl->ClippedAway(rc)) return;
     cairo_t* cr = m_impl->cr;
     cairo_save(cr);
     SetColor(cr, argb);
@@ -577,7 +584,7 @@ void CCairoRenderEngine::DrawRect(const RECT& rc, int lineSize, DWORD argb) {
 
 void CCairoRenderEngine::DrawRoundRect(const RECT& rc, int lineSize, SIZE round, DWORD argb) {
     if (round.cx <= 0 || round.cy <= 0) return DrawRect(rc, lineSize, argb);
-    if (!Visible(argb) || rc.IsEmpty() || lineSize <= 0) return;
+    if (!Visible(argb) || rc.IsEmpty() || lineSize <= 0 || m_impl->ClippedAway(rc)) return;
     cairo_t* cr = m_impl->cr;
     SetColor(cr, argb);
     if (cairo_surface_t* shape = m_impl->RoundShape(rc.Width(), rc.Height(), round, lineSize)) {
@@ -595,7 +602,7 @@ void CCairoRenderEngine::DrawRoundRect(const RECT& rc, int lineSize, SIZE round,
 
 void CCairoRenderEngine::FillRoundRect(const RECT& rc, SIZE round, DWORD argb) {
     if (round.cx <= 0 || round.cy <= 0) return DrawColor(rc, argb);
-    if (!Visible(argb) || rc.IsEmpty()) return;
+    if (!Visible(argb) || rc.IsEmpty() || m_impl->ClippedAway(rc)) return;
     cairo_t* cr = m_impl->cr;
     SetColor(cr, argb);
     if (cairo_surface_t* shape = m_impl->RoundShape(rc.Width(), rc.Height(), round, 0)) {
@@ -607,7 +614,7 @@ void CCairoRenderEngine::FillRoundRect(const RECT& rc, SIZE round, DWORD argb) {
 }
 
 void CCairoRenderEngine::DrawGradient(const RECT& rc, DWORD argbFrom, DWORD argbTo, bool vertical) {
-    if (rc.IsEmpty() || (!Visible(argbFrom) && !Visible(argbTo))) return;
+    if (rc.IsEmpty() || (!Visible(argbFrom) && !Visible(argbTo)) || m_impl->ClippedAway(rc)) return;
     cairo_t* cr = m_impl->cr;
     cairo_pattern_t* pat = vertical ? cairo_pattern_create_linear(0, rc.top, 0, rc.bottom)
                                     : cairo_pattern_create_linear(rc.left, 0, rc.right, 0);
@@ -630,7 +637,8 @@ void CCairoRenderEngine::DrawEllipse(const RECT& rc, int lineSize, DWORD argb, b
 }
 
 void CCairoRenderEngine::FillPie(const RECT& rc, float startAngle, float sweepAngle, DWORD argb, bool antiAlias) {
-    if (!Visible(argb) || rc.IsEmpty() || sweepAngle == 0 || !std::isfinite(startAngle) || !std::isfinite(sweepAngle)) {
+    if (!Visible(argb) || rc.IsEmpty() || sweepAngle == 0 || !std::isfinite(startAngle) || !std::isfinite(sweepAngle) ||
+        m_impl->ClippedAway(rc, 1)) {
         return;
     }
     cairo_t* cr = m_impl->cr;
@@ -656,7 +664,7 @@ void CCairoRenderEngine::FillPie(const RECT& rc, float startAngle, float sweepAn
 void CCairoRenderEngine::DrawArc(const RECT& rc, float startAngle, float sweepAngle, int lineSize, DWORD argb,
                                  bool antiAlias) {
     if (!Visible(argb) || rc.IsEmpty() || lineSize <= 0 || sweepAngle == 0 || !std::isfinite(startAngle) ||
-        !std::isfinite(sweepAngle)) {
+        !std::isfinite(sweepAngle) || m_impl->ClippedAway(rc, std::min(lineSize, 1000) / 2 + 1)) {
         return;
     }
     cairo_t* cr = m_impl->cr;
@@ -678,7 +686,7 @@ void CCairoRenderEngine::DrawArc(const RECT& rc, float startAngle, float sweepAn
 
 void CCairoRenderEngine::DrawText(const RECT& rc, const CDuiString& text, DWORD argb, const TFontInfo& font,
                                   UINT style) {
-    if (text.empty() || rc.IsEmpty() || !Visible(argb)) return;
+    if (text.empty() || rc.IsEmpty() || !Visible(argb) || m_impl->ClippedAway(rc)) return;
     Impl::Layout& l = m_impl->GetLayout(text, font, style, rc.Width(), rc.Height());
     cairo_t* cr = m_impl->cr;
     double x = rc.left;
@@ -738,6 +746,7 @@ bool CCairoRenderEngine::DrawImage(const RECT& rcItem, const RECT& rcPaint, cons
     const RECT dst = image.rcDest == RECT{} ? rcItem : image.rcDest;
     RECT meet, clip;
     if (dst.IsEmpty() || !IntersectRect(meet, dst, rcItem) || !IntersectRect(clip, dst, rcPaint)) return true;
+    if (m_impl->ClippedAway(clip)) return true;  // found, but nothing of it would show
     const double alpha = std::clamp(image.uFade, 0, 255) / 255.0;
     if (alpha <= 0) return true;
     cairo_t* cr = m_impl->cr;

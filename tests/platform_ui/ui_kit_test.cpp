@@ -282,6 +282,17 @@ TEST_F(UiKitTest, ComboDropDownScrollsAndStaysInTheWindow) {
     EXPECT_LT(combo->GetItemAt(0)->GetPos().top, firstTop);
     EXPECT_TRUE(combo->IsDropped());
     EXPECT_EQ(combo->GetCurSel(), -1);
+    // Rows scrolled partly out are cut at the list's frame, not drawn over it or beyond.
+    CRecordingRenderEngine render;
+    Pm().Paint(render);
+    int rows = 0;
+    for (const auto& call : render.Calls()) {
+        if (call.kind != CRecordingRenderEngine::Kind::Text || call.text.rfind(L"item ", 0) != 0) continue;
+        ++rows;
+        EXPECT_GE(call.rcClip.top, drop.top + 1) << WideToUtf8(call.text);
+        EXPECT_LE(call.rcClip.bottom, drop.bottom - 1) << WideToUtf8(call.text);
+    }
+    EXPECT_GE(rows, 4);
     // An item scrolled out is brought in to be chosen.
     ASSERT_TRUE(D().Select(L"combo", 21));
     EXPECT_EQ(combo->GetText(), L"item 19");
