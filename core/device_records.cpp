@@ -56,11 +56,8 @@ AudioLightInfo AudioLightInfo::FromWords(uint32_t w0, uint32_t w1, uint8_t color
                           byte(w1, 1), byte(w1, 2), byte(w1, 3), colorType};
 }
 
-namespace {
-
-// A decimal number at the start of the text (white space, a sign, digits), saturating.
-// A negative delay means no delay.
-uint16_t ParseDelay(const std::string& text) {
+uint16_t ParseMacroDelay(const Json::Value& delay) {
+    const std::string text = JsonScalarText(delay);
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;
@@ -73,12 +70,10 @@ uint16_t ParseDelay(const std::string& text) {
     return static_cast<uint16_t>(value);  // only the low 16 bits travel
 }
 
-}  // namespace
-
 bool ParseMacroAction(const Json::Value& element, MacroEvent& out) {
     const bool pressed = JsonString(element, "Action") == "down";
     out.code = static_cast<uint8_t>(JsonInt(element, "Button"));
-    out.delay = ParseDelay(JsonScalarText(JsonMember(element, "Delay")));
+    out.delay = ParseMacroDelay(JsonMember(element, "Delay"));
     out.kind = static_cast<uint8_t>(JsonInt(element, "Type"));
     if (pressed) out.kind |= MACRO_EVENT_PRESSED;
     return true;

@@ -108,6 +108,12 @@ static_assert(offsetof(DpiStage, red) == 6);
 
 inline constexpr uint8_t MACRO_EVENT_PRESSED = 0x80;
 
+// A macro event's "Delay" in ms: its text form (a number is written out first), leading
+// white space and a sign allowed, the leading digits read; no digits or a negative value
+// give 0, and only the low 16 bits count. The editor and the device write share it, so an
+// event shows the delay the device plays.
+uint16_t ParseMacroDelay(const Json::Value& delay);
+
 // One element of a macro file's event list as the device stores it. Always true.
 bool ParseMacroAction(const Json::Value& element, MacroEvent& out);
 
