@@ -1,6 +1,8 @@
 #include "panels/panel_controls.h"
 
+#include "panels/chart_controls.h"
 #include "panels/device_picture.h"
+#include "panels/image_buttons.h"
 #include "panels/light_control.h"
 #include "platform/ui/dialog_builder.h"
 
@@ -18,4 +20,11 @@ void RegisterPanelControls() {
     factory.RegistControl(L"CSelectPanelUI", &Make<CSelectPanelUI>);
     factory.RegistControl(L"CDeviceKeyButtonUI", &Make<CDeviceKeyButtonUI>);
     factory.RegistControl(L"CLightControlUI", &CLightControlUI::CreateInstance);
+    factory.RegistControl(L"CHandImgButtonUI", &Make<CHandImgButtonUI>);
+    factory.RegistControl(L"CHandImgSelectButtonUI", &Make<CHandImgSelectButtonUI>);
+    factory.RegistControl(L"CRedioMacroButtonUI", &Make<CRedioMacroButtonUI>);
+    factory.RegistControl(L"CCircleProgressUI", &Make<CCircleProgressUI>);
+    factory.RegistControl(L"CAudioRecordUI", &Make<CAudioRecordUI>);
+    factory.RegistControl(L"CChartViewUI", &Make<CChartViewUI>);
+    factory.RegistControl(L"CWndUI", &Make<CWndUI>);
 }
