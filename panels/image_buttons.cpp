@@ -87,31 +87,7 @@ void CHandImgButtonUI::PaintStatusImage(IRenderEngine& render) {
 }
 
 void CHandImgButtonUI::DoEvent(TEventUI& event) {
-    switch (event.Type) {
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_DBLCLICK:
-        if (m_rcItem.Contains(event.ptMouse) && IsEnabled()) {
-            m_uButtonState |= UISTATE_PUSHED | UISTATE_CAPTURED;
-            Invalidate();
-        }
-        return;
-    case UIEVENT_BUTTONUP:
-        if (m_uButtonState & UISTATE_CAPTURED) {
-            if (m_rcItem.Contains(event.ptMouse)) Activate();
-            m_uButtonState &= ~(UISTATE_PUSHED | UISTATE_CAPTURED);
-            Invalidate();
-        }
-        return;
-    case UIEVENT_MOUSEMOVE:
-        if (m_uButtonState & UISTATE_CAPTURED) {
-            if (m_rcItem.Contains(event.ptMouse)) m_uButtonState |= UISTATE_PUSHED;
-            else m_uButtonState &= ~UISTATE_PUSHED;
-            Invalidate();
-        }
-        return;
-    default:
-        break;
-    }
+    // Press, capture and release are the kit's button's: "click" on a release inside.
     if (!HoverEvent(event)) CButtonUI::DoEvent(event);
 }
 
@@ -199,15 +175,14 @@ void CHandImgSelectButtonUI::DragTo(POINT pt) {
 void CHandImgSelectButtonUI::DoEvent(TEventUI& event) {
     switch (event.Type) {
     case UIEVENT_BUTTONDOWN:
-    case UIEVENT_DBLCLICK:
-        if (m_rcItem.Contains(event.ptMouse) && IsEnabled()) {
-            m_uButtonState |= UISTATE_PUSHED | UISTATE_CAPTURED;
-            m_ptLast = event.ptMouse;
-            Invalidate();
-        }
+    case UIEVENT_DBLCLICK: {
+        const bool taken = m_rcItem.Contains(event.ptMouse) && IsEnabled();
+        CButtonUI::DoEvent(event);  // pushed and captured when taken
+        if (taken) m_ptLast = event.ptMouse;
         // Even a press the button does not take starts a drag, from the last point it knows.
         m_bDragging = true;
         return;
+    }
     case UIEVENT_BUTTONUP:
         if (m_uButtonState & UISTATE_CAPTURED) {
             m_uButtonState &= ~(UISTATE_PUSHED | UISTATE_CAPTURED);
@@ -217,10 +192,7 @@ void CHandImgSelectButtonUI::DoEvent(TEventUI& event) {
         return;
     case UIEVENT_MOUSEMOVE:
         if (m_bDragging) DragTo(event.ptMouse);
-        if (m_uButtonState & UISTATE_CAPTURED) {
-            if (m_rcItem.Contains(event.ptMouse)) m_uButtonState |= UISTATE_PUSHED;
-            else m_uButtonState &= ~UISTATE_PUSHED;
-        }
+        CButtonUI::DoEvent(event);  // while captured, pushed follows the pointer
         Invalidate();
         return;
     default:

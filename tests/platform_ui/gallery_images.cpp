@@ -206,5 +206,68 @@ int main(int argc, char** argv) {
         cairo_rectangle(cr, 4, 4, 4, 4);
         cairo_fill(cr);
     });
+    // The program's own controls: a picture larger than the select buttons that show it (a
+    // sky, hills and a sun, with a grid so the window's place shows), a small hand picture, a
+    // record dot, a pillar and the chart's shadow.
+    ok &= Write(d, "hand_picture.png", 200, 100, [](cairo_t* cr) {
+        cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, 100);
+        cairo_pattern_add_color_stop_rgb(sky, 0, 0.55, 0.74, 0.95);
+        cairo_pattern_add_color_stop_rgb(sky, 1, 0.90, 0.95, 1.0);
+        cairo_set_source(cr, sky);
+        cairo_paint(cr);
+        cairo_pattern_destroy(sky);
+        cairo_arc(cr, 160, 28, 14, 0, 2 * kPi);
+        Set(cr, 0xF5C542);
+        cairo_fill(cr);
+        cairo_move_to(cr, 0, 80);
+        cairo_curve_to(cr, 50, 45, 90, 95, 130, 60);
+        cairo_curve_to(cr, 160, 40, 185, 70, 200, 62);
+        cairo_line_to(cr, 200, 100);
+        cairo_line_to(cr, 0, 100);
+        cairo_close_path(cr);
+        Set(cr, 0x34B27D);
+        cairo_fill(cr);
+        Set(cr, 0xFFFFFF, 0.45);
+        cairo_set_line_width(cr, 1);
+        for (int x = 25; x < 200; x += 25) {
+            cairo_move_to(cr, x + 0.5, 0);
+            cairo_line_to(cr, x + 0.5, 100);
+        }
+        for (int y = 25; y < 100; y += 25) {
+            cairo_move_to(cr, 0, y + 0.5);
+            cairo_line_to(cr, 200, y + 0.5);
+        }
+        cairo_stroke(cr);
+    });
+    ok &= Write(d, "hand_icon.png", 24, 24, [](cairo_t* cr) {
+        Round(cr, 1, 1, 22, 22, 5);
+        Set(cr, 0xFFFFFF);
+        cairo_fill(cr);
+        cairo_arc(cr, 12, 12, 6, 0, 2 * kPi);
+        Set(cr, 0xE8A317);
+        cairo_fill(cr);
+    });
+    ok &= Write(d, "record.png", 24, 24, [](cairo_t* cr) {
+        cairo_arc(cr, 12, 12, 9, 0, 2 * kPi);
+        Set(cr, 0xD64541);
+        cairo_fill(cr);
+    });
+    ok &= Write(d, "pillar.png", 16, 64, [](cairo_t* cr) {
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, 64);
+        cairo_pattern_add_color_stop_rgb(p, 0, 0.23, 0.48, 0.84);
+        cairo_pattern_add_color_stop_rgb(p, 1, 0.20, 0.75, 0.55);
+        Round(cr, 0, 0, 16, 64, 3);
+        cairo_set_source(cr, p);
+        cairo_fill(cr);
+        cairo_pattern_destroy(p);
+    });
+    ok &= Write(d, "chart_shadow.png", 8, 8, [](cairo_t* cr) {
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, 8);
+        cairo_pattern_add_color_stop_rgba(p, 0, 0.16, 0.19, 0.23, 0.0);
+        cairo_pattern_add_color_stop_rgba(p, 1, 0.16, 0.19, 0.23, 0.35);
+        cairo_set_source(cr, p);
+        cairo_paint(cr);
+        cairo_pattern_destroy(p);
+    });
     return ok ? 0 : 1;
 }
