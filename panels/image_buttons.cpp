@@ -36,19 +36,6 @@ bool CHandImageButtonBase::DoPaint(IRenderEngine& render, const RECT& rcPaint) {
     return painted;
 }
 
-bool CHandImageButtonBase::HoverEvent(TEventUI& event) {
-    if (event.Type != UIEVENT_MOUSEENTER && event.Type != UIEVENT_MOUSELEAVE) return false;
-    if (IsEnabled()) {
-        const bool enter = event.Type == UIEVENT_MOUSEENTER;
-        if (enter) m_uButtonState |= UISTATE_HOT;
-        else m_uButtonState &= ~UISTATE_HOT;
-        Notify(enter ? L"msenter" : L"msleave");
-        Invalidate();
-    }
-    CButtonUI::DoEvent(event);
-    return true;
-}
-
 void CHandImageButtonBase::DrawDescription(IRenderEngine& render, const TDrawInfo& kit, const TDrawInfo& outside) {
     const RECT dest = ImageDestination(*this, kit.rcDest);
     DrawImageInto(*this, render, IsSkinImageFile(kit.sImageName) ? kit : outside, dest, PaintRect());
@@ -84,11 +71,6 @@ void CHandImgButtonUI::PaintStatusImage(IRenderEngine& render) {
     // path whole where the kit would look for it in the skin.
     if (IsSkinImageFile(kit.sImageName)) DrawDescription(render, kit, kit);
     else DrawDescription(render, kit, ParseHandImageDescription(m_sHandImage));
-}
-
-void CHandImgButtonUI::DoEvent(TEventUI& event) {
-    // Press, capture and release are the kit's button's: "click" on a release inside.
-    if (!HoverEvent(event)) CButtonUI::DoEvent(event);
 }
 
 // ---- CHandImgSelectButtonUI ----
@@ -198,7 +180,7 @@ void CHandImgSelectButtonUI::DoEvent(TEventUI& event) {
     default:
         break;
     }
-    if (!HoverEvent(event)) CButtonUI::DoEvent(event);
+    CButtonUI::DoEvent(event);
 }
 
 // ---- CRedioMacroButtonUI ----

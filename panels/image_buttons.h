@@ -6,16 +6,14 @@
 
 #include "platform/ui/controls.h"
 
-// What the two hand-image buttons share: the rectangle being painted, and the hover that
-// reports the pointer entering and leaving.
+// What the two hand-image buttons share: the rectangle being painted and the drawing of a
+// description. The pointer entering and leaving ("msenter", "msleave" while enabled, with the
+// hot state) is the kit's button's.
 class CHandImageButtonBase : public tolv::ui::CButtonUI {
 public:
     bool DoPaint(tolv::ui::IRenderEngine& render, const tolv::ui::RECT& rcPaint) override;
 
 protected:
-    // Enter and leave while enabled: the hot state, "msenter" or "msleave" and a repaint, then
-    // the button's own handling. False for any other event.
-    bool HoverEvent(tolv::ui::TEventUI& event);
     // The rectangle being painted while DoPaint runs, else the control's.
     tolv::ui::RECT PaintRect() const { return m_bInPaint ? m_rcPaint : m_rcItem; }
     // Draws a description at its "dest": as the kit parses it when it names a file of the
@@ -28,8 +26,8 @@ private:
     bool m_bInPaint = false;
 };
 
-// Draws its hand image over the button's status images; "msenter" and "msleave" when the
-// pointer enters and leaves while enabled.
+// Draws its hand image over the button's status images; press, release and "click" are the
+// kit's button's.
 class CHandImgButtonUI : public CHandImageButtonBase {
 public:
     tolv::ui::CDuiString GetClass() const override;
@@ -41,7 +39,6 @@ public:
     const tolv::ui::CDuiString& GetDeleteHotImage() const { return m_sDeleteHotImage; }
 
     void PaintStatusImage(tolv::ui::IRenderEngine& render) override;
-    void DoEvent(tolv::ui::TEventUI& event) override;
 
 private:
     tolv::ui::CDuiString m_sHandImage;
