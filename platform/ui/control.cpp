@@ -362,7 +362,8 @@ bool CControlUI::DrawImage(IRenderEngine& render, const CDuiString& image, const
             return static_cast<int>(std::clamp<long long>(static_cast<long long>(origin) + offset, -(1 << 30), hi));
         };
         info.rcDest = {at(m_rcItem.left, scaled.left, 1 << 30), at(m_rcItem.top, scaled.top, 1 << 30),
-                       at(m_rcItem.left, scaled.right, m_rcItem.right), at(m_rcItem.top, scaled.bottom, m_rcItem.bottom)};
+                       at(m_rcItem.left, scaled.right, m_rcItem.right),
+                       at(m_rcItem.top, scaled.bottom, m_rcItem.bottom)};
     } else {
         info.rcDest = m_rcItem;
     }

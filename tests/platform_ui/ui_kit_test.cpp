@@ -684,7 +684,8 @@ TEST_F(UiKitTest, ControlRemovedByANotificationOutsideAnyMessageGoesAtOnce) {
 // A list whose rows overflow, so its scroll bar shows, beside a button and a slider.
 const wchar_t* const kScrolledListSkin =
     L"<Window size='200,200'><VerticalLayout name='root'>"
-    L"<HorizontalLayout name='part' height='30'><Slider name='part_slider' width='100' thumbsize='10,10'/>"
+    L"<HorizontalLayout name='part' height='30'><Slider name='part_slider' width='100' thumbsize='10,10' "
+    L"text='level' textcolor='#FF000000' disabledtextcolor='#FF8A93A0'/>"
     L"<Button name='part_button' width='60' disabledimage='file=&apos;off.png&apos;'/></HorizontalLayout>"
     L"<List name='list' height='100' vscrollbar='true' vscrollbarstyle='width=&quot;8&quot;'>"
     L"<ListLabelElement text='1' height='40'/><ListLabelElement text='2' height='40'/>"
@@ -779,6 +780,20 @@ TEST_F(UiKitTest, DisabledPartDisablesWhatItHolds) {
         disabledImage |= call.kind == CRecordingRenderEngine::Kind::Image && call.image.sImageName == L"off.png";
     }
     EXPECT_TRUE(disabledImage);
+    // The slider paints as one disabled itself does.
+    auto paintSlider = [&] {
+        CRecordingRenderEngine one;
+        slider->DoPaint(one, slider->GetPos());
+        std::vector<std::pair<CDuiString, DWORD>> calls;
+        for (const auto& call : one.Calls()) calls.emplace_back(call.text, call.color);
+        return calls;
+    };
+    const auto inherited = paintSlider();
+    part->SetEnabled(true);
+    slider->SetEnabled(false);
+    EXPECT_EQ(paintSlider(), inherited);
+    slider->SetEnabled(true);
+    EXPECT_NE(paintSlider(), inherited);
     // Enabled again, the same click works.
     part->SetEnabled(true);
     ASSERT_TRUE(d.Click(L"part_slider"));
