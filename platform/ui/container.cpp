@@ -168,11 +168,18 @@ void CContainerUI::SetVisible(bool visible) {
     if (m_bVisible == visible) return;
     CControlUI::SetVisible(visible);
     for (CControlUI* item : m_items) item->SetInternVisible(IsVisible());
+    HideScrollBarWhenHidden();
 }
 
 void CContainerUI::SetInternVisible(bool visible) {
     CControlUI::SetInternVisible(visible);
     for (CControlUI* item : m_items) item->SetInternVisible(IsVisible());
+    HideScrollBarWhenHidden();
+}
+
+void CContainerUI::HideScrollBarWhenHidden() {
+    // Shown again by the next layout, when the content still overflows.
+    if (m_pVerticalScrollBar && !IsVisible()) m_pVerticalScrollBar->SetInternVisible(false);
 }
 
 void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {

@@ -71,6 +71,8 @@ protected:
     void SetFloatPos(CControlUI* child);
     void LayoutScrollBar(int contentHeight);
     void DetachChild(CControlUI* pControl, bool destroy);
+    // A hidden container's scroll bar is hidden too (and loses the hover and the press).
+    void HideScrollBarWhenHidden();
 
     std::vector<CControlUI*> m_items;
     RECT m_rcInset;

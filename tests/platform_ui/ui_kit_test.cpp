@@ -745,6 +745,22 @@ TEST_F(UiKitTest, RemovedListLeavesNoPointerToItsScrollBar) {
         window.SendMessage(WM_LBUTTONUP, 0, onBar);
         window.SendMessage(WM_MOUSELEAVE, 0, 0);
     }
+    // Hidden with its list, the bar is no longer hot, and shows again with it.
+    UiTestWindow window(kScrolledListSkin);
+    ASSERT_TRUE(window.Open(200, 200));
+    CPaintManagerUI& pm = window.GetPaintManager();
+    pm.UpdateLayout();
+    auto* list = static_cast<CContainerUI*>(pm.FindControl(L"list"));
+    CScrollBarUI* bar = list->GetVerticalScrollBar();
+    const RECT b = bar->GetPos();
+    window.SendMessage(WM_MOUSEMOVE, 0, MakeLParam((b.left + b.right) / 2, (b.top + b.bottom) / 2));
+    ASSERT_EQ(pm.GetHot(), bar);
+    list->SetVisible(false);
+    EXPECT_EQ(pm.GetHot(), nullptr);
+    EXPECT_FALSE(bar->IsVisible());
+    list->SetVisible(true);
+    pm.UpdateLayout();
+    EXPECT_TRUE(bar->IsVisible());
 }
 
 TEST_F(UiKitTest, DisabledPartDisablesWhatItHolds) {
