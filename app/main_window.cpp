@@ -8,6 +8,7 @@
 #include "core/diagnostics.h"
 #include "devices/mouse/quandrel_mouse_device.h"
 #include "panels/device_picture.h"
+#include "panels/edit_controls.h"
 #include "panels/light_control.h"
 #include "platform/base/debug_out.h"
 #include "platform/ui/dialog_builder.h"
@@ -35,7 +36,7 @@ constexpr MainControlTag kTags[] = {
     {L"AudioRecord", L"CAudioRecordUI", nullptr, nullptr},
     {L"HandImgSelectButton", L"CHandImgSelectButtonUI", nullptr, nullptr},
     {L"RedioMacroButton", L"CRedioMacroButtonUI", nullptr, nullptr},
-    {L"ComboEditContainerElement", L"CComboEditContainerElementUI", nullptr, nullptr},
+    {L"ComboEditContainerElement", L"CComboEditContainerElementUI", nullptr, &CComboEditContainerElementUI::CreateInstance},
     {L"QuandrelMousePadDevice", L"CQuandrelMousePadDevice", nullptr, nullptr},
     {L"QuandrelHS6533Device", L"CQuandrelHS6533Device", nullptr, nullptr},
     {L"QuandrelMouseDevice", L"CQuandrelMouseDevice", nullptr, &CQuandrelMouseDevice::CreateControl},

@@ -8,8 +8,11 @@
 #include "catalogue/device_option.h"
 #include "catalogue/device_power.h"
 #include "core/quandrel_usb_device.h"
+#include "macro/macro_control.h"
 #include "panels/device_picture.h"
+#include "panels/edit_controls.h"
 #include "panels/light_control.h"
+#include "panels/option_layout.h"
 #include "platform/base/debug_out.h"
 #include "platform/base/instance_lock.h"
 #include "platform/base/text.h"
@@ -28,17 +31,17 @@ constexpr ControlRegistration kRegistrations[] = {
     {L"CWndUI", nullptr},
     {L"CSelectPanelUI", &NewControl<CSelectPanelUI>},
     {L"CDeviceKeyButtonUI", &NewControl<CDeviceKeyButtonUI>},
-    {L"CCloudShareListItemUI", nullptr},
+    {L"CCloudShareListItemUI", &CCloudShareListItemUI::CreateInstance},
     {L"CUpdateInfoListItemUI", nullptr},
     {L"CDeviceOptionUI", &CDeviceOptionUI::CreateControl},
     {L"CMpDevicePowerUI", &CMpDevicePowerUI::CreateControl},
-    {L"CComboEditContainerElementUI", nullptr},
+    {L"CComboEditContainerElementUI", &CComboEditContainerElementUI::CreateInstance},
     {L"CHandImgButtonUI", nullptr},
     {L"CHandImgSelectButtonUI", nullptr},
     {L"CRedioMacroButtonUI", nullptr},
     {L"CAudioRecordUI", nullptr},
     {L"CLightControlUI", &CLightControlUI::CreateInstance},
-    {L"CMacroControlUI", nullptr},
+    {L"CMacroControlUI", &CMacroControlUI::CreateInstance},
     {L"CKeySetControlUI", nullptr},
     {L"CDeviceProfileUI", nullptr},
     {L"CShootControlUI", nullptr},
@@ -47,12 +50,12 @@ constexpr ControlRegistration kRegistrations[] = {
     {L"CPerformanceControlUI", nullptr},
     {L"COtherControlUI", nullptr},
     {L"CAboutControlUI", nullptr},
-    {L"CCustomEditUI", nullptr},
+    {L"CCustomEditUI", &CCustomEditUI::CreateInstance},
     {L"CConfigControlUI", nullptr},
     {L"CMacroActionControlUI", nullptr},
-    {L"CMacroNameControlUI", nullptr},
+    {L"CMacroNameControlUI", &CMacroNameControlUI::CreateInstance},
     {L"CMacroActionControlUI", nullptr},
-    {L"CHorizontalLayoutOptionUI", nullptr},
+    {L"CHorizontalLayoutOptionUI", &NewControl<CHorizontalLayoutOptionUI>},
     {L"CConfigNameControlUI", nullptr},
     {L"CQuandrelUSBDevice", &CQuandrelUSBDevice::CreateControl},
     {L"CQuandrelMousePadDevice", nullptr},

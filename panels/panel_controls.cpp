@@ -3,7 +3,9 @@
 #include "panels/chart_controls.h"
 #include "panels/device_picture.h"
 #include "panels/image_buttons.h"
+#include "panels/edit_controls.h"
 #include "panels/light_control.h"
+#include "panels/option_layout.h"
 #include "platform/ui/dialog_builder.h"
 
 namespace {
@@ -27,4 +29,8 @@ void RegisterPanelControls() {
     factory.RegistControl(L"CAudioRecordUI", &Make<CAudioRecordUI>);
     factory.RegistControl(L"CChartViewUI", &Make<CChartViewUI>);
     factory.RegistControl(L"CWndUI", &Make<CWndUI>);
+    factory.RegistControl(L"CHorizontalLayoutOptionUI", &Make<CHorizontalLayoutOptionUI>);
+    factory.RegistControl(L"CCustomEditUI", &CCustomEditUI::CreateInstance);
+    factory.RegistControl(L"CComboEditContainerElementUI", &CComboEditContainerElementUI::CreateInstance);
+    factory.RegistControl(L"CCloudShareListItemUI", &CCloudShareListItemUI::CreateInstance);
 }
