@@ -27,6 +27,7 @@ constexpr size_t kMaxCachedLayouts = 2048;
 constexpr size_t kMaxScaledBytes = 64u << 20;
 constexpr long long kMaxScaledPixels = 2048LL * 2048;
 constexpr size_t kMaxShapeBytes = 16u << 20;
+constexpr size_t kMaxTextMaskBytes = 32u << 20;
 constexpr long long kMaxShapePixels = 1024LL * 1024;
 constexpr std::uintmax_t kMaxImageFile = 64u << 20;
 // Longer texts are cut: no control shows more, and layout time grows with the length.
@@ -276,6 +277,7 @@ struct CCairoRenderEngine::Impl {
     PixelCache<IntKey<12>> scaled{kMaxScaledBytes};
     // A rounded rectangle's coverage (A8): size, corners, line width (0 = filled).
     PixelCache<IntKey<5>> shapes{kMaxShapeBytes};
+    size_t maskBytes = 0;  // the layouts' text pixels
 
     void Create(int w, int h) {
         surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::clamp(w, 0, kMaxSurfaceSide),
@@ -320,6 +322,7 @@ struct CCairoRenderEngine::Impl {
             if (l.mask) cairo_surface_destroy(l.mask);
         }
         layouts.clear();
+        maskBytes = 0;
     }
     void ClearImages() {
         // Scaled copies are keyed by the decoded surfaces: they go first.
@@ -422,6 +425,19 @@ struct CCairoRenderEngine::Impl {
         pango_cairo_show_layout(c, l.layout);
         cairo_destroy(c);
         cairo_surface_flush(m);
+        const size_t bytes = SurfaceBytes(m);
+        if (maskBytes + bytes > kMaxTextMaskBytes) {
+            // Over the cap: every other text's pixels go (their layouts stay) and are made again
+            // when next drawn.
+            for (auto& [key, other] : layouts) {
+                if (other.mask) cairo_surface_destroy(other.mask);
+                other.mask = nullptr;
+                other.masked = false;
+            }
+            maskBytes = 0;
+            l.masked = true;
+        }
+        maskBytes += bytes;
         l.mask = m;
         return m;
     }
