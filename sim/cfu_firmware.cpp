@@ -12,22 +12,22 @@ uint32_t Le32(std::span<const uint8_t> b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
-void SendOfferResponse(DevicePort& port, uint8_t token, uint8_t status, uint8_t rejectReason) {
+std::vector<uint8_t> OfferResponse(uint8_t token, uint8_t status, uint8_t rejectReason) {
     std::vector<uint8_t> r(CFU_RESPONSE_BYTES, 0);
     r[0] = CFU_REPORT_OFFER_RESPONSE;
     r[4] = token;
     r[9] = rejectReason;
     r[13] = status;
-    port.SendInput(r);
+    return r;
 }
 
-void SendContentResponse(DevicePort& port, uint16_t sequence, uint8_t status) {
+std::vector<uint8_t> ContentResponse(uint16_t sequence, uint8_t status) {
     std::vector<uint8_t> r(CFU_RESPONSE_BYTES, 0);
     r[0] = CFU_REPORT_CONTENT_RESPONSE;
     r[1] = static_cast<uint8_t>(sequence);
     r[2] = static_cast<uint8_t>(sequence >> 8);
     r[5] = status;
-    port.SendInput(r);
+    return r;
 }
 
 }  // namespace
@@ -70,6 +70,21 @@ size_t CfuFirmware::ContentReports() const {
     return contentReports_;
 }
 
+std::map<uint32_t, uint8_t> CfuFirmware::ActiveImage() const {
+    std::lock_guard lock(mutex_);
+    return active_;
+}
+
+uint64_t CfuFirmware::AnswersSent() const {
+    std::lock_guard lock(mutex_);
+    return answersSent_;
+}
+
+void CfuFirmware::SetClaimedComponentCount(std::optional<uint8_t> count) {
+    std::lock_guard lock(mutex_);
+    claimedCount_ = count;
+}
+
 bool CfuFirmware::SwapPending() const {
     std::lock_guard lock(mutex_);
     return swapPending_;
@@ -91,15 +106,24 @@ void CfuFirmware::HandleOffer(DevicePort& port, std::span<const uint8_t> offer) 
     const uint8_t token = offer[3];
     uint8_t status = CFU_OFFER_ACCEPT;
     uint8_t reason = 0;
+    std::optional<CfuScriptedAnswer> scripted;
     {
         std::lock_guard lock(mutex_);
         offers_.push_back({{offer.begin(), offer.end()}, 0});
         if (!offerScript_.empty()) {
-            const CfuScriptedAnswer answer = offerScript_.front();
+            scripted = offerScript_.front();
             offerScript_.pop_front();
-            if (answer.silent) return;
-            offers_.back().status = answer.status;
-            status = answer.status;
+        }
+        if (scripted && !scripted->own) {
+            offers_.back().status = scripted->status;
+            status = scripted->status;
+            // A status the host takes as an accept opens the transfer, whatever the firmware
+            // would have said.
+            if ((status == CFU_OFFER_ACCEPT || status == CFU_OFFER_COMMAND_READY) && !scripted->silent) {
+                transfer_ = Transfer{offer[2], Le32(offer, 4), (offer[1] & CFU_OFFER_FORCE_IMMEDIATE_RESET) != 0, {}, false};
+                image_.clear();
+                contentReports_ = 0;
+            }
         } else {
             const uint8_t component = offer[2];
             const uint32_t version = Le32(offer, 4);
@@ -123,7 +147,7 @@ void CfuFirmware::HandleOffer(DevicePort& port, std::span<const uint8_t> offer) 
             offers_.back().status = status;
         }
     }
-    SendOfferResponse(port, token, status, reason);
+    Answer(port, scripted ? &*scripted : nullptr, OfferResponse(token, status, reason));
 }
 
 void CfuFirmware::HandleContent(DevicePort& port, std::span<const uint8_t> content) {
@@ -133,13 +157,16 @@ void CfuFirmware::HandleContent(DevicePort& port, std::span<const uint8_t> conte
     const uint32_t address = Le32(content, 4);
     uint16_t answerSequence = sequence;
     uint8_t status = CFU_CONTENT_SUCCESS;
+    std::optional<CfuScriptedAnswer> scripted;
     {
         std::lock_guard lock(mutex_);
         ++contentReports_;
         if (!contentScript_.empty()) {
-            const CfuScriptedAnswer answer = contentScript_.front();
+            scripted = contentScript_.front();
             contentScript_.pop_front();
-            if (answer.silent) return;
+        }
+        if (scripted && !scripted->own) {
+            const CfuScriptedAnswer& answer = *scripted;
             status = answer.status;
             answerSequence = static_cast<uint16_t>(sequence + answer.sequenceDelta);
         } else if (!transfer_ || transfer_->complete) {
@@ -168,11 +195,32 @@ void CfuFirmware::HandleContent(DevicePort& port, std::span<const uint8_t> conte
             }
         }
     }
-    SendContentResponse(port, answerSequence, status);
+    Answer(port, scripted ? &*scripted : nullptr, ContentResponse(answerSequence, status));
+}
+
+void CfuFirmware::Answer(DevicePort& port, const CfuScriptedAnswer* scripted, std::vector<uint8_t> response) {
+    std::vector<std::vector<uint8_t>> out;
+    {
+        std::lock_guard lock(mutex_);
+        out.swap(held_);
+        if (scripted && scripted->late) {
+            held_.push_back(std::move(response));
+        } else if (!scripted || !scripted->silent) {
+            out.push_back(std::move(response));
+        }
+    }
+    for (const std::vector<uint8_t>& r : out) Send(port, r);
+}
+
+void CfuFirmware::Send(DevicePort& port, const std::vector<uint8_t>& response) {
+    if (!port.SendInput(response)) return;
+    std::lock_guard lock(mutex_);
+    ++answersSent_;
 }
 
 void CfuFirmware::ApplyImage() {
     if (!transfer_ || !transfer_->complete) return;
+    active_ = image_;
     for (CfuComponent& c : components_) {
         if (c.id != transfer_->component) continue;
         c.version = transfer_->version;
@@ -195,7 +243,7 @@ bool CfuFirmware::OnGetFeature(DevicePort&, std::span<uint8_t> reply) {
     std::lock_guard lock(mutex_);
     std::fill(reply.begin() + 1, reply.end(), 0);
     if (reply.size() < 5) return false;
-    reply[1] = static_cast<uint8_t>(components_.size());
+    reply[1] = claimedCount_ ? *claimedCount_ : static_cast<uint8_t>(components_.size());
     reply[4] = 0x02;  // protocol revision 2
     for (size_t j = 0; j < components_.size(); ++j) {
         const size_t at = 5 + 8 * j;

@@ -67,6 +67,11 @@ struct CfuScriptedAnswer {
     uint8_t status = 0;
     bool silent = false;         // no response at all
     int16_t sequenceDelta = 0;   // content: answer with another sequence number
+    // The answer is held back and goes out just before the answer to the next report, as
+    // one that arrives after the host stopped waiting for it.
+    bool late = false;
+    // The firmware judges the report itself (status is not used); late and silent still hold.
+    bool own = false;
 };
 
 struct CfuOfferRecord {
@@ -92,9 +97,17 @@ public:
     void ScriptOffers(std::vector<CfuScriptedAnswer> answers);
     void ScriptContent(std::vector<CfuScriptedAnswer> answers);
 
+    // A version report that claims this many components whatever it lists (a device that lies).
+    void SetClaimedComponentCount(std::optional<uint8_t> count);
+
     std::vector<CfuOfferRecord> Offers() const;
     // The image of the last transfer by address offset; how many content reports came.
     std::map<uint32_t, uint8_t> ReceivedImage() const;
+    // The image the device runs: replaced only when a transfer's last block validated and
+    // the swap took place.
+    std::map<uint32_t, uint8_t> ActiveImage() const;
+    // Responses handed to the interface so far (held-back ones count once they went).
+    uint64_t AnswersSent() const;
     size_t ContentReports() const;
     bool SwapPending() const;
 
@@ -102,6 +115,9 @@ private:
     void HandleOffer(DevicePort& port, std::span<const uint8_t> offer);
     void HandleContent(DevicePort& port, std::span<const uint8_t> content);
     void ApplyImage();  // under mutex_
+    // Sends what was held back, then this answer (unless it is held back itself).
+    void Answer(DevicePort& port, const CfuScriptedAnswer* scripted, std::vector<uint8_t> response);
+    void Send(DevicePort& port, const std::vector<uint8_t>& response);
 
     mutable std::mutex mutex_;
     std::vector<CfuComponent> components_;
@@ -119,7 +135,11 @@ private:
     std::optional<Transfer> transfer_;
     bool swapPending_ = false;
     std::map<uint32_t, uint8_t> image_;
+    std::map<uint32_t, uint8_t> active_;
     size_t contentReports_ = 0;
+    std::optional<uint8_t> claimedCount_;
+    std::vector<std::vector<uint8_t>> held_;
+    uint64_t answersSent_ = 0;
 };
 
 // "cfu": the firmware above.
