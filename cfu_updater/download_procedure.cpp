@@ -46,10 +46,14 @@ void CDownloadProcedure::Close() {
 
 bool CDownloadProcedure::LookUpReports() {
     if (!strict_) return true;
-    for (ReportEntry& entry : filter_.reports) {
-        if (!device_.FindReport(entry)) return false;
-    }
-    return true;
+    DeviceFilter found = filter_;
+    bool all = true;
+    for (ReportEntry& entry : found.reports) all = device_.FindReport(entry) && all;
+    // The reader's handler reads the response ids under this lock while an update looks the
+    // reports up again.
+    std::lock_guard lock(responseMutex_);
+    filter_ = found;
+    return all;
 }
 
 int CDownloadProcedure::ReadVersionReport() {

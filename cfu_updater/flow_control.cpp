@@ -68,6 +68,38 @@ int SendContent(IUpdater& updater, const CfuImage& image) {
     return updater.SendPayload(image.records.data(), image.records.size());
 }
 
+// One offer of a bank policy: the content goes out when the device accepts the image (after
+// onAccept) or cannot say (not supported). failure is the code that ends the run, if any.
+struct OfferRound {
+    int offer = OFFER_REJECTED;
+    UpdateResult failure = UPDATE_OK;
+};
+template <typename OnAccept>
+OfferRound OfferAndSend(IUpdater& updater, const CfuImage& image, bool forced, OnAccept onAccept) {
+    OfferRound round;
+    if (image.offerLength == 0) {
+        round.failure = UPDATE_ERR_EMPTY_OFFER;
+        return round;
+    }
+    round.offer = updater.SendOffer(image.offer, image.offerLength);
+    switch (round.offer) {
+        case OFFER_ACCEPTED:
+            onAccept();
+            [[fallthrough]];
+        case OFFER_NOT_SUPPORTED:
+            round.failure = ContentResult(SendContent(updater, image), forced);
+            break;
+        case OFFER_SKIPPED:
+        case OFFER_BUSY:
+        case OFFER_REJECTED:
+            break;
+        default:
+            round.failure = OfferFailure(round.offer);
+            break;
+    }
+    return round;
+}
+
 }  // namespace
 
 bool ComponentModeAllowed(uint8_t componentId, uint32_t mode, bool& listed) {
@@ -115,30 +147,13 @@ UpdateResult UpdateFlowControlDualB::Run(const std::vector<const CfuImage*>& ima
         bool allRejected = true;
         bool accepted = false;
         for (size_t i = 0; i < images.size(); ++i) {
-            const CfuImage& image = *images[i];
-            if (image.offerLength == 0) return UPDATE_ERR_EMPTY_OFFER;
-            const int offer = updater_.SendOffer(image.offer, image.offerLength);
-            switch (offer) {
-                case OFFER_ACCEPTED:
-                case OFFER_NOT_SUPPORTED: {
-                    if (offer == OFFER_ACCEPTED) {
-                        accepted = true;
-                        allRejected = false;
-                    }
-                    const UpdateResult r = tolv::cfu::ContentResult(tolv::cfu::SendContent(updater_, image), false);
-                    if (r != UPDATE_OK) return r;
-                    break;
-                }
-                case OFFER_SKIPPED:
-                case OFFER_BUSY:
-                    allRejected = false;
-                    break;
-                case OFFER_REJECTED:
-                    if (allRejected && i + 1 == images.size()) return UPDATE_ERR_ALL_REJECTED;
-                    break;
-                default:
-                    return tolv::cfu::OfferFailure(offer);
-            }
+            const tolv::cfu::OfferRound round = tolv::cfu::OfferAndSend(updater_, *images[i], false, [&] {
+                accepted = true;
+                allRejected = false;
+            });
+            if (round.failure != UPDATE_OK) return round.failure;
+            if (round.offer == OFFER_SKIPPED || round.offer == OFFER_BUSY) allRejected = false;
+            if (round.offer == OFFER_REJECTED && allRejected && i + 1 == images.size()) return UPDATE_ERR_ALL_REJECTED;
         }
         if (accepted) return UPDATE_OK;
     }
@@ -165,33 +180,29 @@ UpdateResult UpdateFlowControlSingleB::RunForced(const std::vector<const CfuImag
                 ++handled;
                 continue;
             }
-            const int offer = updater_.SendOffer(image->offer, image->offerLength);
-            switch (offer) {
+            const tolv::cfu::OfferRound round = tolv::cfu::OfferAndSend(updater_, *image, true, [&] {
+                accepted = true;
+                nothingYet = false;
+                tolv::cfu::AppendAcceptedSegment(segment);
+                updater_.NotifyStatus(segment);
+            });
+            if (round.failure != UPDATE_OK) return round.failure;
+            switch (round.offer) {
                 case OFFER_ACCEPTED:
-                case OFFER_NOT_SUPPORTED: {
-                    if (offer == OFFER_ACCEPTED) {
-                        accepted = true;
-                        nothingYet = false;
-                        tolv::cfu::AppendAcceptedSegment(segment);
-                        updater_.NotifyStatus(segment);
-                    }
-                    const UpdateResult r = tolv::cfu::ContentResult(tolv::cfu::SendContent(updater_, *image), true);
-                    if (r != UPDATE_OK) return r;
                     verdict = nothingYet;
-                    if (offer == OFFER_ACCEPTED) ++handled;
+                    ++handled;
                     break;
-                }
-                case OFFER_SKIPPED:
-                case OFFER_BUSY:
-                    nothingYet = false;
-                    verdict = false;
+                case OFFER_NOT_SUPPORTED:
+                    verdict = nothingYet;
                     break;
                 case OFFER_REJECTED:
                     verdict = nothingYet;
                     ++handled;
                     break;
-                default:
-                    return tolv::cfu::OfferFailure(offer);
+                default:  // skipped or busy
+                    nothingYet = false;
+                    verdict = false;
+                    break;
             }
         }
         if (verdict || accepted) {
@@ -207,29 +218,13 @@ UpdateResult UpdateFlowControlSingleB::RunPlain(const std::vector<const CfuImage
     bool nothingYet = true;
     for (uint32_t pass = 0; pass < tolv::cfu::CFU_MAX_PASSES; ++pass) {
         for (const CfuImage* image : images) {
-            if (image->offerLength == 0) return UPDATE_ERR_EMPTY_OFFER;
-            const int offer = updater_.SendOffer(image->offer, image->offerLength);
-            switch (offer) {
-                case OFFER_ACCEPTED:
-                case OFFER_NOT_SUPPORTED: {
-                    if (offer == OFFER_ACCEPTED) {
-                        accepted = true;
-                        nothingYet = false;
-                        updater_.NotifyStatus(image->Segment());
-                    }
-                    const UpdateResult r = tolv::cfu::ContentResult(tolv::cfu::SendContent(updater_, *image), false);
-                    if (r != UPDATE_OK) return r;
-                    break;
-                }
-                case OFFER_SKIPPED:
-                case OFFER_BUSY:
-                    nothingYet = false;
-                    break;
-                case OFFER_REJECTED:
-                    break;
-                default:
-                    return tolv::cfu::OfferFailure(offer);
-            }
+            const tolv::cfu::OfferRound round = tolv::cfu::OfferAndSend(updater_, *image, false, [&] {
+                accepted = true;
+                nothingYet = false;
+                updater_.NotifyStatus(image->Segment());
+            });
+            if (round.failure != UPDATE_OK) return round.failure;
+            if (round.offer == OFFER_SKIPPED || round.offer == OFFER_BUSY) nothingYet = false;
         }
         // No flow runs this variant; its end states stay as they were defined: 2 when the
         // device only rejected, 3 otherwise.
