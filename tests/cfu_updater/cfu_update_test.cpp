@@ -30,7 +30,9 @@ protected:
     }
     // A new endpoint record (its percentage starts at 0 again).
     void Reopen() {
-        if (handle_ != INVALID_ENDPOINT) EXPECT_EQ(CloseDeviceEndpoint(handle_), UPDATE_OK);
+        if (handle_ != INVALID_ENDPOINT) {
+            EXPECT_EQ(CloseDeviceEndpoint(handle_), UPDATE_OK);
+        }
         handle_ = Open(*cfu_);
         ASSERT_EQ(RegisterUpdateStatusCallback(handle_, [this](EndpointHandle h, UpdateStatus* s) {
                       EXPECT_EQ(h, handle_);
@@ -64,6 +66,26 @@ protected:
         }
         return out;
     }
+
+    // Offer answers, the result each run of them ends with and how many offers it took.
+    struct OfferCase {
+        const char* name;
+        std::vector<Answer> script;
+        UpdateResult result;
+        size_t offers;
+    };
+    void RunOfferCases(const std::vector<OfferCase>& cases) {
+        for (const OfferCase& c : cases) {
+            Firmware().ScriptOffers(c.script);
+            const size_t before = Firmware().Offers().size();
+            EXPECT_EQ(UpdateFirmware(handle_), c.result) << c.name;
+            EXPECT_EQ(Firmware().Offers().size() - before, c.offers) << c.name;
+        }
+    }
+    const Answer reject{.status = sim::CFU_OFFER_REJECT};
+    const Answer busy{.status = sim::CFU_OFFER_BUSY};
+    const Answer skip{.status = sim::CFU_OFFER_SKIP};
+    const Answer accept{.status = sim::CFU_OFFER_ACCEPT};
 
     ManualClock clock_;
     ScopedClock useClock_{clock_};
@@ -113,7 +135,7 @@ TEST_F(CfuUpdateThreads, OfferBitsFollowTheFlags) {
     };
     for (const Case& c : cases) {
         SetFlags(c.flags);
-        Firmware().ScriptOffers({{.status = sim::CFU_OFFER_REJECT}});
+        Firmware().ScriptOffers({reject});
         const size_t before = Firmware().Offers().size();
         EXPECT_EQ(UpdateFirmware(handle_), UPDATE_ERR_OFFER_NOT_TAKEN);
         const std::vector<sim::CfuOfferRecord> offers = Firmware().Offers();
@@ -129,16 +151,7 @@ TEST_F(CfuUpdateThreads, DefaultPolicyOnEachOfferAnswer) {
     Start();
     Images({{Offer(0, 0x02000000, 1), Payload(2)}});
     ManualWaits();
-    const Answer reject{.status = sim::CFU_OFFER_REJECT};
-    const Answer busy{.status = sim::CFU_OFFER_BUSY};
-    const Answer skip{.status = sim::CFU_OFFER_SKIP};
-    const Answer accept{.status = sim::CFU_OFFER_ACCEPT};
-    struct Case {
-        const char* name;
-        std::vector<Answer> script;
-        UpdateResult result;
-        size_t offers;
-    } cases[] = {
+    RunOfferCases({
         {"rejected", {reject}, UPDATE_ERR_OFFER_NOT_TAKEN, 1},
         {"busy on every try", Repeat(busy, 10), UPDATE_ERR_OFFER_NOT_TAKEN, 10},
         {"busy, then accepted", {busy, busy, accept}, UPDATE_OK, 3},
@@ -149,13 +162,7 @@ TEST_F(CfuUpdateThreads, DefaultPolicyOnEachOfferAnswer) {
         {"an unlisted status", {{.status = 0x07}}, UPDATE_ERR_OFFER_STATUS, 1},
         {"no answer to any try", Repeat(kSilent, 10), UPDATE_ERR_OFFER_NO_RESPONSE, 10},
         {"answered on the last try", Then(Repeat(kSilent, 9), {accept}), UPDATE_OK, 10},
-    };
-    for (const Case& c : cases) {
-        Firmware().ScriptOffers(c.script);
-        const size_t before = Firmware().Offers().size();
-        EXPECT_EQ(UpdateFirmware(handle_), c.result) << c.name;
-        EXPECT_EQ(Firmware().Offers().size() - before, c.offers) << c.name;
-    }
+    });
     sim::Faults f;
     f.failWrites = true;
     cfu_->SetFaults(f);
@@ -266,7 +273,7 @@ TEST_F(CfuUpdateThreads, ComponentAndImageChecks) {
         InitUpdater(c.mode);
         handle_ = Open(*cfu_);
         Firmware().SetComponents({{c.component, 0x01000000, c.bank, 0}});
-        Firmware().ScriptOffers({{.status = sim::CFU_OFFER_REJECT}});
+        Firmware().ScriptOffers({reject});
         std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> images;
         for (uint8_t tag : c.bankTags) images.push_back({Offer(c.component, 0x02000000, tag), Payload(1)});
         Images(images);
@@ -282,35 +289,20 @@ TEST_F(CfuUpdateThreads, ComponentAndImageChecks) {
 TEST_F(CfuUpdateThreads, DualBankPasses) {
     Start({{15, 0x01000000, 0, 0}});
     Images({{Offer(15, 0x02000000, 0, 1), Payload(2)}, {Offer(15, 0x02000000, 1, 2), Payload(3, 9)}});
-    const Answer reject{.status = sim::CFU_OFFER_REJECT};
-    const Answer skip{.status = sim::CFU_OFFER_SKIP};
-    const Answer accept{.status = sim::CFU_OFFER_ACCEPT};
-    struct Case {
-        const char* name;
-        std::vector<Answer> script;
-        UpdateResult result;
-        size_t offers;
-    } cases[] = {
+    RunOfferCases({
         {"both rejected in one pass", {reject, reject}, UPDATE_ERR_ALL_REJECTED, 2},
         {"rejected and skipped: another pass", {reject, skip, reject, accept}, UPDATE_OK, 4},
         {"the first accepted, the second rejected", {accept, reject}, UPDATE_OK, 2},
         {"always skipped: bounded", Repeat(skip, 2 * CFU_MAX_PASSES + 5), UPDATE_ERR_NO_PROGRESS, 2 * CFU_MAX_PASSES},
         {"not supported: the content goes out all the same (and finds no transfer)",
          {{.status = sim::CFU_OFFER_NOT_SUPPORTED}}, UPDATE_ERR_CONTENT, 1},
-    };
-    for (const Case& c : cases) {
-        Firmware().ScriptOffers(c.script);
-        const size_t before = Firmware().Offers().size();
-        EXPECT_EQ(UpdateFirmware(handle_), c.result) << c.name;
-        EXPECT_EQ(Firmware().Offers().size() - before, c.offers) << c.name;
-    }
+    });
 }
 
 TEST_F(CfuUpdateThreads, ForcedSingleBankReportsSegmentsAndOffersThemOnce) {
     Start({{15, 0x01000000, 2, 0}});
     SetFlags({1, 0, 0, 0});
     Images({{Offer(15, 0x02000000, 0, 3), Payload(2)}, {Offer(15, 0x02000000, 0, 4), Payload(2, 5)}});
-    const Answer accept{.status = sim::CFU_OFFER_ACCEPT};
     Firmware().ScriptOffers({accept, accept});
     EXPECT_EQ(UpdateFirmware(handle_), UPDATE_OK);
     std::vector<uint8_t> segments;
@@ -331,11 +323,11 @@ TEST_F(CfuUpdateThreads, ForcedSingleBankReportsSegmentsAndOffersThemOnce) {
     // The first skipped, the second accepted: the pass ends with one image not handled.
     Images({{Offer(15, 0x02000000, 0, 3), Payload(2)}, {Offer(15, 0x02000000, 0, 4), Payload(2)}});
     Firmware().ScriptContent({});
-    Firmware().ScriptOffers({{.status = sim::CFU_OFFER_SKIP}, accept});
+    Firmware().ScriptOffers({skip, accept});
     EXPECT_EQ(UpdateFirmware(handle_), UPDATE_BANK_END_INCOMPLETE);
     // Skipped for good: bounded.
     Images({{Offer(15, 0x02000000, 0, 3), Payload(2)}});
-    Firmware().ScriptOffers(Repeat({.status = sim::CFU_OFFER_SKIP}, CFU_MAX_PASSES + 1));
+    Firmware().ScriptOffers(Repeat(skip, CFU_MAX_PASSES + 1));
     EXPECT_EQ(UpdateFirmware(handle_), UPDATE_ERR_NO_PROGRESS);
 }
 
