@@ -163,6 +163,14 @@ TEST_F(CfuUpdateThreads, DefaultPolicyOnEachOfferAnswer) {
         {"no answer to any try", Repeat(kSilent, 10), UPDATE_ERR_OFFER_NO_RESPONSE, 10},
         {"answered on the last try", Then(Repeat(kSilent, 9), {accept}), UPDATE_OK, 10},
     });
+    // Mode 0 tries twice as often.
+    InitUpdater(0);
+    Firmware().SetComponents({{12, 0x01000000, 0, 0}});
+    handle_ = INVALID_ENDPOINT;
+    Reopen();
+    ManualWaits();
+    RunOfferCases({{"busy on every try in mode 0", Repeat(busy, 20), UPDATE_ERR_OFFER_NOT_TAKEN, 20},
+                   {"no answer in mode 0", Repeat(kSilent, 20), UPDATE_ERR_OFFER_NO_RESPONSE, 20}});
     sim::Faults f;
     f.failWrites = true;
     cfu_->SetFaults(f);
@@ -284,6 +292,7 @@ TEST_F(CfuUpdateThreads, ComponentAndImageChecks) {
     f.noAnswer = true;
     cfu_->SetFaults(f);
     EXPECT_EQ(UpdateFirmware(handle_), UPDATE_ERR_VERSION_REPORT);
+    EXPECT_EQ(UpdateFirmware(INVALID_ENDPOINT), UPDATE_ERR_VERSION_REPORT) << "an empty record has no device";
 }
 
 TEST_F(CfuUpdateThreads, DualBankPasses) {
