@@ -47,8 +47,10 @@ protected:
     void ManualWaits() {
         CDownloadProcedure* p = FindEndpoint(handle_);
         ASSERT_NE(p, nullptr);
-        p->SetResponseWaiter([this, p](Event& e, uint32_t ms) {
-            if (Firmware().AnswersSent() > p->ResponsesSeen()) return e.Wait(kWaitMs);
+        // Answers the device sent before this record existed never reach it.
+        const uint64_t before = Firmware().AnswersSent() - p->ResponsesSeen();
+        p->SetResponseWaiter([this, p, before](Event& e, uint32_t ms) {
+            if (Firmware().AnswersSent() - before > p->ResponsesSeen()) return e.Wait(kWaitMs);
             if (e.Wait(0) == WaitResult::Signalled) return WaitResult::Signalled;
             clock_.Advance(ms);
             ++timeouts_;
