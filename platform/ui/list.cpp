@@ -137,7 +137,13 @@ void CListLabelElementUI::PaintText(IRenderEngine& render) {
     if (text.empty() || !m_pManager) return;
     const TListInfoUI* info = Info();
     const int font = m_iFont >= 0 || !info ? m_iFont : info->nFont;
-    render.DrawText(TextRect(), text, GetPaintTextColor(), m_pManager->GetFontInfo(font), m_uTextStyle);
+    RECT rc = TextRect();
+    if (info && m_rcTextPadding == RECT{}) {
+        const RECT& pad = info->rcTextPadding;
+        rc = {m_rcItem.left + Scale(pad.left), m_rcItem.top + Scale(pad.top), m_rcItem.right - Scale(pad.right),
+              m_rcItem.bottom - Scale(pad.bottom)};
+    }
+    render.DrawText(rc, text, GetPaintTextColor(), m_pManager->GetFontInfo(font), m_uTextStyle);
 }
 
 // ---- container element ----
@@ -209,6 +215,11 @@ void CListOwnerBase<Base>::SetAttribute(const wchar_t* pstrName, const wchar_t* 
         this->Invalidate();
     } else if (is(L"itemfont")) {
         m_ListInfo.nFont = ToInt(pstrValue);
+        this->Invalidate();
+    } else if (is(L"itemtextpadding")) {
+        const RECT rc = ParseRect(pstrValue);
+        auto cut = [](int v) { return std::clamp(v, 0, kMaxSkinDimension); };
+        m_ListInfo.rcTextPadding = {cut(rc.left), cut(rc.top), cut(rc.right), cut(rc.bottom)};
         this->Invalidate();
     } else {
         Base::SetAttribute(pstrName, pstrValue);
@@ -388,6 +399,7 @@ const TListInfoUI& CComboUI::GetListInfo() const {
     m_itemLook = m_ListInfo;
     if (m_itemLook.dwTextColor == 0) m_itemLook.dwTextColor = m_dwTextColor;
     if (m_itemLook.nFont < 0) m_itemLook.nFont = m_iFont;
+    if (m_itemLook.rcTextPadding == RECT{}) m_itemLook.rcTextPadding = {m_rcTextPadding.left, 0, m_rcTextPadding.left, 0};
     if (m_itemLook.dwHotBkColor == 0) m_itemLook.dwHotBkColor = 0x339AA3B0;
     if (m_itemLook.dwSelectedBkColor == 0) m_itemLook.dwSelectedBkColor = 0x553A9BDC;
     return m_itemLook;

@@ -9,8 +9,8 @@
 namespace tolv::ui {
 
 // The look an owner gives the items that do not set their own ("itemfont", "itemtextcolor",
-// "itemhottextcolor", "itemselectedtextcolor", "itemhotbkcolor", "itemselectedbkcolor"
-// attributes of a list or combo); 0 and -1 mean not given.
+// "itemhottextcolor", "itemselectedtextcolor", "itemhotbkcolor", "itemselectedbkcolor",
+// "itemtextpadding" attributes of a list or combo); 0 and -1 mean not given.
 struct TListInfoUI {
     int nFont = -1;
     DWORD dwTextColor = 0;
@@ -18,6 +18,7 @@ struct TListInfoUI {
     DWORD dwSelectedTextColor = 0;
     DWORD dwHotBkColor = 0;
     DWORD dwSelectedBkColor = 0;
+    RECT rcTextPadding;  // "itemtextpadding", for items without their own (unscaled)
 };
 
 class IListOwnerUI {
@@ -183,8 +184,8 @@ public:
     void RemoveAll() override;
     void SetEnabled(bool enable = true) override;
 
-    // Items take the combo's text colour and font, and a light hot and selected shade, unless
-    // the item attributes or the items themselves say otherwise.
+    // Items take the combo's text colour, font and side text padding, and a light hot and
+    // selected shade, unless the item attributes or the items themselves say otherwise.
     const TListInfoUI& GetListInfo() const override;
     CControlUI* FindPopupControlAt(POINT pt) override;
     void PaintPopup(IRenderEngine& render, const RECT& rcPaint) override;
