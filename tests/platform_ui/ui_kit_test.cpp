@@ -271,6 +271,7 @@ TEST_F(UiKitTest, ComboDropDownScrollsAndStaysInTheWindow) {
         combo->Add(item);
     }
     combo->SetAttribute(L"dropboxsize", L"120,80");
+    combo->SetAttribute(L"textpadding", L"8,0,24,0");
     combo->SetAttribute(L"dropbox", L"bkcolor=\"#FFFFFFFF\" bordercolor=\"#FF808080\" bordersize=\"1\"");
     ASSERT_TRUE(D().Click(L"combo"));
     RECT drop = combo->GetDropRect();
@@ -289,6 +290,7 @@ TEST_F(UiKitTest, ComboDropDownScrollsAndStaysInTheWindow) {
     for (const auto& call : render.Calls()) {
         if (call.kind != CRecordingRenderEngine::Kind::Text || call.text.rfind(L"item ", 0) != 0) continue;
         ++rows;
+        EXPECT_EQ(call.rc.left, drop.left + 1 + 8) << "the combo's text padding, inside the frame";
         EXPECT_GE(call.rcClip.top, drop.top + 1) << WideToUtf8(call.text);
         EXPECT_LE(call.rcClip.bottom, drop.bottom - 1) << WideToUtf8(call.text);
     }
