@@ -175,6 +175,13 @@ private:
         reply = std::move(*reply_);
         reply_.reset();
         const auto status = static_cast<IoStatus>(reply.status);
+        if (status == IoStatus::Disconnected) {
+            // The server has seen this handle's device go, possibly before its notice reached
+            // the reader thread: the handle is dead from now on, for reads too.
+            gone_ = true;
+            queue_.clear();
+            goneEvent_.Set();
+        }
         if (status != IoStatus::Ok) {
             std::string why;
             wire::DecodeText(reply.body, why);

@@ -57,9 +57,12 @@ inline void ExpectDeadHandle(hid::Device& d) {
         const char* name;
         hid::IoResult result;
     };
+    // The write goes first: through tolv-devsim it is a round trip that the server answers for
+    // the dead handle, so the handle knows of the unplug before the read looks, whichever of the
+    // server's sockets the test heard from first.
     const Case cases[] = {
-        {"read", d.ReadReport(buffer, 0, nullptr)},
         {"write", d.WriteReport(report, 100, nullptr)},
+        {"read", d.ReadReport(buffer, 0, nullptr)},
         {"output report by control", d.SetOutputReport(report, 100, nullptr)},
         {"set feature", d.SetFeature(feature, 100, nullptr)},
         {"get feature", d.GetFeature(feature, 100, nullptr)},
