@@ -81,13 +81,14 @@ protected:
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR, 1);
+        programDir_.emplace("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR);
         SetupSkinResources();
         RegisterBrandMessage();
         RegisterGuidMessages();
         tolv::ResetMessageFilter();
     }
-    void TearDown() override { unsetenv("TOLV_PROGRAM_DIR"); }
+    void TearDown() override { programDir_.reset(); }
+    std::optional<ScopedEnv> programDir_;
     // Creates the window as start-up does.
     void Open() {
         ASSERT_NE(main_->Create(tolv::kNullHwnd, MAIN_WINDOW_TITLE, MAIN_WINDOW_STYLE, 0, 0, 0, MAIN_WINDOW_WIDTH,

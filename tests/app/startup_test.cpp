@@ -76,7 +76,7 @@ TEST(ProgramFontsTest, PathThatDoesNotFitFailsThatFontOnly) {
         folder += std::to_string(extra) + "x";
         ASSERT_EQ(folder.string().size() + 1, folderLen);
         CopyFont(folder, "MiSans-Light.ttf");
-        setenv("TOLV_PROGRAM_DIR", folder.c_str(), 1);
+        ScopedEnv programDir("TOLV_PROGRAM_DIR", folder.c_str());
         CPrivateFont font;
         EXPECT_EQ(font.Load(rel), extra == 0) << "extra " << extra;
         EXPECT_EQ(font.Path().size() <= CPrivateFont::kPathCapacity - 1, true);
@@ -102,7 +102,7 @@ TEST(StartupTest, ThirtyFourRegistrationsInOrder) {
 }
 
 TEST(StartupTest, SkinSetUpReadsResourceListAndRegistersTheClasses) {
-    setenv("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR, 1);
+    ScopedEnv programDir("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR);
     SetupSkinResources();
     EXPECT_EQ(tolv::ui::CPaintManagerUI::GetResourcePath(), std::wstring(L"" TOLV_SOURCE_DIR) + L"/skin/");
     EXPECT_EQ(tolv::ui::CResourceManager::GetInstance().GetXmlPath(L"XML_MAIN"), L"XML/main.xml");
@@ -114,7 +114,6 @@ TEST(StartupTest, SkinSetUpReadsResourceListAndRegistersTheClasses) {
     std::unique_ptr<tolv::ui::CControlUI> entry(factory.CreateControl(L"CDeviceOptionUI"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->GetClass(), L"DeviceOption");
-    unsetenv("TOLV_PROGRAM_DIR");
 }
 
 // The running instance: holds the lock and listens, with a top-level window that records

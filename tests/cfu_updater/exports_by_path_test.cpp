@@ -29,7 +29,7 @@ struct Loaded {
 
 TEST(ExportsByPathThreads, AnOutsideProgramCountsAndReadsTheServedDevices) {
     ScopedEnvFolder runtime("TOLV_RUNTIME_DIR");
-    ::setenv("TOLV_HID", "sim", 1);
+    ScopedEnv backend("TOLV_HID", "sim");
     sim::Bus bus;
     auto cfu = cfutest::AddCfu(bus);
     ASSERT_TRUE(cfu);
@@ -64,7 +64,6 @@ TEST(ExportsByPathThreads, AnOutsideProgramCountsAndReadsTheServedDevices) {
         EXPECT_EQ(PathOf(got.records[3]), u"sim:vid_1209&pid_c0f1&mi_01#second");
     }
     server.Stop();
-    ::unsetenv("TOLV_HID");
 }
 
 TEST(ExportsByPathThreads, OnlyTheTwoExportsLeaveTheLibrary) {

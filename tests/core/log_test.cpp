@@ -80,12 +80,10 @@ TEST(UserDataFolder, CreatedWithTrailingSeparatorOrEmptyWithoutHome) {
     EXPECT_EQ(GetUserDataFolder(), dir.Wide("Tolv") + L"/");
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "Tolv"));
 
-    unsetenv("TOLV_DATA_HOME");
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    unsetenv("HOME");
-    unsetenv("XDG_DATA_HOME");
+    ScopedEnv noData("TOLV_DATA_HOME", nullptr);
+    ScopedEnv noHome("HOME", nullptr);
+    ScopedEnv noXdg("XDG_DATA_HOME", nullptr);
     EXPECT_EQ(GetUserDataFolder(), L"");
-    if (!home.empty()) setenv("HOME", home.c_str(), 1);
     EXPECT_FALSE(IsRunningUnderWow64());
 }
 

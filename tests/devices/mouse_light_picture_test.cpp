@@ -24,6 +24,7 @@
 #include "platform/ui/snapshot.h"
 #include "platform/ui/test_driver.h"
 #include "tests/core/test_support.h"
+#include "tests/support/scoped_env.h"
 
 using namespace tolv::ui;
 namespace fs = std::filesystem;
@@ -38,7 +39,7 @@ public:
 class MouseLightPictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR, 1);
+        programDir_.emplace("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR);
         RegisterPanelControls();
         CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/skin/");
         ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(L"Language/English.xml"));
@@ -73,10 +74,11 @@ protected:
     }
     void TearDown() override {
         window_.reset();
-        unsetenv("TOLV_PROGRAM_DIR");
+        programDir_.reset();
         if (!HasFailure()) fs::remove_all(dir_);
     }
     CPaintManagerUI& Pm() { return window_->GetPaintManager(); }
+    std::optional<ScopedEnv> programDir_;
 
     // The mode as a profile load leaves it: in the record and in the light state.
     void Select(uint8_t mode, uint8_t multiColor, uint8_t red, uint8_t green, uint8_t blue) {

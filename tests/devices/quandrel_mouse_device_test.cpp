@@ -40,6 +40,7 @@
 #include "sim/mouse_firmware.h"
 #include "sim/sim_bus.h"
 #include "tests/core/test_support.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/command_devices.h"
 
 using namespace tolv::ui;
@@ -157,7 +158,7 @@ void Append(std::vector<uint8_t>& out, uint8_t command, uint32_t total = 0, uint
 class MousePageThreads : public testing::TestWithParam<PageCase> {
 protected:
     void SetUp() override {
-        setenv("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR, 1);
+        programDir_.emplace("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR);
         RegisterPanelControls();
         RegisterCatalogueControls();
         CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/skin/");
@@ -168,8 +169,9 @@ protected:
     }
     void TearDown() override {
         window_.reset();
-        unsetenv("TOLV_PROGRAM_DIR");
+        programDir_.reset();
     }
+    std::optional<ScopedEnv> programDir_;
     virtual PageCase Param() const { return GetParam(); }
     virtual bool UnplugWrapper() const { return false; }
     bool Receiver() const { return Param().link == Link::Receiver; }

@@ -31,7 +31,7 @@ void MakeExecutable(const fs::path& path) {
 TEST(RuntimeFolder, IsCreatedPrivateAndRefusesLinks) {
     ScopedEnvFolder base("TOLV_TEST_UNUSED");
     const fs::path dir = base.Path() / "rt";
-    setenv("TOLV_RUNTIME_DIR", dir.c_str(), 1);
+    ScopedEnv runtime("TOLV_RUNTIME_DIR", dir.c_str());
     ASSERT_EQ(RuntimeFolder(), dir);
     EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
 
@@ -42,15 +42,14 @@ TEST(RuntimeFolder, IsCreatedPrivateAndRefusesLinks) {
     // A link planted in place of the folder is never followed.
     const fs::path link = base.Path() / "planted";
     fs::create_directory_symlink(dir, link);
-    setenv("TOLV_RUNTIME_DIR", link.c_str(), 1);
+    runtime.Set(link.c_str());
     std::string why;
     EXPECT_FALSE(RuntimeFolder(&why));
     EXPECT_NE(why.find("not a usable folder"), std::string::npos) << why;
 
-    unsetenv("TOLV_RUNTIME_DIR");
-    setenv("XDG_RUNTIME_DIR", base.Path().c_str(), 1);
+    runtime.Set(nullptr);
+    ScopedEnv xdg("XDG_RUNTIME_DIR", base.Path().c_str());
     EXPECT_EQ(RuntimeFolder(), base.Path() / "tolv");
-    unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(RuntimeFolder, RefusesAFolderOfAnotherUser) {
@@ -60,13 +59,12 @@ TEST(RuntimeFolder, RefusesAFolderOfAnotherUser) {
     fs::create_directory(dir);
     ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
     fs::permissions(dir, fs::perms::owner_all);
-    setenv("TOLV_RUNTIME_DIR", dir.c_str(), 1);
+    ScopedEnv runtime("TOLV_RUNTIME_DIR", dir.c_str());
     std::string why;
     EXPECT_FALSE(RuntimeFolder(&why));
     EXPECT_NE(why.find("belongs to user 65534"), std::string::npos) << why;
     InstanceLock lock(L"Tolv");
     EXPECT_FALSE(lock.Held());
-    unsetenv("TOLV_RUNTIME_DIR");
 }
 
 TEST(InstanceLock, NamesBecomeSafeFileNames) {
@@ -109,7 +107,7 @@ TEST_F(InstanceLockTest, SecondProcessSeesTheLockAndAKilledHolderReleasesIt) {
 }
 
 TEST_F(InstanceLockTest, UnusableRuntimeFolderIsAnError) {
-    setenv("TOLV_RUNTIME_DIR", "/proc/no-such-place", 1);
+    ScopedEnv runtime("TOLV_RUNTIME_DIR", "/proc/no-such-place");
     InstanceLock lock(L"Tolv");
     EXPECT_FALSE(lock.Held());
     EXPECT_FALSE(lock.AlreadyExists());
@@ -120,9 +118,7 @@ TEST_F(InstanceLockTest, UnusableRuntimeFolderIsAnError) {
 class StartTest : public ::testing::Test {
 protected:
     StartTest() {
-        const char* path = std::getenv("PATH");
-        savedPath_ = path ? path : "";
-        setenv("PATH", (bin.Path().string() + ":relative-dir").c_str(), 1);
+        path_.Set((bin.Path().string() + ":relative-dir").c_str());
         SetStartRecorder([this](const StartCommand& c) {
             started.push_back(c);
             return kErrorSuccess;
@@ -130,14 +126,12 @@ protected:
     }
     ~StartTest() override {
         SetStartRecorder(nullptr);
-        setenv("PATH", savedPath_.c_str(), 1);
     }
     ScopedEnvFolder program{"TOLV_PROGRAM_DIR"};
     ScopedEnvFolder bin{"TOLV_TEST_BIN"};
     std::vector<StartCommand> started;
 
-private:
-    std::string savedPath_;
+    ScopedEnv path_{"PATH", std::getenv("PATH")};
 };
 
 TEST_F(StartTest, TargetsMapToProgramsOrFailWithTheirCode) {
@@ -191,7 +185,7 @@ TEST_F(StartTest, RelativePathEntriesAreNeverSearched) {
     MakeExecutable(here.Path() / "onboard");
     MakeExecutable(here.Path() / "rel" / "onboard");
     MakeExecutable(bin.Path() / "onboard");
-    setenv("PATH", ("rel:.::" + bin.Path().string()).c_str(), 1);
+    path_.Set(("rel:.::" + bin.Path().string()).c_str());
     const fs::path before = fs::current_path();
     fs::current_path(here.Path());
     const uint32_t status = StartProgram(L"osk.exe");

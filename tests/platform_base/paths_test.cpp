@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/scoped_env.h"
+
 namespace tolv {
 namespace {
 
@@ -16,15 +18,15 @@ TEST(Paths, BothSeparatorsNameTheSameFile) {
 }
 
 TEST(Paths, EnvironmentOverridesFolders) {
-    setenv("TOLV_DATA_HOME", "/tmp/tolv-data-test", 1);
-    setenv("TOLV_PROGRAM_DIR", "/tmp/tolv-program-test", 1);
+    // Only the names are looked at; nothing is made there.
+    ScopedEnv data("TOLV_DATA_HOME", "/tmp/tolv-data-test");
+    ScopedEnv program("TOLV_PROGRAM_DIR", "/tmp/tolv-program-test");
     EXPECT_EQ(LocalAppDataFolder()->string(), "/tmp/tolv-data-test");
     EXPECT_EQ(ProgramFolder().string(), "/tmp/tolv-program-test");
-    unsetenv("TOLV_DATA_HOME");
-    unsetenv("TOLV_PROGRAM_DIR");
-    setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
+    data.Set(nullptr);
+    program.Set(nullptr);
+    ScopedEnv xdg("XDG_DATA_HOME", "/tmp/xdg");
     EXPECT_EQ(LocalAppDataFolder()->string(), "/tmp/xdg");
-    unsetenv("XDG_DATA_HOME");
     EXPECT_TRUE(ProgramFolder().is_absolute());
 }
 

@@ -15,6 +15,7 @@
 #include "platform/hid/hid.h"
 #include "sim/devsim_server.h"
 #include "tests/sim/test_devices.h"
+#include "tests/support/scoped_env.h"
 
 extern char** environ;
 
@@ -96,8 +97,8 @@ std::vector<std::wstring> Paths() {
 
 TEST(DevsimSocket, NoSimulatorListeningMeansNoDevices) {
     TempFolder dir;
-    setenv("TOLV_HID", "sim", 1);
-    setenv("TOLV_DEVSIM_SOCKET", (dir.path / "none.sock").c_str(), 1);
+    ScopedEnv backend("TOLV_HID", "sim");
+    ScopedEnv socketVariable("TOLV_DEVSIM_SOCKET", (dir.path / "none.sock").c_str());
     EXPECT_TRUE(Paths().empty());
     std::string error;
     EXPECT_FALSE(hid::Device::Open(L"sim:vid_1209&pid_7a10&mi_01#P1", {}, error));
@@ -109,8 +110,8 @@ TEST(DevsimProcessThreads, SecondProcessWritesReadsAndSeesTheDeviceVanish) {
     const fs::path file = dir.path / "devices.json";
     std::ofstream(file) << kDeviceFile;
     const std::string socket = (dir.path / "devsim.sock").string();
-    setenv("TOLV_HID", "sim", 1);
-    setenv("TOLV_DEVSIM_SOCKET", socket.c_str(), 1);
+    ScopedEnv backend("TOLV_HID", "sim");
+    ScopedEnv socketVariable("TOLV_DEVSIM_SOCKET", socket.c_str());
 
     DevsimProcess devsim;
     std::string ready;
