@@ -237,10 +237,13 @@ std::string StyledText(const Json::Value& value) {
 std::string WithCrLf(const std::string& styled, size_t lineEnds) {
     std::string out;
     out.reserve(styled.size() + lineEnds);
-    for (char c : styled) {
-        if (c == '\n') out.push_back('\r');
-        out.push_back(c);
+    size_t from = 0;
+    for (size_t nl = styled.find('\n'); nl != std::string::npos; nl = styled.find('\n', from)) {
+        out.append(styled, from, nl - from);
+        out += "\r\n";
+        from = nl + 1;
     }
+    out.append(styled, from, std::string::npos);
     return out;
 }
 

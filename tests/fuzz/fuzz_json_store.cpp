@@ -9,18 +9,12 @@
 #include "core/device_records.h"
 #include "core/json_file_store.h"
 #include "core/json_value.h"
+#include "fuzz_scratch.h"
 #include "platform/base/text.h"
 
 namespace {
 
-std::wstring ScratchPath(const char* name) {
-    static const std::string dir = [] {
-        char templ[] = "/tmp/fuzz_json_store.XXXXXX";
-        const char* made = mkdtemp(templ);
-        return std::string(made ? made : "/tmp");
-    }();
-    return tolv::Utf8ToWide(dir + "/" + name);
-}
+std::wstring ScratchPath(const char* name) { return tolv::Utf8ToWide(FuzzScratch("fuzz_json_store") + "/" + name); }
 
 void Walk(const Json::Value& v, int depth) {
     MacroEvent event{};
@@ -48,12 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     JsonFileStore store;
     const Json::Value value = store.ReadJsonFile(input);
     Walk(value, 0);
-    store.WriteJsonFile(output, value);
-    const Json::Value again = store.ReadJsonFile(output);
-    // A written document reads back equal; texts that were not valid UTF-8 are written
-    // with replacement characters, so only valid input must survive unchanged.
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const bool validUtf8 = tolv::WideToUtf8(tolv::Utf8ToWide(bytes)) == bytes;
-    if (validUtf8 && !value.isNull() && !(again == value)) __builtin_trap();
+    // What the store writes reads back equal (texts that were not UTF-8 were read as the
+    // writer stores them), or the write fails and the old file stays.
+    const Json::Value before = store.ReadJsonFile(output);
+    const bool written = store.WriteJsonFileChecked(output, value);
+    const Json::Value back = store.ReadJsonFile(output);
+    if (!SameJsonValue(back, written ? value : before)) __builtin_trap();
     return 0;
 }
