@@ -32,15 +32,12 @@ TEST(Paths, EnvironmentOverridesFolders) {
 
 // A program of the build tree finds its skin, default data and fonts beside itself.
 TEST(Paths, TheBuildTreeHoldsTheProgramFolderBesideItsExecutables) {
-    const char* set = std::getenv("TOLV_PROGRAM_DIR");
-    const std::string before = set ? set : "";
-    unsetenv("TOLV_PROGRAM_DIR");
+    ScopedEnv noOverride("TOLV_PROGRAM_DIR", nullptr);
     const std::filesystem::path folder = ProgramFolder();
     for (const char* file : {"skin/Language/English.xml", "DefaultData/mouse.Json", "DefaultData/default_light.json",
                              "Font/DejaVuSans.ttf"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(folder / file)) << folder / file;
     }
-    if (set) setenv("TOLV_PROGRAM_DIR", before.c_str(), 1);
 }
 
 }  // namespace
