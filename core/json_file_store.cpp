@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "core/diagnostics.h"
 #include "platform/base/atomic_file.h"
@@ -247,11 +248,11 @@ std::string WithCrLf(const std::string& styled, size_t lineEnds) {
     return out;
 }
 
-// A lower bound of the stored text's size, without making it: every object member and
-// every element of an array too long for one line (25 elements or more) stands on its own
-// line, indented three spaces a level, and ends in CR LF; every text and number takes at
-// least its own bytes. A value whose bound is beyond the cap is refused before its text
-// takes memory.
+// A lower bound of the stored text's size, without making it: an object, and an array too
+// long for one line (25 elements or more), puts each member on its own line, indented three
+// spaces a level, and its closing bracket on one more; every line ends in CR LF; every text
+// and number takes at least its own bytes. A value whose bound is beyond the cap is refused
+// before its text takes memory. Counting stops once the limit is passed.
 size_t LeastStoredSize(const Json::Value& v, size_t depth, size_t limit) {
     constexpr Json::ArrayIndex kOneLineMost = 25;  // the writer's 74-column margin / 3
     if (v.isString()) {
@@ -268,7 +269,8 @@ size_t LeastStoredSize(const Json::Value& v, size_t depth, size_t limit) {
     if (!v.isArray() && !v.isObject()) return 1;
     if (v.empty()) return 2;
     const bool ownLines = v.isObject() || v.size() >= kOneLineMost;
-    size_t size = ownLines ? 2 * (3 * depth + 3) : 4;  // the brackets
+    // "[" and, on its own line, "]"; or "[ " and " ]" with ", " between the elements.
+    size_t size = ownLines ? 1 + 2 + 3 * depth + 1 : 4 + 2 * (v.size() - 1);
     for (auto it = v.begin(); it != v.end() && size <= limit; ++it) {
         size += LeastStoredSize(*it, depth + 1, limit);
         if (v.isObject()) {
@@ -276,10 +278,18 @@ size_t LeastStoredSize(const Json::Value& v, size_t depth, size_t limit) {
             const char* name = it.memberName(&end);
             size += static_cast<size_t>(end - name) + 5;  // "name" : 
         }
-        size += ownLines ? 3 * (depth + 1) + 3 : 2;  // indentation, the comma and CR LF
+        if (ownLines) size += 2 + 3 * (depth + 1);  // the line end before it and its indentation
     }
     return size;
 }
+
+}  // namespace
+
+size_t LeastJsonFileSize(const Json::Value& value) {
+    return LeastStoredSize(value, 0, std::numeric_limits<size_t>::max());
+}
+
+namespace {
 
 // The file's bytes, when they would read back as the value; else why not.
 bool FormatForFile(const Json::Value& value, std::string& bytes, std::string& why) {

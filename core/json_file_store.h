@@ -55,6 +55,9 @@ inline constexpr size_t kParsedBytesPerTextByte = 64;
 
 // The exact bytes WriteJsonFile stores for a value.
 std::string FormatJsonFileText(const Json::Value& value);
+// At most FormatJsonFileText(value).size(), found without making the text: a write whose
+// bound is beyond kMaxJsonFileBytes is refused before the text takes memory.
+size_t LeastJsonFileSize(const Json::Value& value);
 
 // Equal as documents: numbers compare by value whatever their JSON kind (5 written as an
 // unsigned reads back as an integer), comments are not compared.

@@ -224,6 +224,31 @@ TEST(JsonFileStore, WhatIsWrittenReadsBackEqualOrTheWriteFails) {
     }
 }
 
+// The bound that refuses a write early is never more than the text itself: a document that
+// fits is never refused by it.
+TEST(JsonFileStore, SizeFoundBeforeAWriteNeverPassesTheText) {
+    Json::Value stages;
+    for (int i = 0; i < 300; ++i) {
+        stages["Device"][0]["DPIStages"]["StageDPIs"][i]["StageDPIX"] = 800;
+        stages["Device"][0]["KeyList"][i] = Json::Value(Json::objectValue);
+    }
+    Json::Value shortArrays;
+    for (int i = 0; i < 40; ++i) {
+        Json::Value row(Json::arrayValue);
+        for (int j = 0; j < 24; ++j) row.append(1.1);
+        shortArrays[std::to_string(i)].append(row);
+    }
+    const Json::Value cases[] = {
+        stages,
+        shortArrays,
+        ParseJson(R"({"a":"\u00e9\u4e2d\"\\\n","b":[[],{},[1,2],[{"c":null}]],"d":{"e":{"f":[true,false]}}})"),
+        ParseJson(R"([[[[[["deep"]]]]]])"),
+    };
+    for (const auto& v : cases) {
+        EXPECT_LE(LeastJsonFileSize(v), FormatJsonFileText(v).size());
+    }
+}
+
 // A file that is there but cannot be used reads as null, and the log says why.
 TEST(JsonFileStore, RefusedFilesAreLoggedWithTheReason) {
     TestFolder dir;

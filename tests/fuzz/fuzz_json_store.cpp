@@ -42,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     JsonFileStore store;
     const Json::Value value = store.ReadJsonFile(input);
     Walk(value, 0);
+    // The size found before a write never passes the size of the text it stands for.
+    if (value.isObject() || value.isArray()) {
+        if (LeastJsonFileSize(value) > FormatJsonFileText(value).size()) __builtin_trap();
+    }
     // What the store writes reads back equal (texts that were not UTF-8 were read as the
     // writer stores them), or the write fails and the old file stays.
     const Json::Value before = store.ReadJsonFile(output);
