@@ -7,7 +7,9 @@
 #include "app/startup.h"
 #include "core/diagnostics.h"
 #include "devices/mouse/quandrel_mouse_device.h"
+#include "panels/config_control.h"
 #include "panels/device_picture.h"
+#include "panels/device_profile.h"
 #include "panels/edit_controls.h"
 #include "panels/light_control.h"
 #include "platform/base/debug_out.h"
@@ -41,14 +43,14 @@ constexpr MainControlTag kTags[] = {
     {L"QuandrelHS6533Device", L"CQuandrelHS6533Device", nullptr, nullptr},
     {L"QuandrelMouseDevice", L"CQuandrelMouseDevice", nullptr, &CQuandrelMouseDevice::CreateControl},
     {L"QuandrelKeyboardDevice", L"CQuandrelKeyboardDevice", nullptr, nullptr},
-    {L"DeviceProfile", L"CDeviceProfileUI", nullptr, nullptr},
+    {L"DeviceProfile", L"CDeviceProfileUI", nullptr, &CDeviceProfileUI::CreateInstance},
     {L"LightControl", L"CLightControlUI", nullptr, &CLightControlUI::CreateInstance},
     {L"MagicControl", L"CMagicControlUI", nullptr, nullptr},
     {L"Voice6533Control", L"CVoice6533ControlUI", nullptr, nullptr},
     {L"KeySetControl", L"CKeySetControlUI", nullptr, nullptr},
     {L"ShootControl", L"CShootControlUI", nullptr, nullptr},
     {L"AboutControl", L"CAboutControlUI", nullptr, nullptr},
-    {L"ConfigControl", L"CConfigControlUI", nullptr, nullptr},
+    {L"ConfigControl", L"CConfigControlUI", nullptr, &CConfigControlUI::CreateInstance},
     {L"OtherControl", L"COtherControlUI", nullptr, nullptr},
     {L"PerformanceControl", L"CPerformanceControlUI", nullptr, nullptr},
     {L"DeviceProfileUI", nullptr, L"XML\\CustomControlXML\\DeviceProfile.xml", nullptr},

@@ -9,7 +9,9 @@
 #include "catalogue/device_power.h"
 #include "core/quandrel_usb_device.h"
 #include "macro/macro_control.h"
+#include "panels/config_control.h"
 #include "panels/device_picture.h"
+#include "panels/device_profile.h"
 #include "panels/edit_controls.h"
 #include "panels/light_control.h"
 #include "panels/option_layout.h"
@@ -43,7 +45,7 @@ constexpr ControlRegistration kRegistrations[] = {
     {L"CLightControlUI", &CLightControlUI::CreateInstance},
     {L"CMacroControlUI", &CMacroControlUI::CreateInstance},
     {L"CKeySetControlUI", nullptr},
-    {L"CDeviceProfileUI", nullptr},
+    {L"CDeviceProfileUI", &CDeviceProfileUI::CreateInstance},
     {L"CShootControlUI", nullptr},
     {L"CMagicControlUI", nullptr},
     {L"CVoice6533ControlUI", nullptr},
@@ -51,12 +53,12 @@ constexpr ControlRegistration kRegistrations[] = {
     {L"COtherControlUI", nullptr},
     {L"CAboutControlUI", nullptr},
     {L"CCustomEditUI", &CCustomEditUI::CreateInstance},
-    {L"CConfigControlUI", nullptr},
+    {L"CConfigControlUI", &CConfigControlUI::CreateInstance},
     {L"CMacroActionControlUI", nullptr},
     {L"CMacroNameControlUI", &CMacroNameControlUI::CreateInstance},
     {L"CMacroActionControlUI", nullptr},
     {L"CHorizontalLayoutOptionUI", &NewControl<CHorizontalLayoutOptionUI>},
-    {L"CConfigNameControlUI", nullptr},
+    {L"CConfigNameControlUI", &CConfigNameControlUI::CreateInstance},
     {L"CQuandrelUSBDevice", &CQuandrelUSBDevice::CreateControl},
     {L"CQuandrelMousePadDevice", nullptr},
     {L"CQuandrelHS6533Device", nullptr},

@@ -24,6 +24,23 @@ std::wstring JsonFileStore::MakeTimeStamp() {
     return text;
 }
 
+bool IsTimeStampName(std::wstring_view text) {
+    if (text.empty() || text.size() > 40) return false;
+    int groups = 1;
+    bool digitBefore = false;
+    for (const wchar_t c : text) {
+        if (c >= L'0' && c <= L'9') {
+            digitBefore = true;
+        } else if (c == L'_' && digitBefore) {
+            ++groups;
+            digitBefore = false;
+        } else {
+            return false;
+        }
+    }
+    return digitBefore && groups == 7;
+}
+
 namespace {
 
 enum class FileText { Missing, Read, Refused };

@@ -37,6 +37,11 @@ public:
     std::wstring GetFileTitle(std::wstring_view path);
 };
 
+// Whether text has the form MakeTimeStamp gives: seven groups of digits joined by '_'.
+// Identifiers read from files name files only when they pass this, so a damaged or
+// hostile entry can never point outside its folder.
+bool IsTimeStampName(std::wstring_view text);
+
 // Files larger than this are neither read nor written. The program's own files stay far
 // below it (a profile is about 10 KB, a long macro a few hundred); a parsed document takes
 // many times its text in memory, so a bigger file would be an attack on memory, not data.

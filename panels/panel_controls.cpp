@@ -1,9 +1,11 @@
 #include "panels/panel_controls.h"
 
 #include "panels/chart_controls.h"
+#include "panels/config_control.h"
 #include "panels/device_picture.h"
-#include "panels/image_buttons.h"
+#include "panels/device_profile.h"
 #include "panels/edit_controls.h"
+#include "panels/image_buttons.h"
 #include "panels/light_control.h"
 #include "panels/option_layout.h"
 #include "platform/ui/dialog_builder.h"
@@ -33,4 +35,7 @@ void RegisterPanelControls() {
     factory.RegistControl(L"CCustomEditUI", &CCustomEditUI::CreateInstance);
     factory.RegistControl(L"CComboEditContainerElementUI", &CComboEditContainerElementUI::CreateInstance);
     factory.RegistControl(L"CCloudShareListItemUI", &CCloudShareListItemUI::CreateInstance);
+    factory.RegistControl(L"CConfigControlUI", &CConfigControlUI::CreateInstance);
+    factory.RegistControl(L"CConfigNameControlUI", &CConfigNameControlUI::CreateInstance);
+    factory.RegistControl(L"CDeviceProfileUI", &CDeviceProfileUI::CreateInstance);
 }

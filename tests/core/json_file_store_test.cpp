@@ -15,6 +15,7 @@
 #include "core/json_value.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug_out.h"
+#include "platform/base/text.h"
 #include "test_support.h"
 #include "tests/support/kill_during.h"
 
@@ -157,6 +158,22 @@ TEST(JsonFileStore, TimeStampsAreUniqueAndWellFormed) {
     EXPECT_EQ(previous, L"2024_03_07_09_05_04_006") << "each extra id takes the next millisecond";
     clock.Advance(5000);
     EXPECT_EQ(store.MakeTimeStamp(), L"2024_03_07_09_05_08_007") << "real time again once it has passed";
+}
+
+// Identifiers read from files name files only in the stamp's own form.
+TEST(JsonFileStore, OnlyTimeStampFormsNameFiles) {
+    const struct {
+        const wchar_t* text;
+        bool stamp;
+    } cases[] = {
+        {L"2024_03_07_09_05_03_007", true}, {L"1_2_3_4_5_6_7", true},
+        {L"", false}, {L"2024_03_07_09_05_03", false}, {L"2024_03_07_09_05_03_007_1", false},
+        {L"../2024_03_07_09_05_03_007", false}, {L"2024_03_07_09_05_03_007/..", false},
+        {L"2024__03_07_09_05_03_007", false}, {L"_2024_03_07_09_05_03_007", false},
+        {L"2024_03_07_09_05_03_007_", false}, {L"2024_03_07_09_05_03_00x", false},
+        {L"2024_03_07_09_05_03_0070000000000000000000000", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsTimeStampName(c.text), c.stamp) << tolv::WideToUtf8(c.text);
 }
 
 // Stamps are made by the UI thread and the listening threads alike.
