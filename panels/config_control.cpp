@@ -38,8 +38,8 @@ tolv::ui::CLabelUI* CConfigNameControlUI::Name() {
     return tolv::ui::FindKeptDescendant<tolv::ui::CLabelUI>(*this, m_pName, L"ConfigName");
 }
 
-tolv::ui::COptionUI* CConfigNameControlUI::Option() {
-    return tolv::ui::FindKeptDescendant<tolv::ui::COptionUI>(*this, m_pOption, L"ConfigNameItem");
+CHorizontalLayoutOptionUI* CConfigNameControlUI::Option() {
+    return tolv::ui::FindKeptDescendant<CHorizontalLayoutOptionUI>(*this, m_pOption, L"ConfigNameItem");
 }
 
 void CConfigNameControlUI::SetConfigName(const CDuiString& name) {
@@ -55,15 +55,15 @@ CDuiString CConfigNameControlUI::GetConfigName() {
 }
 
 void CConfigNameControlUI::SetGroup(const CDuiString& group) {
-    if (tolv::ui::COptionUI* option = Option()) option->SetGroup(group);
+    if (CHorizontalLayoutOptionUI* option = Option()) option->SetGroup(group);
 }
 
 void CConfigNameControlUI::SetSelected(bool selected, bool notify) {
-    if (tolv::ui::COptionUI* option = Option()) option->Selected(selected, notify);
+    if (CHorizontalLayoutOptionUI* option = Option()) option->Selected(selected, notify);
 }
 
 bool CConfigNameControlUI::IsSelected() {
-    tolv::ui::COptionUI* option = Option();
+    CHorizontalLayoutOptionUI* option = Option();
     return option && option->IsSelected();
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "panels/option_layout.h"
 #include "panels/profile_list_file.h"
 #include "platform/ui/container.h"
 #include "platform/ui/controls.h"
@@ -27,10 +28,10 @@ public:
 
 private:
     tolv::ui::CLabelUI* Name();
-    tolv::ui::COptionUI* Option();
+    CHorizontalLayoutOptionUI* Option();
 
     tolv::ui::CLabelUI* m_pName = nullptr;
-    tolv::ui::COptionUI* m_pOption = nullptr;
+    CHorizontalLayoutOptionUI* m_pOption = nullptr;
 };
 
 class CConfigControlUI : public tolv::ui::CHorizontalLayoutUI {
