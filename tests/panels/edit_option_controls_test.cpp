@@ -10,6 +10,7 @@
 #include "platform/base/clock.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/resource_manager.h"
+#include "platform/ui/snapshot.h"
 #include "platform/ui/test_driver.h"
 
 using namespace tolv;
@@ -139,6 +140,25 @@ TEST_F(PanelControls, OptionLayoutAttributes) {
     solo->SetAttribute(L"group", L"g");
     Option(L"a")->Selected(true);
     EXPECT_FALSE(solo->IsSelected());
+}
+
+TEST(OptionLayoutPaint, SelectedShowsItsSelectedColourOrNoBackground) {
+    RegisterPanelControls();
+    UiTestWindow window(
+        L"<Window size=\"120,40\"><HorizontalLayout bkcolor=\"#FF00FF00\">"
+        L"<HorizontalLayoutOption name=\"plain\" width=\"40\" bkcolor=\"#FFFF0000\"/>"
+        L"<HorizontalLayoutOption name=\"coloured\" width=\"40\" bkcolor=\"#FFFF0000\" selectedbkcolor=\"#FF0000FF\"/>"
+        L"<HorizontalLayoutOption name=\"off\" width=\"40\" bkcolor=\"#FFFF0000\"/>"
+        L"</HorizontalLayout></Window>");
+    ASSERT_TRUE(window.Open(120, 40));
+    CPaintManagerUI& pm = window.GetPaintManager();
+    dynamic_cast<CHorizontalLayoutOptionUI*>(pm.FindControl(L"plain"))->Selected(true);
+    dynamic_cast<CHorizontalLayoutOptionUI*>(pm.FindControl(L"coloured"))->Selected(true);
+    CWindowCanvas canvas(pm);
+    canvas.PaintAll();
+    EXPECT_EQ(canvas.Engine().PixelAt(20, 20), 0xFF00FF00u);  // selected, no colour: the parent shows
+    EXPECT_EQ(canvas.Engine().PixelAt(60, 20), 0xFF0000FFu);
+    EXPECT_EQ(canvas.Engine().PixelAt(100, 20), 0xFFFF0000u);
 }
 
 TEST_F(PanelControls, CustomEditOpensItsNativeEditOnlyOnStartEdit) {
