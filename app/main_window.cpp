@@ -7,11 +7,13 @@
 #include "app/startup.h"
 #include "core/diagnostics.h"
 #include "devices/mouse/quandrel_mouse_device.h"
+#include "panels/about_control.h"
 #include "panels/config_control.h"
 #include "panels/device_picture.h"
 #include "panels/device_profile.h"
 #include "panels/edit_controls.h"
 #include "panels/light_control.h"
+#include "panels/voice_controls.h"
 #include "platform/base/debug_out.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/menu.h"
@@ -45,11 +47,11 @@ constexpr MainControlTag kTags[] = {
     {L"QuandrelKeyboardDevice", L"CQuandrelKeyboardDevice", nullptr, nullptr},
     {L"DeviceProfile", L"CDeviceProfileUI", nullptr, &CDeviceProfileUI::CreateInstance},
     {L"LightControl", L"CLightControlUI", nullptr, &CLightControlUI::CreateInstance},
-    {L"MagicControl", L"CMagicControlUI", nullptr, nullptr},
-    {L"Voice6533Control", L"CVoice6533ControlUI", nullptr, nullptr},
+    {L"MagicControl", L"CMagicControlUI", nullptr, &CMagicControlUI::CreateInstance},
+    {L"Voice6533Control", L"CVoice6533ControlUI", nullptr, &CVoice6533ControlUI::CreateInstance},
     {L"KeySetControl", L"CKeySetControlUI", nullptr, nullptr},
     {L"ShootControl", L"CShootControlUI", nullptr, nullptr},
-    {L"AboutControl", L"CAboutControlUI", nullptr, nullptr},
+    {L"AboutControl", L"CAboutControlUI", nullptr, &CAboutControlUI::CreateInstance},
     {L"ConfigControl", L"CConfigControlUI", nullptr, &CConfigControlUI::CreateInstance},
     {L"OtherControl", L"COtherControlUI", nullptr, nullptr},
     {L"PerformanceControl", L"CPerformanceControlUI", nullptr, nullptr},

@@ -9,12 +9,14 @@
 #include "catalogue/device_power.h"
 #include "core/quandrel_usb_device.h"
 #include "macro/macro_control.h"
+#include "panels/about_control.h"
 #include "panels/config_control.h"
 #include "panels/device_picture.h"
 #include "panels/device_profile.h"
 #include "panels/edit_controls.h"
 #include "panels/light_control.h"
 #include "panels/option_layout.h"
+#include "panels/voice_controls.h"
 #include "platform/base/debug_out.h"
 #include "platform/base/instance_lock.h"
 #include "platform/base/text.h"
@@ -47,11 +49,11 @@ constexpr ControlRegistration kRegistrations[] = {
     {L"CKeySetControlUI", nullptr},
     {L"CDeviceProfileUI", &CDeviceProfileUI::CreateInstance},
     {L"CShootControlUI", nullptr},
-    {L"CMagicControlUI", nullptr},
-    {L"CVoice6533ControlUI", nullptr},
+    {L"CMagicControlUI", &CMagicControlUI::CreateInstance},
+    {L"CVoice6533ControlUI", &CVoice6533ControlUI::CreateInstance},
     {L"CPerformanceControlUI", nullptr},
     {L"COtherControlUI", nullptr},
-    {L"CAboutControlUI", nullptr},
+    {L"CAboutControlUI", &CAboutControlUI::CreateInstance},
     {L"CCustomEditUI", &CCustomEditUI::CreateInstance},
     {L"CConfigControlUI", &CConfigControlUI::CreateInstance},
     {L"CMacroActionControlUI", nullptr},

@@ -1,5 +1,6 @@
 #include "panels/panel_controls.h"
 
+#include "panels/about_control.h"
 #include "panels/chart_controls.h"
 #include "panels/config_control.h"
 #include "panels/device_picture.h"
@@ -8,6 +9,7 @@
 #include "panels/image_buttons.h"
 #include "panels/light_control.h"
 #include "panels/option_layout.h"
+#include "panels/voice_controls.h"
 #include "platform/ui/dialog_builder.h"
 
 namespace {
@@ -38,4 +40,7 @@ void RegisterPanelControls() {
     factory.RegistControl(L"CConfigControlUI", &CConfigControlUI::CreateInstance);
     factory.RegistControl(L"CConfigNameControlUI", &CConfigNameControlUI::CreateInstance);
     factory.RegistControl(L"CDeviceProfileUI", &CDeviceProfileUI::CreateInstance);
+    factory.RegistControl(L"CAboutControlUI", &CAboutControlUI::CreateInstance);
+    factory.RegistControl(L"CVoice6533ControlUI", &CVoice6533ControlUI::CreateInstance);
+    factory.RegistControl(L"CMagicControlUI", &CMagicControlUI::CreateInstance);
 }

@@ -16,6 +16,7 @@
 #include "panels/light_control.h"
 #include "panels/light_panel_calls.h"
 #include "panels/panel_controls.h"
+#include "tests/panels/panel_snapshot.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug_out.h"
 #include "platform/base/text.h"
@@ -32,8 +33,6 @@ using namespace tolv::ui;
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path kSnapshots = fs::path(TOLV_SOURCE_DIR) / "tests/panels/snapshots";
 
 std::wstring PanelSkin(const std::wstring& inside = L"<Include source=\"XML/CustomControlXML/LightControl.xml\"/>") {
     return L"<Window size=\"580,330\"><Font id=\"0\" name=\"DejaVu Sans\" size=\"12\" default=\"true\"/>"
@@ -491,19 +490,6 @@ TEST(LightPanelClass, TheFactoryMakesItByClassAndTag) {
 
 // ---- snapshots ----
 
-void ExpectSnapshot(UiTestWindow& window, const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("tolv-light-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path actual = dir / (name + ".png");
-    ASSERT_TRUE(Snapshot(window, actual, 0xFFFFFFFF));
-    const fs::path expected = kSnapshots / (name + "_expected.png");
-    const char* update = std::getenv("TOLV_UPDATE_EXPECTED");
-    if (update && *update) fs::copy_file(actual, expected, fs::copy_options::overwrite_existing);
-    const TImageDiffResult r = ComparePngFiles(actual, expected, {12, 40}, dir / (name + "_diff.png"));
-    EXPECT_TRUE(r.match) << r.message << " (new image: " << actual << ")";
-    if (r.match) fs::remove_all(dir);
-}
-
 TEST_F(LightPanel, MousePanelSnapshot) {
     panel_->SetDeviceKind(2);
     panel_->SetLightModes({L"Breathing", L"Wave", L"Neon", L"Static", L"Flash", L"Reactive", L"Off", L"Spectrum",
@@ -514,7 +500,7 @@ TEST_F(LightPanel, MousePanelSnapshot) {
     info.red = 0x3A, info.green = 0x9B, info.blue = 0xDC;
     const auto w = info.ToWords();
     panel_->SetLightInfo(w[0], w[1], w[2]);
-    ExpectSnapshot(*window_, "light_panel_mouse");
+    ExpectPanelSnapshot(*window_, "light_panel_mouse");
 }
 
 TEST_F(LightPanel, KeyboardMusicPanelSnapshot) {
@@ -525,7 +511,7 @@ TEST_F(LightPanel, KeyboardMusicPanelSnapshot) {
     const auto w = info.ToWords();
     panel_->SetLightInfo(w[0], w[1], w[2]);
     ASSERT_TRUE(ShowAudioLightInfo(*panel_, {1, 0, 0, 0, 0xFF, 0x80, 0x00, 0, 1}));
-    ExpectSnapshot(*window_, "light_panel_keyboard_music");
+    ExpectPanelSnapshot(*window_, "light_panel_keyboard_music");
 }
 
 }  // namespace
