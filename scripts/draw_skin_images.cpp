@@ -205,6 +205,53 @@ std::function<void(cairo_t*)> DeviceIcon(const std::function<void(cairo_t*)>& gl
     };
 }
 
+
+// ---- about pictures: 240 x 240, one mouse seen from above per model family ----
+
+constexpr int kAbout = 240;
+
+struct AboutModel {
+    const char* file;
+    double width;   // half-width of the body, of the picture's half-size
+    double length;  // half-length of the body
+    Rgba light;     // the model's light strip
+};
+
+std::function<void(cairo_t*)> AboutPicture(const AboutModel& m) {
+    return [m](cairo_t* cr) {
+        const double c = kAbout / 2.0;
+        cairo_save(cr);
+        cairo_translate(cr, c, c + 6);
+        cairo_scale(cr, m.width * c, m.length * c);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        Set(cr, kFace);
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, 3);
+        Set(cr, kEdgeHot);
+        cairo_stroke(cr);
+        // The two buttons' parting and the wheel.
+        const double top = c + 6 - m.length * c;
+        cairo_move_to(cr, c, top + 4);
+        cairo_line_to(cr, c, c - 10);
+        cairo_set_line_width(cr, 2);
+        Set(cr, kEdgeHot);
+        cairo_stroke(cr);
+        RoundedRect(cr, c - 6, top + 26, 12, 28, 6);
+        Set(cr, kEdge);
+        cairo_fill(cr);
+        // The light strip along the back.
+        cairo_save(cr);
+        cairo_translate(cr, c, c + 6);
+        cairo_scale(cr, m.width * c * 0.55, m.length * c * 0.4);
+        cairo_arc(cr, 0, 0.9, 1, M_PI * 0.15, M_PI * 0.85);
+        cairo_restore(cr);
+        cairo_set_line_width(cr, 4);
+        Set(cr, m.light);
+        cairo_stroke(cr);
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,5 +303,23 @@ int main(int argc, char** argv) {
         ok &= Write(icons / (base + "_device_synchro_normal.png"), kIcon, kIcon, DeviceIcon(kind.glyph, false, true));
         ok &= Write(icons / (base + "_device_synchro_selected.png"), kIcon, kIcon, DeviceIcon(kind.glyph, true, true));
     }
+    const std::filesystem::path about = std::filesystem::path(argv[1]) / "About";
+    const AboutModel models[] = {
+        {"about_mouse.png", 0.42, 0.78, kAccent},
+        {"MoleRF.png", 0.46, 0.70, {0.2, 0.85, 0.45, 1.0}},
+        {"Badger_mouse.png", 0.52, 0.80, kChanged},
+        {"Finch_mousea.png", 0.40, 0.82, kAccent},
+        {"Kite_mousea.png", 0.38, 0.86, {0.75, 0.35, 1.0, 1.0}},
+        {"Vole.png", 0.36, 0.62, {0.2, 0.85, 0.45, 1.0}},
+        {"Pipit_mousea.png", 0.34, 0.74, {1.0, 0.3, 0.4, 1.0}},
+        {"Heron_mouse.png", 0.44, 0.88, {1.0, 0.85, 0.2, 1.0}},
+        {"Egret_mouse.png", 0.48, 0.84, {0.95, 0.95, 0.95, 1.0}},
+        {"Lark_mouse.png", 0.41, 0.76, {1.0, 0.55, 0.75, 1.0}},
+        {"Otter.png", 0.50, 0.72, {0.25, 0.6, 1.0, 1.0}},
+        {"Crane_mousea.png", 0.45, 0.90, kChanged},
+        {"Egret_mousea.png", 0.48, 0.84, kAccent},
+        {"Heron_mousea.png", 0.44, 0.88, {0.2, 0.85, 0.45, 1.0}},
+    };
+    for (const AboutModel& m : models) ok &= Write(about / m.file, kAbout, kAbout, AboutPicture(m));
     return ok ? 0 : 1;
 }
