@@ -22,7 +22,7 @@
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/resource_manager.h"
 #include "platform/ui/test_driver.h"
-#include "tests/panels/panel_snapshot.h"
+#include "tests/panels/panel_test_window.h"
 #include "tests/support/scoped_env.h"
 
 using namespace tolv;
@@ -56,12 +56,8 @@ protected:
         window_.reset();
     }
     void Open(const std::wstring& skin) {
-        RegisterPanelControls();
-        CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/skin/");
-        ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(L"Language/English.xml"));
-        window_ = std::make_unique<UiTestWindow>(skin);
-        ASSERT_TRUE(window_->Open(640, 300));
-        window_->GetPaintManager().UpdateLayout();
+        window_ = OpenPanelWindow(skin, 640, 300);
+        ASSERT_NE(window_, nullptr);
         panel_ = dynamic_cast<CAboutControlUI*>(window_->GetPaintManager().FindControl(L"AboutControlItem"));
         ASSERT_NE(panel_, nullptr);
     }

@@ -16,7 +16,7 @@
 #include "panels/light_control.h"
 #include "panels/light_panel_calls.h"
 #include "panels/panel_controls.h"
-#include "tests/panels/panel_snapshot.h"
+#include "tests/panels/panel_test_window.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug_out.h"
 #include "platform/base/text.h"

@@ -11,7 +11,7 @@
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/resource_manager.h"
 #include "platform/ui/test_driver.h"
-#include "tests/panels/panel_snapshot.h"
+#include "tests/panels/panel_test_window.h"
 
 using namespace tolv::ui;
 
@@ -31,12 +31,8 @@ class HeadsetPanels : public ::testing::Test {
 protected:
     void SetUp() override { Open(PanelsSkin(kVoiceSkin, kMagicSkin)); }
     void Open(const std::wstring& skin) {
-        RegisterPanelControls();
-        CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/skin/");
-        ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(L"Language/English.xml"));
-        window_ = std::make_unique<UiTestWindow>(skin);
-        ASSERT_TRUE(window_->Open(700, 480));
-        Pm().UpdateLayout();
+        window_ = OpenPanelWindow(skin, 700, 480);
+        ASSERT_NE(window_, nullptr);
         voice_ = dynamic_cast<CVoice6533ControlUI*>(Pm().FindControl(L"Voice6533ControlItem"));
         magic_ = dynamic_cast<CMagicControlUI*>(Pm().FindControl(L"MagicControlItem"));
         ASSERT_NE(voice_, nullptr);
