@@ -244,9 +244,13 @@ int CConfigControlUI::RenameProfile(const CDuiString& name) {
     entry["profilename"] = tolv::WideToUtf8(unique);
     if (!m_files.WriteList(list)) return kRenameFailed;
     row->SetConfigName(unique);
-    const std::wstring id = ProfileIdAt(list, m_nMenuRow);
-    if (!m_files.WriteProfile(id, unique, m_files.ReadProfile(id))) return kRenameFailed;
-    return kRenamed;
+    // The profile file keeps everything but its name; a missing one gets only the name.
+    const std::wstring path = m_files.ProfilePath(ProfileIdAt(list, m_nMenuRow));
+    if (path.empty()) return kRenameFailed;
+    Json::Value document = m_files.Store().ReadJsonFile(path);
+    if (!document.isObject()) document = Json::Value(Json::objectValue);
+    document["profilename"] = tolv::WideToUtf8(unique);
+    return m_files.Store().WriteJsonFileChecked(path, document) ? kRenamed : kRenameFailed;
 }
 
 bool CConfigControlUI::ResetSelectedProfile() {

@@ -42,7 +42,7 @@ public:
     static constexpr int kDone = 0;
     static constexpr int kFull = 1;            // add, import: the list holds 50; delete: one row left
     static constexpr int kNoRowList = 2;
-    static constexpr int kWriteFailed = 3;     // a file could not be written; nothing changed
+    static constexpr int kWriteFailed = 3;     // a file could not be read or written; nothing changed
     // Results of rename.
     static constexpr int kRenamed = 1;
     static constexpr int kRenameNoRowList = 0;

@@ -349,6 +349,15 @@ TEST_F(ProfilePanels, RenameKeepsNamesUniqueInTheListAndTheProfileFile) {
     EXPECT_EQ(list_->RenameProfile(L"Nowhere"), CConfigControlUI::kRenameFailed);
     EXPECT_EQ(NameAt(List(), 1), "configuration1(1)");
     ExpectFilesMatchList();
+
+    // A profile file that is gone comes back holding only its new name.
+    const fs::path file = models_ / (List()["profilelist"][1]["profileUUID"].asString() + ".Json");
+    fs::remove(file);
+    list_->SetMenuProfileIndex(1);
+    EXPECT_EQ(list_->RenameProfile(L"Fresh"), CConfigControlUI::kRenamed);
+    Json::Value only(Json::objectValue);
+    only["profilename"] = "Fresh";
+    EXPECT_TRUE(SameJsonValue(store_.ReadJsonFile(FromFsPath(file)), only));
 }
 
 TEST_F(ProfilePanels, ResetWritesTheDefaultUnderTheSameNameAndIdentifier) {
