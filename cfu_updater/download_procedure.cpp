@@ -10,6 +10,7 @@
 #include "cfu_updater/device_discovery.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug_out.h"
+#include "platform/base/text.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ CDownloadProcedure::~CDownloadProcedure() { Close(); }
 bool CDownloadProcedure::Open(const std::wstring& path) {
     std::string error;
     if (!device_.Open(path, error)) {
-        tolv::OutputDebugText(L"CDownloadProcedure: " + path + L" not opened: " + std::wstring(error.begin(), error.end()));
+        tolv::OutputDebugText(L"CDownloadProcedure: " + path + L" not opened: " + tolv::Utf8ToWide(error));
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/debug_out.h"
 #include "tests/cfu_updater/cfu_library_fixture.h"
 
 namespace tolv::cfu {
@@ -92,7 +93,13 @@ TEST_F(CfuEndpoint, OpenCloseCallbackAndInitCodes) {
     EXPECT_EQ(OpenDeviceEndpoint(cfutest::CfuPath(*cfu), &again), UPDATE_ERR_ENDPOINT);
     EXPECT_EQ(again, INVALID_ENDPOINT);
     EndpointHandle bad = INVALID_ENDPOINT;
-    EXPECT_EQ(OpenDeviceEndpoint(L"sim:vid_1209&pid_0001#nothing", &bad), UPDATE_ERR_ENDPOINT);
+    {
+        // The reason names the path as it was given, letters outside ASCII included.
+        DebugCapture debug;
+        const std::wstring path = L"sim:vid_1209&pid_0001#n\u00e4chste-\u5668";
+        EXPECT_EQ(OpenDeviceEndpoint(path, &bad), UPDATE_ERR_ENDPOINT);
+        EXPECT_TRUE(debug.Contains(L"not opened: sim: no device at " + path));
+    }
     EXPECT_EQ(bad, INVALID_ENDPOINT);
 
     const auto none = [](EndpointHandle, UpdateStatus*) {};
