@@ -5,6 +5,7 @@
 
 #include "app/music_styles.h"
 #include "app/startup.h"
+#include "catalogue/device_capture.h"
 #include "core/diagnostics.h"
 #include "devices/mouse/quandrel_mouse_device.h"
 #include "panels/about_control.h"
@@ -16,6 +17,7 @@
 #include "panels/voice_controls.h"
 #include "platform/base/debug_out.h"
 #include "platform/ui/dialog_builder.h"
+#include "platform/ui/display.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/resource_manager.h"
 #include "platform/winmsg/message_loop.h"
@@ -211,9 +213,8 @@ void CMainWnd::ApplyLanguage(int index) { m_nLanguage = index; }
 void CMainWnd::BuildLanguageList() {}
 int CMainWnd::ReadDeviceIndex() { return m_nDeviceIndex; }
 void CMainWnd::PublishMainWindow() {}
-// The catalogue's tables fill the working copies once the catalogue has them; with no rows
-// there is no page to make.
-void CMainWnd::CopyWorkingTables() { m_slots.clear(); }
+void CMainWnd::CopyWorkingTables() { m_slotTables = std::make_unique<DeviceSlotTables>(); }
+// The device pages of the catalogued models come with the device-bar part of the program.
 void CMainWnd::CreateDeviceOptions() {}
 void CMainWnd::RemoveDevicePages() {}
 
@@ -226,7 +227,16 @@ bool CMainWnd::StartWorker(size_t slot, void (*body)(const WorkerContext&)) {
 }
 
 void CMainWnd::StartWorkerThreads() {
-    // The capture thread takes slot WORKER_SLOT_CAPTURE once the catalogue has it.
+    if (m_slotTables && m_workers[WORKER_SLOT_CAPTURE]) {
+        DeviceCaptureContext capture;
+        capture.mainWindow = GetHWND();
+        capture.slots = m_slotTables.get();
+        m_workers[WORKER_SLOT_CAPTURE]->Start([capture](tolv::Event& stop) mutable {
+            capture.stopEvent = &stop;
+            DeviceCaptureThread(capture);
+        });
+        m_contexts[WORKER_SLOT_CAPTURE] = {this, &m_workers[WORKER_SLOT_CAPTURE]->StopEvent()};
+    }
     StartWorker(WORKER_SLOT_LIGHT_SYNC, &LightSyncThread);
 }
 
@@ -294,6 +304,7 @@ void CMainWnd::OnControlSetFocus(TNotifyUI&) {}
 void CMainWnd::RestoreAndRaise() {
     if (IsIconic()) SendMessage(tolv::WM_SYSCOMMAND, tolv::SC_RESTORE, 0);
     ShowWindow(true);
+    BringWindowToFront(GetHWND());
 }
 
 LResult CMainWnd::HandleCustomMessage(UINT uMsg, WParam wParam, LParam lParam, bool& bHandled) {

@@ -13,7 +13,7 @@
 #include "app/music_styles.h"
 #include "app/skin_observer.h"
 #include "app/window_messages.h"
-#include "catalogue/hid_device_id.h"
+#include "catalogue/device_slots.h"
 #include "core/json_file_store.h"
 #include "platform/base/worker_thread.h"
 #include "platform/ui/tray_icon.h"
@@ -100,6 +100,8 @@ public:
     // The stop event of a worker slot (null outside the slots) and whether its thread runs.
     tolv::Event* GetStopEvent(size_t slot);
     bool IsWorkerRunning(size_t slot) const;
+    // The working tables; null before "windowinit".
+    DeviceSlotTables* GetSlotTables() const { return m_slotTables.get(); }
     const std::array<int32_t, AUDIO_SPECTRUM_BYTES / 4>& GetSpectrum() const { return m_spectrum; }
     const std::array<int32_t, AUDIO_EXTRA_BYTES / 4>& GetExtraValues() const { return m_extraValues; }
     tolv::ui::RECT GetRememberedRect() const { return m_rcWindowLast; }
@@ -153,8 +155,9 @@ protected:
     tolv::ui::CControlUI* m_pMsgBoxLayout = nullptr;
     tolv::ui::CControlUI* m_pLanguageListLayout = nullptr;
 
-    // The working tables the capture thread fills (copies of the catalogue's rows).
-    std::vector<HidDeviceId> m_slots;
+    // The working tables the capture thread fills (copies of the catalogue's slot and
+    // device-id rows); made at "windowinit".
+    std::unique_ptr<DeviceSlotTables> m_slotTables;
 
 private:
     CMainPage m_mainPage;

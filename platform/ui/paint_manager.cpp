@@ -7,6 +7,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
+#include "platform/ui/display.h"
 #include "platform/ui/skin_file.h"
 #include "platform/ui/ui_string.h"
 #include "platform/winmsg/message_loop.h"
@@ -113,7 +114,7 @@ void CPaintManagerUI::SetResourceType(int type) { Kit().resourceType = type; }
 
 int CPaintManagerUI::GetResourceType() { return Kit().resourceType; }
 
-int CPaintManagerUI::MessageLoop() { return RunMessageLoop(); }
+int CPaintManagerUI::MessageLoop() { return RunDisplayLoop(); }
 
 void CPaintManagerUI::SetAllDPI(int dpi) {
     for (CPaintManagerUI* pm : Kit().managers) pm->SetDPI(dpi);

@@ -74,7 +74,8 @@ public:
     // 1: the skin comes from plain files (the only kind here).
     static void SetResourceType(int type);
     static int GetResourceType();
-    // Runs the message loop of the calling thread until WM_QUIT; answers its code.
+    // Runs the message loop of the calling thread until WM_QUIT, with the windows on the
+    // display (RunDisplayLoop); answers its code.
     static int MessageLoop();
     // Applies one DPI to every paint manager of the program.
     static void SetAllDPI(int dpi);

@@ -556,6 +556,13 @@ void CCairoRenderEngine::PopClip() {
 
 RECT CCairoRenderEngine::GetClipRect() const { return m_impl->CurrentClip(); }
 
+const unsigned char* CCairoRenderEngine::Pixels() const {
+    cairo_surface_flush(m_impl->surface);
+    return cairo_image_surface_get_data(m_impl->surface);
+}
+
+int CCairoRenderEngine::Stride() const { return cairo_image_surface_get_stride(m_impl->surface); }
+
 DWORD CCairoRenderEngine::PixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
     cairo_surface_flush(m_impl->surface);

@@ -31,6 +31,10 @@ public:
     // (ARGB, 0 = transparent). EndPaint also ends the clips pushed since.
     void BeginPaint(const RECT& rc, DWORD background);
     void EndPaint();
+    // The image's pixels for a display to copy: premultiplied ARGB, 32 bits each, rows of
+    // Stride() bytes; valid until the next Resize.
+    const unsigned char* Pixels() const;
+    int Stride() const;
     // The pixel as ARGB without premultiplication; 0 outside the image.
     DWORD PixelAt(int x, int y) const;
     bool WritePng(const std::filesystem::path& path) const;

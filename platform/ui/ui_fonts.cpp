@@ -191,5 +191,6 @@ unsigned UiFontGeneration() { return State().generation; }
 
 // fontconfig keeps the character sets of the fonts it scanned in caches of its own that it
 // frees only at FcFini, which a program cannot call while cairo may still hold its fonts;
-// the leak checker of sanitizer builds is told so, nothing else.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// the leak checker of sanitizer builds is told so, nothing else. The same for the message
+// bus library that SDL's desktop integration loads: it keeps a buffer for the process's life.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }

@@ -37,6 +37,12 @@ CWindowWnd* CWindowWnd::FromHandle(Hwnd hwnd) {
     return it == Windows().end() ? nullptr : it->second;
 }
 
+std::vector<CWindowWnd*> CWindowWnd::AllWindows() {
+    std::vector<CWindowWnd*> out;
+    for (const auto& [hwnd, wnd] : Windows()) out.push_back(wnd);
+    return out;
+}
+
 Hwnd CWindowWnd::Create(Hwnd hwndParent, const wchar_t* pstrName, DWORD dwStyle, DWORD, int x, int y, int cx, int cy) {
     if (m_hWnd != kNullHwnd) return kNullHwnd;
     m_hOwner = hwndParent;

@@ -53,6 +53,8 @@ public:
 
     // The kit's window of a handle, or null.
     static CWindowWnd* FromHandle(Hwnd hwnd);
+    // Every live window of the kit, oldest first (the display shows them).
+    static std::vector<CWindowWnd*> AllWindows();
 
 protected:
     virtual const wchar_t* GetWindowClassName() const = 0;

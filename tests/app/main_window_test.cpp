@@ -269,17 +269,24 @@ TEST_F(MainWindowInitThreads, WindowInitStepsRunInOrder) {
     EXPECT_TRUE(main_->eventsAtWorkers);
     EXPECT_TRUE(main_->startedAtDpi);
     EXPECT_TRUE(main_->IsStarted());
+    EXPECT_TRUE(main_->IsWorkerRunning(WORKER_SLOT_CAPTURE));
     EXPECT_TRUE(main_->IsWorkerRunning(WORKER_SLOT_LIGHT_SYNC));
+    ASSERT_NE(main_->GetSlotTables(), nullptr);
+    EXPECT_EQ(main_->GetSlotTables()->SlotCount(), 147u);
+    EXPECT_EQ(main_->GetSlotTables()->DeviceIds().size(), 60u);
     for (size_t slot = 1; slot < WORKER_SLOT_COUNT; ++slot) {
-        if (slot != WORKER_SLOT_LIGHT_SYNC) EXPECT_FALSE(main_->IsWorkerRunning(slot)) << slot;
+        if (slot != WORKER_SLOT_LIGHT_SYNC) {
+            EXPECT_FALSE(main_->IsWorkerRunning(slot)) << slot;
+        }
     }
     EXPECT_EQ(main_->GetLanguageIndex(), -1);
     EXPECT_EQ(main_->GetDeviceIndex(), -1);
     EXPECT_EQ(main_->GetWindowDpi(), 96);
     tolv::PumpMessages();
     EXPECT_EQ(started, (std::vector<std::pair<tolv::WParam, tolv::LParam>>{{1, 1}}));
-    // Closing stops the workers at once: the light-sync thread waits on its stop event.
+    // Closing stops the workers at once: both wait on their stop events.
     CloseAndQuit();
+    EXPECT_FALSE(main_->IsWorkerRunning(WORKER_SLOT_CAPTURE));
     EXPECT_FALSE(main_->IsWorkerRunning(WORKER_SLOT_LIGHT_SYNC));
 }
 

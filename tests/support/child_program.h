@@ -87,6 +87,17 @@ public:
         }
         return status_;
     }
+    // Collects stderr until it holds the text; false when the program ended or the time ran
+    // out first.
+    bool WaitForOutput(const std::string& text, int timeoutMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (err_.find(text) == std::string::npos) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline || stderr_ < 0) return false;
+            ReadStderr(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1);
+        }
+        return true;
+    }
     const std::string& Stderr() const { return err_; }
 
 private:

@@ -1,0 +1,480 @@
+#include "platform/ui/display.h"
+
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string_view>
+#include <thread>
+
+#include "platform/base/debug_out.h"
+#include "platform/base/text.h"
+#include "platform/ui/snapshot.h"
+#include "platform/ui/window.h"
+#include "platform/winmsg/message_loop.h"
+#include "platform/winmsg/timers.h"
+#include "platform/winmsg/window.h"
+
+namespace tolv::ui {
+namespace {
+
+constexpr DWORD kWindowBackground = 0xFF000000;
+
+// Virtual-key codes of the keys the programs look at, by SDL key code.
+struct KeyRow {
+    SDL_Keycode sdl;
+    uint32_t vk;
+};
+constexpr KeyRow kKeys[] = {
+    {SDLK_BACKSPACE, 0x08}, {SDLK_TAB, 0x09},      {SDLK_RETURN, 0x0D},   {SDLK_KP_ENTER, 0x0D},
+    {SDLK_LSHIFT, 0x10},    {SDLK_RSHIFT, 0x10},   {SDLK_LCTRL, 0x11},    {SDLK_RCTRL, 0x11},
+    {SDLK_LALT, 0x12},      {SDLK_RALT, 0x12},     {SDLK_PAUSE, 0x13},    {SDLK_CAPSLOCK, 0x14},
+    {SDLK_ESCAPE, 0x1B},    {SDLK_SPACE, 0x20},    {SDLK_PAGEUP, 0x21},   {SDLK_PAGEDOWN, 0x22},
+    {SDLK_END, 0x23},       {SDLK_HOME, 0x24},     {SDLK_LEFT, 0x25},     {SDLK_UP, 0x26},
+    {SDLK_RIGHT, 0x27},     {SDLK_DOWN, 0x28},     {SDLK_PRINTSCREEN, 0x2C}, {SDLK_INSERT, 0x2D},
+    {SDLK_DELETE, 0x2E},    {SDLK_LGUI, 0x5B},     {SDLK_RGUI, 0x5C},     {SDLK_APPLICATION, 0x5D},
+    {SDLK_NUMLOCKCLEAR, 0x90}, {SDLK_SCROLLLOCK, 0x91}, {SDLK_SEMICOLON, 0xBA}, {SDLK_EQUALS, 0xBB},
+    {SDLK_COMMA, 0xBC},     {SDLK_MINUS, 0xBD},    {SDLK_PERIOD, 0xBE},   {SDLK_SLASH, 0xBF},
+    {SDLK_BACKQUOTE, 0xC0}, {SDLK_LEFTBRACKET, 0xDB}, {SDLK_BACKSLASH, 0xDC}, {SDLK_RIGHTBRACKET, 0xDD},
+    {SDLK_QUOTE, 0xDE},
+};
+
+uint32_t VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + static_cast<uint32_t>(key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + static_cast<uint32_t>(key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + static_cast<uint32_t>(key - SDLK_F1);
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 0x61 + static_cast<uint32_t>(key - SDLK_KP_1);
+    if (key == SDLK_KP_0) return 0x60;
+    for (const KeyRow& row : kKeys) {
+        if (row.sdl == key) return row.vk;
+    }
+    return 0;
+}
+
+// One window of the kit as the display shows it.
+struct Shown {
+    WindowImplBase* window = nullptr;
+    std::unique_ptr<CWindowCanvas> canvas;
+    SDL_Window* sdl = nullptr;
+    bool sdlVisible = false;
+    bool sdlIconic = false;
+    RECT sdlRect;
+    std::wstring title;
+};
+
+// SIGINT and SIGTERM, turned into a close of the main window by a watcher thread (a signal
+// handler may do nothing but write to a pipe).
+int g_signalPipe[2] = {-1, -1};
+
+void OnQuitSignal(int sig) {
+    const char c = static_cast<char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+class QuitSignals {
+public:
+    explicit QuitSignals(std::atomic<Hwnd>& target) : target_(target) {
+        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        struct sigaction sa {};
+        sa.sa_handler = &OnQuitSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &sa, &oldInt_);
+        ::sigaction(SIGTERM, &sa, &oldTerm_);
+        installed_ = true;
+        watcher_ = std::thread([this] { Watch(); });
+    }
+    ~QuitSignals() {
+        if (!installed_) return;
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        const char c = 'q';
+        [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+        watcher_.join();
+        ::close(g_signalPipe[0]);
+        ::close(g_signalPipe[1]);
+        g_signalPipe[0] = g_signalPipe[1] = -1;
+    }
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+
+private:
+    void Watch() {
+        for (;;) {
+            pollfd p{g_signalPipe[0], POLLIN, 0};
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
+            char c = 0;
+            while (::read(g_signalPipe[0], &c, 1) == 1) {
+                if (c == 'q') return;
+                const Hwnd target = target_.load();
+                if (target != kNullHwnd && tolv::PostMessage(target, WM_SYSCOMMAND, SC_CLOSE, 0)) continue;
+                // No window to close: the signal does what it does to any program.
+                ::signal(c, SIG_DFL);
+                ::raise(c);
+            }
+        }
+    }
+
+    std::atomic<Hwnd>& target_;
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+    bool installed_ = false;
+    std::thread watcher_;
+};
+
+struct Loop {
+    DisplayBackend backend = DisplayBackend::Headless;
+    uint32_t wakeEvent = 0;
+    std::map<Hwnd, Shown> shown;
+    std::set<Hwnd> raise;
+    std::atomic<Hwnd> mainWindow{kNullHwnd};
+    POINT lastMouse;
+};
+
+Loop* g_loop = nullptr;
+DisplayCounters g_counters;
+std::function<void(Hwnd, const RECT&)> g_frameHook;
+
+std::string Utf8(const std::wstring& text) { return WideToUtf8(text); }
+
+Shown* ShownOf(Uint32 windowId) {
+    SDL_Window* sdl = SDL_GetWindowFromID(windowId);
+    if (!sdl || !g_loop) return nullptr;
+    for (auto& [hwnd, s] : g_loop->shown) {
+        if (s.sdl == sdl) return &s;
+    }
+    return nullptr;
+}
+
+void CreateSdlWindow(Shown& s) {
+    const RECT rc = s.window->GetWindowRect();
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    // Windows with an owner (menus, pop-ups) are drawn whole by the kit: no frame of the desktop.
+    if (s.window->GetOwner() != kNullHwnd) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+    s.title = GetWindowText(s.window->GetHWND());
+    s.sdl = SDL_CreateWindow(Utf8(s.title).c_str(), rc.left, rc.top, std::max(1, rc.Width()), std::max(1, rc.Height()),
+                             flags);
+    if (!s.sdl) {
+        OutputDebugText(L"display: window not created: " + Utf8ToWide(SDL_GetError()));
+        return;
+    }
+    s.sdlRect = rc;
+}
+
+// Makes the display follow the kit: windows that came or went, shown, hidden, minimised,
+// retitled, moved or resized by the program.
+void Reconcile(Loop& loop) {
+    std::set<Hwnd> live;
+    Hwnd main = kNullHwnd;
+    for (CWindowWnd* w : CWindowWnd::AllWindows()) {
+        auto* window = dynamic_cast<WindowImplBase*>(w);
+        if (!window || window->GetHWND() == kNullHwnd) continue;
+        const Hwnd hwnd = window->GetHWND();
+        live.insert(hwnd);
+        if (main == kNullHwnd && window->GetOwner() == kNullHwnd) main = hwnd;
+        Shown& s = loop.shown[hwnd];
+        if (!s.window) {
+            s.window = window;
+            s.canvas = std::make_unique<CWindowCanvas>(window->GetPaintManager(), kWindowBackground);
+        }
+        if (loop.backend != DisplayBackend::Sdl) continue;
+        if (!s.sdl) CreateSdlWindow(s);
+        if (!s.sdl) continue;
+        const std::wstring title = GetWindowText(hwnd);
+        if (title != s.title) {
+            s.title = title;
+            SDL_SetWindowTitle(s.sdl, Utf8(title).c_str());
+        }
+        const RECT rc = window->GetWindowRect();
+        if (rc.Width() != s.sdlRect.Width() || rc.Height() != s.sdlRect.Height()) {
+            SDL_SetWindowSize(s.sdl, std::max(1, rc.Width()), std::max(1, rc.Height()));
+        }
+        if (rc.left != s.sdlRect.left || rc.top != s.sdlRect.top) SDL_SetWindowPosition(s.sdl, rc.left, rc.top);
+        s.sdlRect = rc;
+        const bool visible = window->IsWindowVisible();
+        if (visible != s.sdlVisible) {
+            visible ? SDL_ShowWindow(s.sdl) : SDL_HideWindow(s.sdl);
+            s.sdlVisible = visible;
+            if (visible) window->GetPaintManager().Invalidate();
+        }
+        const bool iconic = window->IsIconic();
+        if (iconic != s.sdlIconic) {
+            iconic ? SDL_MinimizeWindow(s.sdl) : SDL_RestoreWindow(s.sdl);
+            s.sdlIconic = iconic;
+        }
+        if (loop.raise.count(hwnd) && visible) SDL_RaiseWindow(s.sdl);
+    }
+    loop.raise.clear();
+    loop.mainWindow.store(main);
+    for (auto it = loop.shown.begin(); it != loop.shown.end();) {
+        if (live.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second.sdl) SDL_DestroyWindow(it->second.sdl);
+        it = loop.shown.erase(it);
+    }
+}
+
+void Present(Shown& s, const RECT& rc) {
+    SDL_Surface* target = SDL_GetWindowSurface(s.sdl);
+    if (!target) return;
+    CCairoRenderEngine& engine = s.canvas->Engine();
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(engine.Pixels()), engine.Width(),
+                                                           engine.Height(), 32, engine.Stride(), SDL_PIXELFORMAT_ARGB8888);
+    if (!image) return;
+    SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_NONE);
+    SDL_Rect r{rc.left, rc.top, rc.Width(), rc.Height()};
+    SDL_Rect dst = r;
+    SDL_BlitSurface(image, &r, target, &dst);
+    SDL_FreeSurface(image);
+    SDL_UpdateWindowSurfaceRects(s.sdl, &r, 1);
+}
+
+// Paints what each shown window invalidated, and presents only that part.
+void Frame(Loop& loop) {
+    for (auto& [hwnd, s] : loop.shown) {
+        if (!s.window->IsWindowVisible() || s.window->IsIconic()) continue;
+        const RECT painted = s.canvas->Update();
+        if (painted.IsEmpty()) continue;
+        ++g_counters.framesPainted;
+        if (s.sdl) Present(s, painted);
+        if (g_frameHook) g_frameHook(hwnd, painted);
+    }
+}
+
+WParam MouseKeys() {
+    const Uint32 b = SDL_GetMouseState(nullptr, nullptr);
+    const SDL_Keymod mod = SDL_GetModState();
+    WParam w = 0;
+    if (b & SDL_BUTTON_LMASK) w |= MK_LBUTTON;
+    if (b & SDL_BUTTON_RMASK) w |= MK_RBUTTON;
+    if (mod & KMOD_SHIFT) w |= MK_SHIFT;
+    if (mod & KMOD_CTRL) w |= MK_CONTROL;
+    return w;
+}
+
+void Post(const Shown& s, uint32_t msg, WParam w, LParam l) { tolv::PostMessage(s.window->GetHWND(), msg, w, l); }
+
+void HandleWindowEvent(Loop& loop, Shown& s, const SDL_WindowEvent& e) {
+    switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE: Post(s, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        s.sdlIconic = true;
+        Post(s, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (s.sdlIconic) {
+            s.sdlIconic = false;
+            Post(s, WM_SYSCOMMAND, SC_RESTORE, 0);
+        }
+        break;
+    case SDL_WINDOWEVENT_MOVED: {
+        RECT rc = s.window->GetWindowRect();
+        rc = {e.data1, e.data2, e.data1 + rc.Width(), e.data2 + rc.Height()};
+        s.sdlRect = rc;
+        s.window->MoveWindow(rc);
+        Post(s, WM_MOVE, 0, MakeLParam(e.data1, e.data2));
+        break;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        RECT rc = s.window->GetWindowRect();
+        rc.right = rc.left + e.data1;
+        rc.bottom = rc.top + e.data2;
+        s.sdlRect = rc;
+        s.window->MoveWindow(rc);  // WM_SIZE; the canvas follows and repaints
+        break;
+    }
+    case SDL_WINDOWEVENT_EXPOSED:
+        if (s.sdl) SDL_UpdateWindowSurface(s.sdl);
+        break;
+    case SDL_WINDOWEVENT_LEAVE: Post(s, WM_MOUSELEAVE, 0, 0); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        Post(s, WM_ACTIVATE, 1, 0);
+        Post(s, WM_SETFOCUS, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        Post(s, WM_ACTIVATE, 0, 0);
+        Post(s, WM_KILLFOCUS, 0, 0);
+        break;
+    default: break;
+    }
+    (void)loop;
+}
+
+void HandleEvent(Loop& loop, const SDL_Event& e) {
+    if (e.type == loop.wakeEvent) return;  // a message was queued: the loop handles it
+    Shown* s = nullptr;
+    switch (e.type) {
+    case SDL_QUIT: return;  // each window's close comes as its own event
+    case SDL_WINDOWEVENT:
+        if ((s = ShownOf(e.window.windowID))) HandleWindowEvent(loop, *s, e.window);
+        return;
+    case SDL_MOUSEMOTION:
+        if ((s = ShownOf(e.motion.windowID))) {
+            loop.lastMouse = {e.motion.x, e.motion.y};
+            Post(*s, WM_MOUSEMOVE, MouseKeys(), MakeLParam(e.motion.x, e.motion.y));
+        }
+        return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (!(s = ShownOf(e.button.windowID))) return;
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        const LParam at = MakeLParam(e.button.x, e.button.y);
+        loop.lastMouse = {e.button.x, e.button.y};
+        if (e.button.button == SDL_BUTTON_LEFT) {
+            const uint32_t msg = down ? (e.button.clicks >= 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
+            Post(*s, msg, MouseKeys(), at);
+        } else if (e.button.button == SDL_BUTTON_RIGHT) {
+            Post(*s, down ? WM_RBUTTONDOWN : WM_RBUTTONUP, MouseKeys(), at);
+            if (!down) Post(*s, WM_CONTEXTMENU, 0, at);
+        }
+        return;
+    }
+    case SDL_MOUSEWHEEL:
+        if ((s = ShownOf(e.wheel.windowID)) && e.wheel.y != 0) {
+            const int delta = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
+            const WParam w = (static_cast<WParam>(static_cast<uint16_t>(delta)) << 16) | MouseKeys();
+            Post(*s, WM_MOUSEWHEEL, w, MakeLParam(loop.lastMouse.x, loop.lastMouse.y));
+        }
+        return;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if ((s = ShownOf(e.key.windowID))) {
+            const uint32_t vk = VirtualKey(e.key.keysym.sym);
+            if (vk == 0) return;
+            const LParam l = static_cast<LParam>(e.key.keysym.scancode) << 16;
+            Post(*s, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, l);
+            // Keys that type a control character (the text event brings the others).
+            if (e.type == SDL_KEYDOWN && (vk == 0x08 || vk == 0x0D || vk == 0x1B || vk == 0x09)) {
+                Post(*s, WM_CHAR, vk, l);
+            }
+        }
+        return;
+    case SDL_TEXTINPUT:
+        if ((s = ShownOf(e.text.windowID))) {
+            for (wchar_t c : Utf8ToWide(e.text.text)) Post(*s, WM_CHAR, static_cast<WParam>(c), 0);
+        }
+        return;
+    default: return;
+    }
+}
+
+bool StartSdl(Loop& loop) {
+    // SDL's video stays up for the rest of the process once started: quitting it would
+    // unload the desktop's libraries it opened, with what they still hold.
+    static const bool started = [] {
+        // Ctrl-C is ours: it closes the main window instead of becoming SDL's quit event.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The frames are drawn by the kit: the window's own pixels take them, part by part, with
+        // no GPU renderer behind them (which would also make SDL recreate the window).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // A settings program has no business keeping the screen saver off.
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        OutputDebugText(L"display: SDL video did not start (" + Utf8ToWide(SDL_GetError()) + L"): running headless");
+        return false;
+    }();
+    if (!started) return false;
+    static const uint32_t wakeEvent = SDL_RegisterEvents(1);
+    loop.wakeEvent = wakeEvent;
+    const uint32_t wake = loop.wakeEvent;
+    SetMessageWakeHook([wake] {
+        SDL_Event e{};
+        e.type = wake;
+        SDL_PushEvent(&e);
+    });
+    SDL_StartTextInput();
+    return true;
+}
+
+void StopSdl(Loop& loop) {
+    SetMessageWakeHook({});
+    for (auto& [hwnd, s] : loop.shown) {
+        if (s.sdl) SDL_DestroyWindow(s.sdl);
+        s.sdl = nullptr;
+    }
+    SDL_StopTextInput();
+}
+
+bool AnyInvalid(const Loop& loop) {
+    for (const auto& [hwnd, s] : loop.shown) {
+        if (s.window->IsWindowVisible() && !s.window->IsIconic() && !s.window->GetPaintManager().GetInvalidRect().IsEmpty()) return true;
+    }
+    return false;
+}
+
+void Wait(Loop& loop) {
+    // Something painted invalidated more (a frame's own hook, say): paint it before sleeping.
+    std::optional<uint32_t> next = NextTimerDue();
+    if (AnyInvalid(loop)) next = 0;
+    if (loop.backend == DisplayBackend::Sdl) {
+        SDL_Event e;
+        const int timeout = next ? static_cast<int>(std::min<uint32_t>(*next, 0x7FFFFFFF)) : -1;
+        if (SDL_WaitEventTimeout(&e, timeout)) {
+            HandleEvent(loop, e);
+            while (SDL_PollEvent(&e)) HandleEvent(loop, e);
+        }
+    } else {
+        WaitMessage(next.value_or(kInfinite));
+    }
+    ++g_counters.wakeups;
+}
+
+}  // namespace
+
+DisplayBackend ChooseDisplayBackend() {
+    if (const char* v = std::getenv("TOLV_DISPLAY"); v && *v) {
+        return std::string_view(v) == "sdl" ? DisplayBackend::Sdl : DisplayBackend::Headless;
+    }
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wl && *wl) ? DisplayBackend::Sdl : DisplayBackend::Headless;
+}
+
+DisplayBackend ActiveDisplayBackend() { return g_loop ? g_loop->backend : DisplayBackend::Headless; }
+
+int RunDisplayLoop() {
+    Loop loop;
+    Loop* const outer = g_loop;
+    g_loop = &loop;
+    loop.backend = ChooseDisplayBackend();
+    if (loop.backend == DisplayBackend::Sdl && !StartSdl(loop)) loop.backend = DisplayBackend::Headless;
+    int code = 0;
+    {
+        QuitSignals signals(loop.mainWindow);
+        OutputDebugText(loop.backend == DisplayBackend::Sdl
+                            ? L"display: SDL, video driver " + Utf8ToWide(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?")
+                            : std::wstring(L"display: headless"));
+        for (;;) {
+            if (!PumpMessages()) break;
+            Reconcile(loop);
+            Frame(loop);
+            Wait(loop);
+        }
+        Msg msg;
+        while (GetMessage(msg)) DispatchMessage(msg);  // takes the quit
+        code = static_cast<int>(msg.wParam);
+    }
+    if (loop.backend == DisplayBackend::Sdl) StopSdl(loop);
+    g_loop = outer;
+    return code;
+}
+
+void BringWindowToFront(Hwnd hwnd) {
+    if (g_loop) g_loop->raise.insert(hwnd);
+}
+
+DisplayCounters GetDisplayCounters() { return g_counters; }
+
+void SetFramePaintedHook(std::function<void(Hwnd, const RECT&)> hook) { g_frameHook = std::move(hook); }
+
+}  // namespace tolv::ui
