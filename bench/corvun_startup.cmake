@@ -1,2 +1,2 @@
 tolv_bench(bench_corvun_startup SOURCES corvun_startup_bench.cpp LIBS corvun_lib)
-add_dependencies(bench_corvun_startup corvun_program_folder corvun_fonts)
+add_dependencies(bench_corvun_startup tolv_program_folder corvun_fonts)

@@ -451,6 +451,7 @@ int RunDisplayLoop() {
     int code = 0;
     {
         QuitSignals signals(loop.mainWindow);
+        Reconcile(loop);  // knows the main window a signal closes before it says it runs
         OutputDebugText(loop.backend == DisplayBackend::Sdl
                             ? L"display: SDL, video driver " + Utf8ToWide(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?")
                             : std::wstring(L"display: headless"));

@@ -194,3 +194,11 @@ unsigned UiFontGeneration() { return State().generation; }
 // the leak checker of sanitizer builds is told so, nothing else. The same for the message
 // bus library that SDL's desktop integration loads: it keeps a buffer for the process's life.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+
+// Pango makes fontconfig load its configuration on a thread of its own and hands the result
+// over through glib's locks, which the thread checker cannot see into (the libraries are not
+// built for it): what it reports inside fontconfig, Pango's font map and glib is that
+// hand-over, not a race of ours.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libglib-2.0.so\n";
+}
