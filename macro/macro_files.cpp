@@ -132,13 +132,8 @@ std::wstring MakeImportedMacroName(std::wstring_view path, const std::vector<std
     return name;
 }
 
-bool IsMacroGuid(std::wstring_view guid) {
-    if (guid.empty()) return false;
-    for (wchar_t c : guid) {
-        if (!(c == L'_' || (c >= L'0' && c <= L'9'))) return false;
-    }
-    return true;
-}
+// Macro identifiers are the program's time stamps, as profile identifiers are.
+bool IsMacroGuid(std::wstring_view guid) { return IsTimeStampName(guid); }
 
 std::wstring MacroEventFilePath(std::wstring_view folder, std::wstring_view guid) {
     if (!IsMacroGuid(guid)) return {};
@@ -166,7 +161,6 @@ std::vector<MacroInfoEntry> ReadMacroInfo(const Json::Value& config) {
         MacroInfoEntry entry;
         entry.name = Utf8ToDuiString(JsonString(element, "MacroName"));
         entry.type = JsonInt(element, "MacroType");
-        // A Guid of digits only may have been stored as a number; its text is the identifier.
         const Json::Value& guid = JsonMember(element, "Guid");
         const std::wstring text = Utf8ToDuiString(JsonScalarText(guid));
         if (IsMacroGuid(text)) {
