@@ -32,27 +32,27 @@ std::wstring WideFormat(const wchar_t* format) {
             continue;
         }
         out += *p++;
-        // Flags, width, precision and length modifiers up to the conversion.
-        std::wstring spec;
-        while (*p && std::wcschr(L"-+ #0123456789.*'hlLqjzt", *p)) spec += *p++;
+        // Flags, width, precision and length modifiers up to the modifiers.
+        std::wstring modifiers;
+        while (*p && std::wcschr(L"-+ #0123456789.*'hlLqjzt", *p)) modifiers += *p++;
         const wchar_t conv = *p;
         if (conv == 0) {
-            out += spec;
+            out += modifiers;
             break;
         }
         ++p;
         if (conv == L's' || conv == L'c') {
-            const bool narrow = !spec.empty() && spec.back() == L'h';
-            const bool wide = !spec.empty() && spec.back() == L'l';
-            if (narrow) spec.pop_back();
-            else if (!wide) spec += L'l';
-            out += spec;
+            const bool narrow = !modifiers.empty() && modifiers.back() == L'h';
+            const bool wide = !modifiers.empty() && modifiers.back() == L'l';
+            if (narrow) modifiers.pop_back();
+            else if (!wide) modifiers += L'l';
+            out += modifiers;
             out += conv;
         } else if (conv == L'S' || conv == L'C') {
-            out += spec;
+            out += modifiers;
             out += static_cast<wchar_t>(conv == L'S' ? L's' : L'c');
         } else {
-            out += spec;
+            out += modifiers;
             out += conv;
         }
     }
