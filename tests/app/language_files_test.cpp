@@ -121,6 +121,8 @@ class LanguageFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedPath_ = CPaintManagerUI::GetResourcePath();
+        // Only the language files answer here, not a query interface another test left set.
+        CResourceManager::GetInstance().Release();
         CPaintManagerUI::SetResourcePath(kSkin);
         entries_ = ReadLanguageConfig();
         for (const auto& e : entries_) {
@@ -182,9 +184,10 @@ TEST_F(LanguageFilesTest, EveryFileCarriesTheSameKeysAndEveryShownKey) {
         for (const auto& [key, text] : texts_[i]) {
             EXPECT_FALSE(text.empty()) << entries_[i].file << ": " << tolv::WideToUtf8(key);
             const auto it = texts_[1].find(key);
-            if (it != texts_[1].end())
+            if (it != texts_[1].end()) {
                 EXPECT_EQ(Conversions(text), Conversions(it->second))
                     << entries_[i].file << ": " << tolv::WideToUtf8(key);
+            }
         }
     }
 
