@@ -115,6 +115,9 @@ CMainWnd::~CMainWnd() {
     for (auto& w : m_workers) w.reset();
     GetSkinObserver().Unsubscribe(this);
     m_trayIcon.DeleteTrayIcon();
+    // Text lookups after the window is gone must not ask it.
+    CResourceManager& resources = CResourceManager::GetInstance();
+    if (resources.GetTextQueryInterface() == this) resources.SetTextQueryInterface(nullptr);
     tolv::Hwnd mine = m_hPublished;
     g_mainWindow.compare_exchange_strong(mine, tolv::kNullHwnd);
 }

@@ -35,6 +35,7 @@ public:
     // Loads texts from XML text instead of a file.
     bool LoadLanguageXml(std::string_view bytes);
     void SetTextQueryInterface(IQueryControlText* query) { m_pQuerypInterface = query; }
+    IQueryControlText* GetTextQueryInterface() const { return m_pQuerypInterface; }
     // The text of a key: the query interface first, then the language; the key itself
     // when neither knows it.
     CDuiString GetText(const CDuiString& key, const CDuiString& controlClass = CDuiString()) const;

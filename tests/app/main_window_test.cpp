@@ -154,9 +154,13 @@ TEST_F(MainWindowTest, WindowIsBuiltFromTheSkinWithEveryNamedControl) {
     }
     // The Chinese texts of InitWindow.
     EXPECT_EQ(tolv::ui::CResourceManager::GetInstance().GetLanguageFile(), L"lan_cn.xml");
+    EXPECT_EQ(tolv::ui::CResourceManager::GetInstance().GetTextQueryInterface(), main_.get());
     CloseAndQuit();
     main_.reset();
     EXPECT_EQ(GetMainWindowHandle(), tolv::kNullHwnd);
+    // The window answered text queries; once gone, lookups go to the language texts alone.
+    EXPECT_EQ(tolv::ui::CResourceManager::GetInstance().GetTextQueryInterface(), nullptr);
+    EXPECT_FALSE(tolv::ui::CResourceManager::GetInstance().GetText(L"returnbtn_text").empty());
 }
 
 TEST_F(MainWindowTest, SkinChangesPaintTheRoot) {
