@@ -81,21 +81,8 @@ void CHorizontalLayoutOptionUI::SetGroup(const CDuiString& group) {
 }
 
 void CHorizontalLayoutOptionUI::DoEvent(TEventUI& event) {
+    if (TrackPress(m_uButtonState, event)) return;
     switch (event.Type) {
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_DBLCLICK:
-        if (IsEnabled() && m_rcItem.Contains(event.ptMouse)) {
-            m_uButtonState |= UISTATE_PUSHED | UISTATE_CAPTURED;
-            Invalidate();
-        }
-        return;
-    case UIEVENT_BUTTONUP:
-        if (m_uButtonState & UISTATE_CAPTURED) {
-            m_uButtonState &= ~(UISTATE_PUSHED | UISTATE_CAPTURED);
-            Invalidate();
-            if (m_rcItem.Contains(event.ptMouse)) Activate();
-        }
-        return;
     case UIEVENT_MOUSEENTER:
         if (IsEnabled()) {
             m_uButtonState |= UISTATE_HOT;

@@ -305,6 +305,27 @@ void CControlUI::DoEvent(TEventUI& event) {
 
 bool CControlUI::Activate() { return IsVisible() && IsEnabled(); }
 
+bool CControlUI::TrackPress(UINT& state, const TEventUI& event) {
+    switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_DBLCLICK:
+        if (IsEnabled() && m_rcItem.Contains(event.ptMouse)) {
+            state |= UISTATE_PUSHED | UISTATE_CAPTURED;
+            Invalidate();
+        }
+        return true;
+    case UIEVENT_BUTTONUP:
+        if (state & UISTATE_CAPTURED) {
+            state &= ~(UISTATE_PUSHED | UISTATE_CAPTURED);
+            Invalidate();
+            if (m_rcItem.Contains(event.ptMouse)) Activate();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool CControlUI::DoPaint(IRenderEngine& render, const RECT& rcPaint) {
     RECT rc;
     if (!IntersectRect(rc, rcPaint, m_rcItem)) return true;

@@ -160,6 +160,10 @@ public:
     TimerOwner PeekTimerOwner() const { return m_timerOwner; }
 
 protected:
+    // The press of a button-like control, kept in its state bits: a press inside an enabled
+    // control pushes and captures it; the button coming up releases it and activates the
+    // control when it comes up inside. True when the event was a press or a release.
+    bool TrackPress(UINT& state, const TEventUI& event);
     // Sends a notification from this control through its paint manager.
     void Notify(const wchar_t* type, WParam wParam = 0, LParam lParam = 0);
     int Scale(int v) const;
