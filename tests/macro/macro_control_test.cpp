@@ -90,6 +90,18 @@ protected:
     CMacroNameControlUI* Row(int i) { return panel_->GetMacroRow(i); }
     // Types a new name into row i's edit, as the user does while renaming.
     void TypeName(int i, const std::wstring& name) { Row(i)->GetNameEdit()->SetText(name); }
+    // Row i's name edit with its native edit opened, as a start-edit from the kit opens it;
+    // null when the row has no such edit or it did not open.
+    CCustomEditUI* StartRenaming(int i) {
+        auto* edit = dynamic_cast<CCustomEditUI*>(Row(i)->GetNameEdit());
+        if (!edit) return nullptr;
+        edit->SetFocus();
+        TEventUI start;
+        start.Type = UIEVENT_STARTEDIT;
+        start.pSender = edit;
+        edit->Event(start);
+        return edit->GetNativeEdit() ? edit : nullptr;
+    }
 
     TestFolder dir_;
     fs::path folder_;
@@ -323,14 +335,8 @@ TEST_F(MacroPanel, DamagedConfigGivesRowsOfDefaultsAndNoPathOutside) {
 TEST_F(MacroPanel, DeletingARowWhileItsNameIsEditedClosesTheEdit) {
     WriteNames({"a", "b"});
     Open();
-    auto* edit = dynamic_cast<CCustomEditUI*>(Row(0)->GetNameEdit());
+    CCustomEditUI* edit = StartRenaming(0);
     ASSERT_NE(edit, nullptr);
-    edit->SetFocus();
-    TEventUI start;
-    start.Type = UIEVENT_STARTEDIT;
-    start.pSender = edit;
-    edit->Event(start);
-    ASSERT_NE(edit->GetNativeEdit(), nullptr);
     EXPECT_EQ(panel_->DeleteMacro(0), 0);  // ASan reports any later touch of the freed row
     Pm().UpdateLayout();
     EXPECT_EQ(panel_->GetMacroCount(), 1);
@@ -356,14 +362,8 @@ TEST_F(MacroPanel, Snapshot) {
     WriteNames({"fire", "burst", "reload", "jump"});
     Open();
     Row(1)->SetSelected(true);
-    auto* edit = dynamic_cast<CCustomEditUI*>(Row(2)->GetNameEdit());
+    CCustomEditUI* edit = StartRenaming(2);
     ASSERT_NE(edit, nullptr);
-    edit->SetFocus();
-    TEventUI start;
-    start.Type = UIEVENT_STARTEDIT;
-    start.pSender = edit;
-    edit->Event(start);
-    ASSERT_NE(edit->GetNativeEdit(), nullptr);
     for (wchar_t ch : std::wstring(L"reload_2")) {
         TEventUI key;
         key.Type = UIEVENT_CHAR;
