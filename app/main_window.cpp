@@ -139,14 +139,6 @@ CControlUI* CMainWnd::CreateControl(const wchar_t* pstrClass) {
 
 CDuiString CMainWnd::QueryControlText(const CDuiString&, const CDuiString&) { return CDuiString(); }
 
-void CMainWnd::Notify(TNotifyUI& msg) {
-    if (msg.sType == L"windowinit" && msg.pSender == m_pm.GetRoot()) {
-        OnWindowInit();
-        return;
-    }
-    WindowImplBase::Notify(msg);
-}
-
 bool CMainWnd::Receive(SkinChangedParam param) {
     CControlUI* root = m_pm.FindControl(L"root");
     if (!root) return true;
@@ -214,6 +206,11 @@ void CMainWnd::OnWindowInit() {
 int CMainWnd::ReadLanguageSetting() { return m_nLanguage; }
 void CMainWnd::ApplyLanguage(int index) { m_nLanguage = index; }
 void CMainWnd::BuildLanguageList() {}
+void CMainWnd::OnLanguageChanged(WParam wParam) { ApplyLanguage(static_cast<int>(wParam)); }
+void CMainWnd::ShowLanguageList(bool show) {
+    if (m_pLanguageListLayout) m_pLanguageListLayout->SetVisible(show);
+}
+void CMainWnd::FollowRegistry() {}
 int CMainWnd::ReadDeviceIndex() { return m_nDeviceIndex; }
 void CMainWnd::PublishMainWindow() {}
 void CMainWnd::CopyWorkingTables() { m_slotTables = std::make_unique<DeviceSlotTables>(); }
@@ -242,8 +239,6 @@ void CMainWnd::StartWorkerThreads() {
     }
     StartWorker(WORKER_SLOT_LIGHT_SYNC, &LightSyncThread);
 }
-
-void CMainWnd::ChooseWindowDpi() { m_nWindowDpi = m_pm.GetDPIObj()->GetDPI(); }
 
 void CMainWnd::LoadMusicSettings() {
     const std::wstring defaultPath = CPaintManagerUI::GetInstancePath() + L"DefaultData/" + L"AudioFile" + L".json";
@@ -288,71 +283,8 @@ bool CMainWnd::IsWorkerRunning(size_t slot) const {
     return slot < WORKER_SLOT_COUNT && m_workers[slot] && m_workers[slot]->Running();
 }
 
-void CMainWnd::StopWorkerThreads() {
-    ShowWindow(false);
-    for (auto& w : m_workers) {
-        if (w) w->StopEvent().Set();
-    }
-    for (auto& w : m_workers) {
-        if (!w || !w->Running()) continue;
-        // A worker may be sending to this thread: keep handling what it sends while waiting.
-        tolv::WaitServicingMessages(w->FinishedEvent(), WORKER_STOP_WAIT_MS);
-        w->Stop(0);
-    }
-}
-
 void CMainWnd::OnItemActivate(TNotifyUI&) {}
 void CMainWnd::OnControlSetFocus(TNotifyUI&) {}
-
-void CMainWnd::RestoreAndRaise() {
-    if (IsIconic()) SendMessage(tolv::WM_SYSCOMMAND, tolv::SC_RESTORE, 0);
-    ShowWindow(true);
-    BringWindowToFront(GetHWND());
-}
-
-LResult CMainWnd::HandleCustomMessage(UINT uMsg, WParam wParam, LParam lParam, bool& bHandled) {
-    bHandled = true;
-    const RegisteredMessageIds& ids = RegisteredIds();
-    if (uMsg == ids.brand && ids.brand != 0) {
-        RestoreAndRaise();
-        return 0;
-    }
-    switch (uMsg) {
-    case WM_MENUCLICK: {
-        // Only a ticket of a menu this program opened stands for a command; anything else
-        // someone posted is dropped.
-        const std::optional<MenuCmd> cmd = TakeMenuCommand(wParam);
-        if (cmd && cmd->szName == L"exit") Close(IDOK);
-        return 0;
-    }
-    case tolv::WM_COPYDATA: {
-        const auto* cds = reinterpret_cast<const tolv::CopyDataStruct*>(lParam);
-        if (!cds) return 0;
-        if (cds->dwData == COPYDATA_AUDIO_SPECTRUM) {
-            CopyDataPayload(cds, std::as_writable_bytes(std::span(m_spectrum)));
-        } else if (cds->dwData == COPYDATA_AUDIO_EXTRA) {
-            CopyDataPayload(cds, std::as_writable_bytes(std::span(m_extraValues)));
-        }
-        return 0;
-    }
-    default: break;
-    }
-    bHandled = false;
-    return 0;
-}
-
-LResult CMainWnd::OnClose(UINT, WParam, LParam, bool& bHandled) {
-    StopWorkerThreads();
-    bHandled = false;
-    return 0;
-}
-
-LResult CMainWnd::OnDestroy(UINT, WParam, LParam, bool& bHandled) {
-    m_trayIcon.DeleteTrayIcon();
-    tolv::PostQuitMessage(0);
-    bHandled = false;
-    return 0;
-}
 
 LResult CMainWnd::OnSize(UINT uMsg, WParam wParam, LParam lParam, bool& bHandled) {
     const LResult r = WindowImplBase::OnSize(uMsg, wParam, lParam, bHandled);

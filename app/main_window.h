@@ -20,6 +20,8 @@
 #include "platform/ui/window.h"
 
 class CMainWnd;
+class CDeviceOptionUI;
+class CQuandrelUSBDevice;
 
 // The main window's "mainpage" notify pump: its map binds "click", "selectchanged" and
 // "itemclick" to handlers that do nothing.
@@ -44,8 +46,56 @@ inline constexpr size_t WORKER_SLOT_LIGHT_SYNC = 8;
 // A worker that has not ended by then is left to its slot and joined later.
 inline constexpr uint32_t WORKER_STOP_WAIT_MS = 1000;
 
+// The main window's own timers; each is one-shot (killed when it fires).
+inline constexpr unsigned TIMER_ID_TRAY_MENU = 1032;
+inline constexpr unsigned TIMER_ID_PROFILE_APPLY = 1055;
+inline constexpr unsigned TIMER_ID_GAME_LIGHT_RESTORE = 1066;
 inline constexpr unsigned TIMER_ID_REGISTRY_SYNC = 1067;
+inline constexpr unsigned TIMER_ID_MODIFY_TIP_HIDE = 1069;
+inline constexpr unsigned TIMER_ID_FIRMWARE_CHECK = 1070;
+inline constexpr unsigned TRAY_MENU_DELAY_MS = 10;
+inline constexpr unsigned PROFILE_APPLY_DELAY_MS = 400;
+inline constexpr unsigned GAME_LIGHT_RESTORE_MS = 5000;
+// The first registry check after "windowinit", then the period of the following ones.
 inline constexpr unsigned REGISTRY_SYNC_MS = 5000;
+inline constexpr unsigned REGISTRY_SYNC_PERIOD_MS = 500;
+inline constexpr unsigned MODIFY_TIP_HIDE_MS = 1000;
+inline constexpr unsigned FIRMWARE_CHECK_DELAY_MS = 1100;
+
+// wParam of WM_POWERBROADCAST.
+inline constexpr tolv::WParam PBT_APMSUSPEND = 4;
+inline constexpr tolv::WParam PBT_APMRESUMEAUTOMATIC = 18;
+
+// Process-wide: false between a suspend and the resume, while the main window answers only
+// activation, mouse, program and power messages.
+bool IsSystemAwake();
+void SetSystemAwake(bool awake);
+
+// The drop-down lists that a click elsewhere closes, in the order they are closed.
+enum class DropDownList { RateOptions, StabilizationOptions, LodOptions, SleepOptions, Language, MacroType, ConfigMenu };
+inline constexpr size_t DROP_DOWN_COUNT = 7;
+// 1: the pointer has left the list (a click elsewhere closes it), 0: it is over the list.
+using DropDownHoverFlags = std::array<int, DROP_DOWN_COUNT>;
+// What a mouse message on the main window closes: a right or middle press every list whose
+// flag is set; a left press only the language list (when it is shown), the macro type list
+// and the configuration menu with their flags set; the wheel every list but the language list,
+// whatever the flags. Other messages close nothing.
+std::vector<DropDownList> DropDownsClosedBy(uint32_t message, const DropDownHoverFlags& hover, bool languageListShown);
+
+// The window DPI for a monitor of that size in pixels: 144 above 1920 x 1200 in both
+// directions, else 96.
+int ChooseDpiForMonitor(tolv::ui::SIZE monitor);
+
+// The secondary windows the main window keeps a handle of while they are open.
+enum class SecondaryWindow { Settings, MessageBox, About, Pop, ColourPalette, Music, Update };
+inline constexpr size_t SECONDARY_WINDOW_COUNT = 7;
+
+// The control panel started for a one-shot thread's parameter: 0 and 1 (the keyboard and the
+// mouse panel); any other value starts nothing and answers false. The system tool is named by
+// its full path in the system folder, never by bare name.
+bool StartControlPanel(int which);
+// Starts StartControlPanel on a thread of its own that nobody waits for.
+void OpenControlPanelThread(int which);
 // The icon resource of the window and of the tray icon.
 inline constexpr unsigned IDI_MAIN_ICON = 107;
 inline constexpr const wchar_t* MAIN_WINDOW_TITLE = L"Tolv";
@@ -84,9 +134,32 @@ public:
     // The handler of the window's "windowinit" notification.
     void OnWindowInit();
 
-    // Signals every stop event and waits up to WORKER_STOP_WAIT_MS for each thread, handling
-    // what the threads send meanwhile.
+    // Hides the window, signals every stop event and waits up to WORKER_STOP_WAIT_MS for each
+    // thread, handling what the threads send meanwhile. A thread that ended leaves its slot
+    // empty; one that did not keeps its slot, context and events, and is joined when the
+    // window is deleted, so nothing it still uses goes before it does.
     void StopWorkerThreads();
+    // The window timers; ids not of the main window do nothing. Leaves the message unhandled.
+    tolv::LResult OnTimer(tolv::ui::UINT uMsg, tolv::WParam wParam, tolv::LParam lParam, bool& bHandled);
+    // Sends WM_CLOSE to each open secondary window: settings, message box, about, pop-up,
+    // colour palette, music. The update window stays open.
+    void CloseChildWindows();
+    // "No_device_Link" shows while no device-bar entry is shown; power polling resumes on
+    // every page.
+    void UpdateNoDeviceHint();
+    // The page of the device-bar entry that is shown and selected, or null.
+    virtual CQuandrelUSBDevice* GetCurrentDevice();
+
+    // Kept by the drop-down handlers: whether the pointer has left each list.
+    void SetDropDownHover(DropDownList list, int left) { m_dropDownHover[static_cast<size_t>(list)] = left; }
+    int GetDropDownHover(DropDownList list) const { return m_dropDownHover[static_cast<size_t>(list)]; }
+    // Kept by the openers of the secondary windows: the handle while the window is open.
+    void SetSecondaryWindow(SecondaryWindow which, tolv::Hwnd hwnd) { m_secondary[static_cast<size_t>(which)] = hwnd; }
+    tolv::Hwnd GetSecondaryWindow(SecondaryWindow which) const { return m_secondary[static_cast<size_t>(which)]; }
+    int GetWindowActive() const { return m_nWindowActive; }
+    int GetWindowHover() const { return m_nWindowHover; }
+    int GetLightControlFlag() const { return m_nLightControl; }
+    bool IsDisplayChanged() const { return m_nDisplayChanged != 0; }
 
     bool IsStarted() const { return m_bStarted; }
     int GetLanguageIndex() const { return m_nLanguage; }
@@ -113,7 +186,6 @@ protected:
     void InitWindow() override;
     tolv::LResult HandleCustomMessage(tolv::ui::UINT uMsg, tolv::WParam wParam, tolv::LParam lParam,
                                       bool& bHandled) override;
-    tolv::LResult OnClose(tolv::ui::UINT uMsg, tolv::WParam wParam, tolv::LParam lParam, bool& bHandled) override;
     tolv::LResult OnDestroy(tolv::ui::UINT uMsg, tolv::WParam wParam, tolv::LParam lParam, bool& bHandled) override;
     tolv::LResult OnSize(tolv::ui::UINT uMsg, tolv::WParam wParam, tolv::LParam lParam, bool& bHandled) override;
 
@@ -121,6 +193,9 @@ protected:
     virtual int ReadLanguageSetting();
     virtual void ApplyLanguage(int index);
     virtual void BuildLanguageList();
+    virtual void ShowLanguageList(bool show);
+    // WM_LANGUAGE_CHANGED with the language index.
+    virtual void OnLanguageChanged(tolv::WParam index);
     virtual int ReadDeviceIndex();
     virtual void PublishMainWindow();
     virtual void CopyWorkingTables();
@@ -134,6 +209,63 @@ protected:
 
     // Starts body on the slot's thread with the context {this window, the slot's stop event}.
     bool StartWorker(size_t slot, void (*body)(const WorkerContext&));
+
+    // Handlers of the notification types; filled in by the user-action parts of the program.
+    virtual void OnWindowSize(tolv::ui::TNotifyUI&) {}
+    virtual void OnColorChanged(tolv::ui::TNotifyUI&) {}
+    virtual void OnClick(tolv::ui::TNotifyUI&) {}
+    virtual void OnSelectChanged(tolv::ui::TNotifyUI&) {}
+    virtual void OnValueChanged(tolv::ui::TNotifyUI&) {}
+    virtual void OnMoveValueChanged(tolv::ui::TNotifyUI&) {}
+    virtual void OnItemSelect(tolv::ui::TNotifyUI&) {}
+    virtual void OnItemClick(tolv::ui::TNotifyUI&) {}
+    virtual void OnTextChanged(tolv::ui::TNotifyUI&) {}
+    virtual void OnKillFocus(tolv::ui::TNotifyUI&) {}
+    virtual void OnClickSelectEnd(tolv::ui::TNotifyUI&) {}
+    virtual void OnMouseLeave(tolv::ui::TNotifyUI&) {}
+    virtual void OnMouseEnter(tolv::ui::TNotifyUI&) {}
+
+    // What the messages and timers call in other parts of the program; each does nothing
+    // until its part is in.
+    virtual void SetWindowActiveAll(int) {}
+    virtual void SetLightControlAll(int) {}
+    virtual void OnLightControlRequest(tolv::LParam) {}
+    virtual void ReplyToWorkTool() {}
+    virtual void OnHookSingleKey(tolv::WParam, tolv::LParam) {}
+    virtual void OnHookKbMacro(tolv::WParam, tolv::LParam) {}
+    virtual void OnHookMsMacro(tolv::WParam, tolv::LParam) {}
+    virtual void OnHookKbMacroSingle(tolv::WParam, tolv::LParam) {}
+    virtual void OnHookKbMacroPrevious(tolv::WParam, tolv::LParam) {}
+    virtual void OnHookKbMacroLater(tolv::WParam, tolv::LParam) {}
+    virtual void OnHookMsMacroSingle(tolv::WParam, tolv::LParam) {}
+    virtual void OnHookMsMacroPrevious(tolv::WParam, tolv::LParam) {}
+    virtual void OnHookMsMacroLater(tolv::WParam, tolv::LParam) {}
+    virtual void OnGameEvent(tolv::WParam, tolv::LParam) {}
+    virtual void OnTrayIconMessage(tolv::WParam, tolv::LParam) {}
+    virtual void OnMenuCommand(const tolv::ui::CDuiString&) {}
+    virtual void InstallHooks() {}
+    virtual void RemoveHooks() {}
+    virtual void OnDeviceArrived(tolv::WParam, tolv::LParam) {}
+    virtual void OnDeviceRemoved(tolv::WParam, tolv::LParam) {}
+    virtual void OnDeviceLinkChanged(tolv::WParam, tolv::LParam) {}
+    virtual void OpenSettingsWindow(int) {}
+    virtual void ShowFirmwareInfo(int) {}
+    virtual void ShowModifyTip(int) {}
+    virtual void ShowTrayMenu() {}
+    virtual void ApplySelectedProfile() {}
+    virtual void RestoreLightAfterGameEvent() {}
+    virtual void CheckFirmwareUpdate() {}
+    virtual void ProcessAudioSpectrum() {}
+    virtual void ForwardAudioHelperValues() {}
+    virtual void CloseAudioCapture() {}
+    // The first device-bar entry that is shown, or null.
+    virtual CDeviceOptionUI* FindFirstShownDevice();
+    // Hides one drop-down list of the current page (or the main window's language list).
+    virtual void HideDropDown(DropDownList list);
+    // Closes the lists a mouse message closes (DropDownsClosedBy).
+    void CloseDropDowns(tolv::ui::UINT uMsg);
+    // The registry check of TIMER_ID_REGISTRY_SYNC.
+    virtual void FollowRegistry();
 
     void OnItemActivate(tolv::ui::TNotifyUI& msg);
     void OnControlSetFocus(tolv::ui::TNotifyUI& msg);
@@ -172,6 +304,9 @@ private:
     std::array<int32_t, AUDIO_EXTRA_BYTES / 4> m_extraValues{};
     std::array<std::unique_ptr<tolv::WorkerThread>, WORKER_SLOT_COUNT> m_workers;
     std::array<WorkerContext, WORKER_SLOT_COUNT> m_contexts{};
+    // The four mouse option lists start as left, the other three as hovered.
+    DropDownHoverFlags m_dropDownHover{1, 1, 1, 1, 0, 0, 0};
+    std::array<tolv::Hwnd, SECONDARY_WINDOW_COUNT> m_secondary{};
     int m_nLanguage = -1;
     int m_nDeviceIndex = -1;
     int m_nLightControl = 1;

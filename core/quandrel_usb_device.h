@@ -158,6 +158,7 @@ public:
     const std::vector<CDeviceKeyButtonUI*>& GetKeyButtons() const { return KeyButtons; }
     const std::vector<CDeviceKeyButtonUI*>& GetLedButtons() const { return LedButtons; }
     CLightControlUI* GetLightControlItem() const { return LightControlItem; }
+    CConfigControlUI* GetConfigControlItem() const { return ConfigControlItem; }
     int GetSelectedKey() const { return SelectedKey; }
     const ::AudioLightInfo& GetStoredAudioLightInfo() const { return AudioLightInfo; }
 

@@ -78,6 +78,8 @@ std::vector<std::string> ToUtf8(const std::vector<std::wstring>& args) {
 
 }  // namespace
 
+std::wstring GetSystemFolder() { return L"C:\\Windows\\System32\\"; }
+
 uint32_t ResolveStart(std::wstring_view file, const std::vector<std::wstring>& args,
                       StartCommand& command) {
     if (file.empty()) return kErrorFileNotFound;

@@ -21,6 +21,11 @@ struct StartCommand {
     std::vector<std::string> argv;  // argv[0] is the program as given to it
 };
 
+// The system tools' folder as the programs name it, ending in a separator. Its tools are known
+// by name and start their desktop equivalents; a file of that name elsewhere (in the program
+// folder, say) is never taken for one.
+std::wstring GetSystemFolder();
+
 // Works out what a request starts: kErrorSuccess and the command, or kErrorFileNotFound
 // (nothing of that name), kErrorNoAssociation (a system tool with no desktop equivalent).
 uint32_t ResolveStart(std::wstring_view file, const std::vector<std::wstring>& args,

@@ -2,6 +2,7 @@
 // of its "windowinit" steps, the music settings file, skin changes and the messages from
 // outside it refuses.
 #include "app/main_window.h"
+#include "tests/app/main_window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -78,35 +79,7 @@ protected:
     void SendStyleColour() override { steps.push_back("SendStyleColour"), CMainWnd::SendStyleColour(); }
 };
 
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        programDir_.emplace("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR);
-        SetupSkinResources();
-        RegisterBrandMessage();
-        RegisterGuidMessages();
-        tolv::ResetMessageFilter();
-    }
-    void TearDown() override { programDir_.reset(); }
-    std::optional<ScopedEnv> programDir_;
-    // Creates the window as start-up does.
-    void Open() {
-        ASSERT_NE(main_->Create(tolv::kNullHwnd, MAIN_WINDOW_TITLE, MAIN_WINDOW_STYLE, 0, 0, 0, MAIN_WINDOW_WIDTH,
-                                MAIN_WINDOW_HEIGHT),
-                  tolv::kNullHwnd);
-    }
-    // Closes it the way the user does and takes the quit message its end posts.
-    void CloseAndQuit() {
-        main_->SendMessage(tolv::WM_CLOSE, 0, 0);
-        tolv::Msg msg;
-        while (tolv::GetMessage(msg)) tolv::DispatchMessage(msg);
-        EXPECT_EQ(msg.message, tolv::WM_QUIT);
-    }
-
-    ScopedEnvFolder data_{"TOLV_DATA_HOME"};
-    ScopedEnvFolder runtime_{"TOLV_RUNTIME_DIR"};
-    std::unique_ptr<RecordingMainWnd> main_ = std::make_unique<RecordingMainWnd>();
-};
+using MainWindowTest = MainWindowFixture<RecordingMainWnd>;
 
 TEST_F(MainWindowTest, CreateControlMakesEveryTagInAnyCaseAndNothingForOthers) {
     ASSERT_EQ(MainControlTags().size(), 34u);
