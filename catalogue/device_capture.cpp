@@ -1,5 +1,6 @@
 #include "catalogue/device_capture.h"
 
+#include <optional>
 #include <string>
 
 #include "app/window_messages.h"
@@ -19,8 +20,9 @@ constexpr uint32_t kStopPollMs = 1;
 bool Stopping(tolv::Event& stop) { return stop.IsSet(); }
 
 // Binds one listed path when the catalogue accepts it; the main window has connected the
-// page by the time the arrival send returns.
-void MatchPath(const wchar_t* path, DeviceSlotTables& slots, CUsbHidComm& channel, tolv::Hwnd mainWindow) {
+// page by the time the arrival send returns. True when the path is settled (bound, or no slot
+// of its numbers is free); false when a later pass should try it again.
+bool MatchPath(const wchar_t* path, DeviceSlotTables& slots, CUsbHidComm& channel, tolv::Hwnd mainWindow) {
     HidDeviceId candidate;
     candidate.Path = path;
     candidate.VendorId = ParseVidFromPath(candidate.Path);
@@ -29,10 +31,10 @@ void MatchPath(const wchar_t* path, DeviceSlotTables& slots, CUsbHidComm& channe
     candidate.CollectionNumber = ParseCollectionFromPath(candidate.Path);
     // A bound interface would only be opened to be turned away by its path; an idle cycle
     // then opens nothing but the probes.
-    if (slots.IsBound(candidate.Path) || !slots.FindFreeDeviceSlot(candidate)) return;
+    if (slots.IsBound(candidate.Path) || !slots.FindFreeDeviceSlot(candidate)) return true;
 
     HidInterface& hid = channel.WiredInterface();
-    if (hid.OpenPath(path, true, true, true, false) != 1) return;  // tried again next pass
+    if (hid.OpenPath(path, true, true, true, false) != 1) return false;  // tried again next pass
     // The device's own word on its identity and usage; the path numbers stay as listed.
     candidate.VendorId = hid.Attributes().VendorID;
     candidate.ProductId = hid.Attributes().ProductID;
@@ -40,10 +42,10 @@ void MatchPath(const wchar_t* path, DeviceSlotTables& slots, CUsbHidComm& channe
     candidate.Usage = hid.Caps().Usage;
 
     size_t slot = 0;
-    if (slots.CheckDeviceAndReadId(candidate, channel) && slots.ClaimDeviceSlot(candidate, slot)) {
-        tolv::SendMessage(mainWindow, WM_DEVICE_ARRIVED, slot, 0);
-    }
+    const bool bound = slots.CheckDeviceAndReadId(candidate, channel) && slots.ClaimDeviceSlot(candidate, slot);
+    if (bound) tolv::SendMessage(mainWindow, WM_DEVICE_ARRIVED, slot, 0);
     hid.ClosePath();
+    return bound;
 }
 
 // Opens the path with no access rights, which leaves the page's own handles alone and sends
@@ -65,13 +67,20 @@ void DeviceCaptureThread(DeviceCaptureContext& context) {
     HidInterface& hid = channel.WiredInterface();
     const uint32_t brandMessage = tolv::RegisterWindowMessage(BRAND_MESSAGE_NAME);
     bool firstPass = true;
+    // The back end's listing generation of the last listing that left no path to try again;
+    // while the generation stays, listing again would bind nothing, so the pass skips it.
+    std::optional<uint64_t> settledGeneration;
     bool enumerationFailing = false;
     uint32_t enumerationLoggedAt = 0;
 
     for (;;) {
         if (stop.Wait(kStopPollMs) != tolv::WaitResult::TimedOut) break;
 
-        if (!slots.AllDeviceSlotsTaken()) {
+        // Read before the listing, so that whatever comes during it changes the generation.
+        const std::optional<uint64_t> generation = tolv::hid::InterfaceListGeneration();
+        const bool unchanged = generation && generation == settledGeneration;
+        if (!slots.AllDeviceSlotsTaken() && !unchanged) {
+            settledGeneration.reset();
             if (hid.EnumeratePaths() != 1) {
                 // Hot-plug must survive a listing that fails once: log it (not every cycle)
                 // and list again next cycle.
@@ -84,9 +93,12 @@ void DeviceCaptureThread(DeviceCaptureContext& context) {
                 enumerationFailing = true;
             } else {
                 enumerationFailing = false;
-                for (const wchar_t* path = hid.NextPath(); path && *path && !Stopping(stop); path = hid.NextPath()) {
-                    MatchPath(path, slots, channel, context.mainWindow);
+                bool settled = true;
+                const wchar_t* path = hid.NextPath();
+                for (; path && *path && !Stopping(stop); path = hid.NextPath()) {
+                    settled = MatchPath(path, slots, channel, context.mainWindow) && settled;
                 }
+                if (settled && !(path && *path)) settledGeneration = generation;
                 if (firstPass) {
                     firstPass = false;
                     tolv::PostMessage(context.mainWindow, brandMessage, 0, 0);
@@ -97,7 +109,10 @@ void DeviceCaptureThread(DeviceCaptureContext& context) {
 
         for (const auto& [index, path] : slots.BoundSlots()) {
             if (StillPresent(path)) continue;
-            if (slots.FreeSlot(index, path)) tolv::SendMessage(context.mainWindow, WM_DEVICE_REMOVED, index, 0);
+            if (!slots.FreeSlot(index, path)) continue;
+            // A freed slot may take a path that an earlier listing had to turn away.
+            settledGeneration.reset();
+            tolv::SendMessage(context.mainWindow, WM_DEVICE_REMOVED, index, 0);
         }
 
         if (context.afterCycle) context.afterCycle();

@@ -6,6 +6,9 @@
 #include <mutex>
 #include <vector>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace tolv {
 namespace detail {
 
@@ -14,6 +17,7 @@ struct Waiter {
     std::mutex mutex;
     std::condition_variable wake;
     bool woken = false;
+    int fd = -1;  // an eventfd to write to as well (EventPollFd), or -1
 };
 
 struct EventState {
@@ -43,6 +47,11 @@ void Event::Set() {
         std::lock_guard wl(w->mutex);
         w->woken = true;
         w->wake.notify_one();
+        if (w->fd >= 0) {
+            const uint64_t one = 1;
+            // Non-blocking: a full counter is readable already, which is all a poller needs.
+            [[maybe_unused]] const ssize_t n = ::write(w->fd, &one, sizeof one);
+        }
     }
 }
 
@@ -124,6 +133,39 @@ WaitAnyResult WaitForAny(std::span<Event* const> events, uint32_t timeoutMs) {
     }
     Register(events, &waiter, false);
     return result;
+}
+
+EventPollFd::EventPollFd(std::span<Event* const> events) : waiter_(std::make_unique<detail::Waiter>()) {
+    for (Event* e : events) {
+        if (e) events_.push_back(e);
+    }
+    if (events_.empty()) return;
+    fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd_ < 0) return;
+    waiter_->fd = fd_;
+    Register(events_, waiter_.get(), true);
+    // An event set before the registration wakes no one: make the descriptor readable for it.
+    for (Event* e : events_) {
+        if (e->IsSet()) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
+            break;
+        }
+    }
+}
+
+EventPollFd::~EventPollFd() {
+    if (fd_ < 0) return;
+    Register(events_, waiter_.get(), false);
+    ::close(fd_);
+}
+
+bool EventPollFd::TryTake(size_t& index) {
+    if (fd_ >= 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(fd_, &count, sizeof count);
+    }
+    return tolv::TryTake(events_, index);
 }
 
 }  // namespace tolv

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace tolv {
 
@@ -14,6 +15,7 @@ enum class WaitResult { Signalled, TimedOut, Failed };
 
 namespace detail {
 struct EventState;
+struct Waiter;
 }
 
 enum class EventReset { Auto, Manual };
@@ -43,5 +45,27 @@ struct WaitAnyResult {
 
 // Waits until one of the events is set. Failed for an empty list or a null entry.
 WaitAnyResult WaitForAny(std::span<Event* const> events, uint32_t timeoutMs);
+
+// A file descriptor that becomes readable whenever one of the events is set, so that a thread
+// waiting in poll() on devices or sockets also wakes for the events. TryTake then takes the
+// event the way WaitForAny would (clearing an auto-reset one).
+class EventPollFd {
+public:
+    explicit EventPollFd(std::span<Event* const> events);
+    ~EventPollFd();
+    EventPollFd(const EventPollFd&) = delete;
+    EventPollFd& operator=(const EventPollFd&) = delete;
+
+    // -1 when no descriptor could be made (or no events were given).
+    int Fd() const { return fd_; }
+    // The first set event, taken; false when none is set. Empties the descriptor first, so a
+    // Set that comes after the look makes it readable again.
+    bool TryTake(size_t& index);
+
+private:
+    std::vector<Event*> events_;
+    std::unique_ptr<detail::Waiter> waiter_;
+    int fd_ = -1;
+};
 
 }  // namespace tolv

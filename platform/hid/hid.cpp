@@ -57,6 +57,8 @@ bool EnumerateInterfacePaths(std::vector<std::wstring>& paths, std::string& erro
     return true;
 }
 
+std::optional<uint64_t> InterfaceListGeneration() { return ActiveBackend().ListingGeneration(); }
+
 std::unique_ptr<Device> Device::Open(std::wstring_view path, const OpenFlags& flags, std::string& error) {
     Backend& backend = ActiveBackend();
     std::unique_ptr<Connection> connection = backend.Open(WideToUtf8(path), flags, error);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ public:
 
 // Every present interface collection of the active back end; false with a reason on failure.
 bool EnumerateInterfacePaths(std::vector<std::wstring>& paths, std::string& error);
+// The active back end's listing generation (Backend::ListingGeneration).
+std::optional<uint64_t> InterfaceListGeneration();
 
 // One open interface collection.
 class Device {
@@ -44,6 +47,7 @@ public:
     const HIDP_CAPS& Caps() const { return preparsed_->caps; }
     std::shared_ptr<const PreparsedData> Preparsed() const { return preparsed_; }
     const OpenFlags& Flags() const { return flags_; }
+    std::string ProductString() const { return connection_->ProductString(); }
 
     // One input report; buffer must hold the input report length, which is what a report
     // fills (bytes). Safe to call while another thread sets abort.

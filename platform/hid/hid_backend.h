@@ -5,6 +5,7 @@
 // (report lengths, report ids of the collection) are made above it, in hid.cpp.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ public:
     virtual IoResult GetFeature(std::span<uint8_t> buffer, uint32_t timeoutMs, Event* abort) = 0;
     // Drops the input reports queued for this connection.
     virtual IoResult FlushInput() = 0;
+    // The device's product string; empty when it has none.
+    virtual std::string ProductString() const { return {}; }
 };
 
 class Backend {
@@ -60,6 +63,10 @@ public:
     // when no listing could be made.
     virtual bool Enumerate(std::vector<std::string>& paths, std::string& error) = 0;
     virtual std::unique_ptr<Connection> Open(const std::string& path, const OpenFlags& flags, std::string& error) = 0;
+    // A number that changes whenever interfaces may have come or gone, read before a listing:
+    // while it stays the same, a new listing would give the same paths. nullopt when the back
+    // end cannot tell, so every listing counts.
+    virtual std::optional<uint64_t> ListingGeneration() { return std::nullopt; }
 };
 
 // The back ends of this library, one per source file.
