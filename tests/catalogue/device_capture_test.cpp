@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,13 +46,22 @@ public:
             error = "listing refused";
             return false;
         }
+        ++listings;
         return bus_.Enumerate(paths, error);
+    }
+    std::optional<uint64_t> ListingGeneration() override {
+        if (!watched) return std::nullopt;
+        return generation.load();
     }
     std::unique_ptr<hid::Connection> Open(const std::string& path, const hid::OpenFlags& flags,
                                           std::string& error) override {
         return bus_.Open(path, flags, error);
     }
     std::atomic<bool> failing{false};
+    std::atomic<int> listings{0};
+    // A back end that can tell when interfaces came or went, as hidraw's udev monitor does.
+    std::atomic<bool> watched{false};
+    std::atomic<uint64_t> generation{0};
 
 private:
     sim::Bus& bus_;
@@ -367,6 +377,37 @@ TEST_F(CaptureThreads, FailedListingIsLoggedAndHotPlugGoesOn) {
     RunUntil([&] { return Count(WM_DEVICE_ARRIVED) == 2; });
     RunCycles(1);
     EXPECT_EQ(Count(brand_), 1u);
+    ASSERT_TRUE(Stop());
+}
+
+TEST_F(CaptureThreads, WhileNothingComesOrGoesASettledListingIsNotMadeAgain) {
+    FlakyBackend watched(bus_);
+    hid::ScopedBackend useWatched(watched);
+    watched.watched = true;
+    Plug("Mole");
+    Start();
+    RunUntil([&] { return Count(WM_DEVICE_ARRIVED) == 2; });
+    RunCycles(1);
+    const int settled = watched.listings;
+    RunCycles(5);
+    EXPECT_EQ(watched.listings, settled) << "every path is bound or has no free slot";
+
+    // Ibis's listening interface waits for the id its command interface claims: the pass after
+    // the change lists again although the generation stayed.
+    Plug("Ibis");
+    ++watched.generation;
+    RunUntil([&] { return Count(WM_DEVICE_ARRIVED) == 4; });
+    EXPECT_EQ(Sent(WM_DEVICE_ARRIVED).back(), 36u);
+
+    // A removal found by the probe frees a slot that an earlier listing could not fill.
+    Unplug("Mole");
+    const int beforeRemoval = watched.listings;
+    RunUntil([&] { return Count(WM_DEVICE_REMOVED) == 2; });
+    RunCycles(2);
+    EXPECT_GT(watched.listings, beforeRemoval);
+    const int afterRemoval = watched.listings;
+    RunCycles(3);
+    EXPECT_EQ(watched.listings, afterRemoval);
     ASSERT_TRUE(Stop());
 }
 
