@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -375,7 +376,8 @@ public:
         EventPollFd aborter(std::span<Event* const>(events, abort ? 1 : 0));
         if (abort && aborter.Fd() < 0) return {IoStatus::Failed, 0, Errno("waiting for the abort event", errno)};
         const auto deadline = Steady::now() + std::chrono::milliseconds(timeoutMs == kInfinite ? 0 : timeoutMs);
-        std::lock_guard lock(readMutex_);
+        // Room for any report of the node, so that one too long for this collection is seen.
+        std::array<uint8_t, kHidrawMaxReport> raw;
         for (;;) {
             size_t index = 0;
             if (abort && aborter.TryTake(index)) return {IoStatus::Aborted, 0, "hidraw: read aborted"};
@@ -395,14 +397,14 @@ public:
                 if (r == 0) return {IoStatus::TimedOut, 0, "hidraw: no input report within the time-out"};
                 continue;  // the abort descriptor: looked at on top of the loop
             }
-            const ssize_t n = system_.Read(fd_, readBuffer_.data(), readBuffer_.size());
+            const ssize_t n = system_.Read(fd_, raw.data(), raw.size());
             if (n < 0) {
                 if (errno == EAGAIN || errno == EINTR) continue;
                 if (IsGone(errno)) return MarkGone(std::strerror(errno));
                 return {IoStatus::Failed, 0, Errno("read on " + name_, errno)};
             }
             if (n == 0) return MarkGone("the device went away");
-            const std::span<const uint8_t> report(readBuffer_.data(), static_cast<size_t>(n));
+            const std::span<const uint8_t> report(raw.data(), static_cast<size_t>(n));
             // The node carries the reports of all its collections: this one takes its own ids.
             if (preparsed_->usesReportIds && !preparsed_->HasReport(ReportType::Input, report[0])) continue;
             if (report.size() > buffer.size()) {
@@ -462,9 +464,9 @@ public:
 
     IoResult FlushInput() override {
         if (gone_) return Gone();
-        std::lock_guard lock(readMutex_);
+        std::array<uint8_t, kHidrawMaxReport> raw;
         for (;;) {
-            const ssize_t n = system_.Read(fd_, readBuffer_.data(), readBuffer_.size());
+            const ssize_t n = system_.Read(fd_, raw.data(), raw.size());
             if (n > 0) continue;
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno == EAGAIN) return {IoStatus::Ok, 0, {}};
@@ -493,8 +495,6 @@ private:
     const uint32_t collection_;
     const std::shared_ptr<const PreparsedData> preparsed_;
     std::atomic<bool> gone_{false};  // a handle that died with an unplug stays dead
-    std::mutex readMutex_;           // the read buffer
-    std::vector<uint8_t> readBuffer_ = std::vector<uint8_t>(kHidrawMaxReport);
 };
 
 class Hidraw final : public Backend {
@@ -548,6 +548,7 @@ public:
             return nullptr;
         }
         // Without access rights the node is only looked at (the capture thread's presence probe).
+        // hidraw has no share modes: an exclusive open keeps nobody else out.
         const bool probe = !flags.read && !flags.write;
         int mode = O_PATH;
         if (!probe) mode = flags.read && flags.write ? O_RDWR : flags.read ? O_RDONLY : O_WRONLY;
