@@ -68,22 +68,19 @@ public:
                 if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) return;
                 uhid_event ev{};
                 if (::read(fd_, &ev, sizeof ev) <= 0) return;
-                if (ev.type == UHID_START) started_ = true;
                 if (ev.type == UHID_OUTPUT && ev.u.output.rtype == UHID_OUTPUT_REPORT) {
                     std::vector<std::vector<uint8_t>> replies;
                     state.Answer(std::span<const uint8_t>(ev.u.output.data, ev.u.output.size), replies);
                     for (const auto& reply : replies) Input(reply);
-                } else if (ev.type == UHID_GET_REPORT) {
+                } else if (ev.type == UHID_GET_REPORT || ev.type == UHID_SET_REPORT) {
+                    // The command interface has no feature reports: refuse at once, as firmware
+                    // stalls them, rather than leave the kernel waiting.
                     uhid_event answer{};
-                    answer.type = UHID_GET_REPORT_REPLY;
-                    answer.u.get_report_reply.id = ev.u.get_report.id;
+                    const bool get = ev.type == UHID_GET_REPORT;
+                    answer.type = get ? UHID_GET_REPORT_REPLY : UHID_SET_REPORT_REPLY;
+                    // Both replies begin with the request's id and an error code.
+                    answer.u.get_report_reply.id = get ? ev.u.get_report.id : ev.u.set_report.id;
                     answer.u.get_report_reply.err = EIO;
-                    [[maybe_unused]] ssize_t n = ::write(fd_, &answer, sizeof answer);
-                } else if (ev.type == UHID_SET_REPORT) {
-                    uhid_event answer{};
-                    answer.type = UHID_SET_REPORT_REPLY;
-                    answer.u.set_report_reply.id = ev.u.set_report.id;
-                    answer.u.set_report_reply.err = EIO;
                     [[maybe_unused]] ssize_t n = ::write(fd_, &answer, sizeof answer);
                 }
             }
@@ -118,7 +115,6 @@ private:
     int fd_ = -1;
     int stop_ = -1;
     std::thread thread_;
-    std::atomic<bool> started_{false};
 };
 
 TEST(HidrawUhidThreads, ACommandChannelOnAKernelNodeIsAnsweredAndLosesItsDeviceAtOnce) {
