@@ -28,6 +28,7 @@
 #include "sim/device_file.h"
 #include "sim/mouse_firmware.h"
 #include "sim/sim_bus.h"
+#include "tests/support/fake_hidraw.h"
 #include "tests/support/scoped_env.h"
 
 namespace {
@@ -408,6 +409,30 @@ TEST_F(CaptureThreads, WhileNothingComesOrGoesASettledListingIsNotMadeAgain) {
     const int afterRemoval = watched.listings;
     RunCycles(3);
     EXPECT_EQ(watched.listings, afterRemoval);
+    ASSERT_TRUE(Stop());
+}
+
+TEST_F(CaptureThreads, ARealKeyboardOnHidrawBindsItsSlotsAndItsRemovalFreesThem) {
+    // A copy of the recorded desk, so that the keyboard's node can be taken away.
+    ScopedEnvFolder sysfs{"TOLV_HIDRAW_SYSFS"};
+    std::filesystem::copy(testsupport::DeskSysfs(), sysfs.Path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    auto kernel = std::make_unique<testsupport::FakeKernel>(sysfs.Path().string());
+    testsupport::FakeKernel& k = *kernel;
+    std::unique_ptr<hid::Backend> hidraw = hid::MakeHidrawBackend(std::move(kernel));
+    hid::ScopedBackend useHidraw(*hidraw);
+    Start();
+    // Mole: interface 1, its command collection the fourth, its listening collection the third.
+    RunUntil([&] { return Count(WM_DEVICE_ARRIVED) == 2; });
+    const size_t mole = WiredCommandRow(11);
+    EXPECT_EQ(Sent(WM_DEVICE_ARRIVED), (std::vector<WParam>{mole + 1, mole})) << "in listing order";
+    EXPECT_EQ(slots_.Slot(mole).Path, L"hidraw:vid_1209&pid_0007&mi_01&col04#AB_12_col7_x#hidraw1");
+    EXPECT_EQ(slots_.Slot(mole + 1).Path, L"hidraw:vid_1209&pid_0007&mi_01&col03#AB_12_col7_x#hidraw1");
+
+    k.Unplug("hidraw1");
+    std::filesystem::remove(sysfs.Path() / "class/hidraw/hidraw1");
+    RunUntil([&] { return Count(WM_DEVICE_REMOVED) == 2; });
+    EXPECT_EQ(Sent(WM_DEVICE_REMOVED), (std::vector<WParam>{mole, mole + 1}));
     ASSERT_TRUE(Stop());
 }
 
