@@ -201,18 +201,6 @@ void CMainWnd::OnWindowInit() {
     SendStyleColour();
 }
 
-// The language follows the registry once that part of the program is in; until then the
-// texts of "lan_cn.xml" loaded by InitWindow stay.
-int CMainWnd::ReadLanguageSetting() { return m_nLanguage; }
-void CMainWnd::ApplyLanguage(int index) { m_nLanguage = index; }
-void CMainWnd::BuildLanguageList() {}
-void CMainWnd::OnLanguageChanged(WParam wParam) { ApplyLanguage(static_cast<int>(wParam)); }
-void CMainWnd::ShowLanguageList(bool show) {
-    if (m_pLanguageListLayout) m_pLanguageListLayout->SetVisible(show);
-}
-void CMainWnd::FollowRegistry() {}
-int CMainWnd::ReadDeviceIndex() { return m_nDeviceIndex; }
-void CMainWnd::PublishMainWindow() {}
 void CMainWnd::CopyWorkingTables() { m_slotTables = std::make_unique<DeviceSlotTables>(); }
 // The device pages of the catalogued models come with the device-bar part of the program.
 void CMainWnd::CreateDeviceOptions() {}
@@ -241,7 +229,7 @@ void CMainWnd::StartWorkerThreads() {
 }
 
 void CMainWnd::LoadMusicSettings() {
-    const std::wstring defaultPath = CPaintManagerUI::GetInstancePath() + L"DefaultData/" + L"AudioFile" + L".json";
+    const std::wstring defaultPath = GetDefaultDataFolder() + L"AudioFile" + L".json";
     const std::wstring userFolder = GetUserDataFolder();
     const std::wstring userPath = userFolder.empty() ? std::wstring() : userFolder + L"AudioFile.json";
     m_sMusicSettingsPath = userPath;

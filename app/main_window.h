@@ -101,6 +101,19 @@ inline constexpr unsigned IDI_MAIN_ICON = 107;
 inline constexpr const wchar_t* MAIN_WINDOW_TITLE = L"Tolv";
 inline constexpr int MAIN_WINDOW_WIDTH = 1200;
 inline constexpr int MAIN_WINDOW_HEIGHT = 768;
+// The brand's registry key under the current user, and its values.
+inline constexpr const wchar_t* REGISTRY_KEY = L"SOFTWARE\\Tolv";
+inline constexpr const wchar_t* REG_VALUE_LANGUAGE = L"LANGUAGE";
+inline constexpr const wchar_t* REG_VALUE_DEVICE_INDEX = L"TolvDeviceIndex";
+inline constexpr const wchar_t* REG_VALUE_RETURN = L"TolvReturn";
+inline constexpr const wchar_t* REG_VALUE_WINDOW = L"TolvWnd";
+// The language index when no stored setting names an installed language (English).
+inline constexpr int DEFAULT_LANGUAGE_INDEX = 1;
+// A LANGUAGE value that cannot be read is taken as this id.
+inline constexpr uint32_t UNREAD_LANGUAGE_ID = 520;
+// A stored device index that selects nothing.
+inline constexpr int DEVICE_INDEX_NONE = 255;
+inline constexpr const wchar_t* UI_FONT_FAMILY = L"MiSans Semibold";
 // WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX
 inline constexpr uint32_t MAIN_WINDOW_STYLE = 0x96CA0000;
 
@@ -150,6 +163,38 @@ public:
     // The page of the device-bar entry that is shown and selected, or null.
     virtual CQuandrelUSBDevice* GetCurrentDevice();
 
+    // The values of the brand's registry key. The language setting: the index in
+    // "Language.config" of the entry whose Language_ID "LANGUAGE" holds; 1 without a key, a
+    // value or a matching entry.
+    virtual int ReadLanguageSetting();
+    void WriteLanguageSetting(int languageId);
+    void WriteReturnFlag(int value);
+    void WriteDeviceIndex(int modelIndex);
+    // "TolvWnd": this window's handle.
+    virtual void PublishMainWindow();
+    // "TolvDeviceIndex", or -1 when it cannot be read.
+    virtual int ReadDeviceIndex();
+    // Shows the program in the language of that entry of "Language.config" and stores its
+    // Language_ID; an index that names no entry changes no text and stores nothing.
+    virtual void ApplyLanguage(int index);
+    // The kit's fonts, all of one family for the main texts.
+    void SetUiFont(const tolv::ui::CDuiString& family);
+    // WM_LANGUAGE_CHANGED with the language index.
+    virtual void OnLanguageChanged(tolv::WParam index);
+    // The device-bar entry whose page has that model index, or null; its place in the bar.
+    CDeviceOptionUI* FindDeviceOptionByModel(int modelIndex);
+    int IndexOfDeviceOption(CDeviceOptionUI* entry);
+    // The program's "DefaultData" folder and the user's data folder, each ending in "/".
+    std::wstring GetDefaultDataFolder() const;
+    std::wstring GetUserDataFolder() const;
+
+    // The language list of the title bar: one option per entry of "Language.config".
+    virtual void BuildLanguageList();
+    void SelectLanguageItem(int index);
+    void SetLanguageButtonSelected(bool selected);
+    virtual void ShowLanguageList(bool show);
+    void OnLanguageItemChosen(const tolv::ui::CDuiString& text);
+
     // Kept by the drop-down handlers: whether the pointer has left each list.
     void SetDropDownHover(DropDownList list, int left) { m_dropDownHover[static_cast<size_t>(list)] = left; }
     int GetDropDownHover(DropDownList list) const { return m_dropDownHover[static_cast<size_t>(list)]; }
@@ -190,14 +235,6 @@ protected:
     tolv::LResult OnSize(tolv::ui::UINT uMsg, tolv::WParam wParam, tolv::LParam lParam, bool& bHandled) override;
 
     // The steps of "windowinit" that other parts of the program fill in.
-    virtual int ReadLanguageSetting();
-    virtual void ApplyLanguage(int index);
-    virtual void BuildLanguageList();
-    virtual void ShowLanguageList(bool show);
-    // WM_LANGUAGE_CHANGED with the language index.
-    virtual void OnLanguageChanged(tolv::WParam index);
-    virtual int ReadDeviceIndex();
-    virtual void PublishMainWindow();
     virtual void CopyWorkingTables();
     virtual void CreateDeviceOptions();
     virtual void StartWorkerThreads();
@@ -258,6 +295,11 @@ protected:
     virtual void ProcessAudioSpectrum() {}
     virtual void ForwardAudioHelperValues() {}
     virtual void CloseAudioCapture() {}
+    // The texts of the mouse and keyboard pages' key functions in the new language (and the
+    // macro panels' type names when asked).
+    virtual void UpdatePageLanguage(int, bool) {}
+    // Shows, and selects, the device-bar entry at that place.
+    virtual void ShowDeviceOption(int, bool, bool) {}
     // The first device-bar entry that is shown, or null.
     virtual CDeviceOptionUI* FindFirstShownDevice();
     // Hides one drop-down list of the current page (or the main window's language list).

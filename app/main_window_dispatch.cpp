@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "catalogue/device_option.h"
+#include "catalogue/hid_device_id.h"
 #include "core/diagnostics.h"
 #include "core/quandrel_usb_device.h"
 #include "panels/config_control.h"
@@ -221,7 +222,10 @@ void CMainWnd::UpdateNoDeviceHint() {
         if (!page) continue;
         const int kind = page->GetDeviceKind();
         // Mice and keyboards, by cable or through their receiver.
-        if (kind == 1 || kind == 2 || kind == 6 || kind == 9) page->PausePowerPolling(false);
+        if (kind == DEVICE_KIND_KEYBOARD || kind == DEVICE_KIND_MOUSE || kind == DEVICE_KIND_MOUSE_RECEIVER ||
+            kind == DEVICE_KIND_KEYBOARD_RECEIVER) {
+            page->PausePowerPolling(false);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/debug_out.h"
 #include "platform/base/paths.h"
+#include "platform/ui/paint_manager.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ void WriteLog(std::string_view text) {
     std::fwrite(line.data(), 1, line.size(), file);
     std::fclose(file);
 }
+
+std::wstring GetDefaultDataFolder() { return tolv::ui::CPaintManagerUI::GetInstancePath() + L"DefaultData" + L"/"; }
 
 std::wstring GetUserDataFolder() {
     const auto appData = tolv::LocalAppDataFolder();

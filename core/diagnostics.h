@@ -17,5 +17,8 @@ void WriteLog(std::string_view text);
 // separator, created when missing; empty when there is no such folder.
 std::wstring GetUserDataFolder();
 
+// The program's "DefaultData" folder with a trailing separator; never created.
+std::wstring GetDefaultDataFolder();
+
 // A 32-bit process on a 64-bit system: never the case here.
 bool IsRunningUnderWow64();

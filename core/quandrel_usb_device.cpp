@@ -163,9 +163,7 @@ int CQuandrelUSBDevice::SetLightControl(int on) {
     return HID_OK;
 }
 
-CDuiString CQuandrelUSBDevice::GetDefaultDataFolder() const {
-    return tolv::ui::CPaintManagerUI::GetInstancePath() + L"DefaultData" + L"/";
-}
+CDuiString CQuandrelUSBDevice::GetDefaultDataFolder() const { return ::GetDefaultDataFolder(); }
 
 CDuiString CQuandrelUSBDevice::GetDefaultProfilePath() const {
     return GetDefaultDataFolder() + ModelFolderName + L".Json";

@@ -3,6 +3,7 @@
 // temp folders for the user data, the runtime link and the registry.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,8 @@ protected:
         RegisterBrandMessage();
         RegisterGuidMessages();
         tolv::ResetMessageFilter();
+        // The log goes to the user data folder once it exists.
+        std::filesystem::create_directories(data_.Path() / "Tolv");
     }
     void TearDown() override { programDir_.reset(); }
     // Creates the window as start-up does.

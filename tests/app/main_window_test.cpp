@@ -125,8 +125,8 @@ TEST_F(MainWindowTest, WindowIsBuiltFromTheSkinWithEveryNamedControl) {
           L"device_power_switch", L"No_device_Link"}) {
         EXPECT_NE(main_->GetPaintManager().FindControl(name), nullptr) << std::wstring(name);
     }
-    // The Chinese texts of InitWindow.
-    EXPECT_EQ(tolv::ui::CResourceManager::GetInstance().GetLanguageFile(), L"lan_cn.xml");
+    // The Chinese texts of InitWindow gave way to the stored language: none yet, so English.
+    EXPECT_EQ(tolv::ui::CResourceManager::GetInstance().GetLanguageFile(), L"Language\\English.xml");
     EXPECT_EQ(tolv::ui::CResourceManager::GetInstance().GetTextQueryInterface(), main_.get());
     CloseAndQuit();
     main_.reset();
@@ -256,7 +256,7 @@ TEST_F(MainWindowInitThreads, WindowInitStepsRunInOrder) {
             EXPECT_FALSE(main_->IsWorkerRunning(slot)) << slot;
         }
     }
-    EXPECT_EQ(main_->GetLanguageIndex(), -1);
+    EXPECT_EQ(main_->GetLanguageIndex(), DEFAULT_LANGUAGE_INDEX);
     EXPECT_EQ(main_->GetDeviceIndex(), -1);
     EXPECT_EQ(main_->GetWindowDpi(), 96);
     tolv::PumpMessages();

@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::wstring AboutSkin(const std::wstring& inside = L"<Include source=\"XML/CustomControlXML/AboutControlUI.xml\"/>") {
-    return L"<Window size=\"640,300\"><Font id=\"0\" name=\"DejaVu Sans\" size=\"12\" default=\"true\"/>"
-           L"<Font id=\"1\" name=\"DejaVu Sans\" size=\"13\" bold=\"true\"/>"
+    return L"<Window size=\"640,300\"><Font id=\"1\" name=\"DejaVu Sans\" size=\"12\" default=\"true\"/>"
+           L"<Font id=\"30\" name=\"DejaVu Sans\" size=\"13\" bold=\"true\"/>"
            L"<HorizontalLayout><AboutControl name=\"AboutControlItem\">" + inside +
            L"</AboutControl></HorizontalLayout></Window>";
 }
