@@ -13,6 +13,7 @@
 #include "panels/device_picture.h"
 #include "panels/device_profile.h"
 #include "panels/edit_controls.h"
+#include "panels/key_set_control.h"
 #include "panels/light_control.h"
 #include "panels/voice_controls.h"
 #include "platform/base/debug_out.h"
@@ -51,7 +52,7 @@ constexpr MainControlTag kTags[] = {
     {L"LightControl", L"CLightControlUI", nullptr, &CLightControlUI::CreateInstance},
     {L"MagicControl", L"CMagicControlUI", nullptr, &CMagicControlUI::CreateInstance},
     {L"Voice6533Control", L"CVoice6533ControlUI", nullptr, &CVoice6533ControlUI::CreateInstance},
-    {L"KeySetControl", L"CKeySetControlUI", nullptr, nullptr},
+    {L"KeySetControl", L"CKeySetControlUI", nullptr, &CKeySetControlUI::CreateInstance},
     {L"ShootControl", L"CShootControlUI", nullptr, nullptr},
     {L"AboutControl", L"CAboutControlUI", nullptr, &CAboutControlUI::CreateInstance},
     {L"ConfigControl", L"CConfigControlUI", nullptr, &CConfigControlUI::CreateInstance},

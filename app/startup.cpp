@@ -14,6 +14,7 @@
 #include "panels/device_picture.h"
 #include "panels/device_profile.h"
 #include "panels/edit_controls.h"
+#include "panels/key_set_control.h"
 #include "panels/light_control.h"
 #include "panels/option_layout.h"
 #include "panels/voice_controls.h"
@@ -46,7 +47,7 @@ constexpr ControlRegistration kRegistrations[] = {
     {L"CAudioRecordUI", nullptr},
     {L"CLightControlUI", &CLightControlUI::CreateInstance},
     {L"CMacroControlUI", &CMacroControlUI::CreateInstance},
-    {L"CKeySetControlUI", nullptr},
+    {L"CKeySetControlUI", &CKeySetControlUI::CreateInstance},
     {L"CDeviceProfileUI", &CDeviceProfileUI::CreateInstance},
     {L"CShootControlUI", nullptr},
     {L"CMagicControlUI", &CMagicControlUI::CreateInstance},

@@ -7,12 +7,12 @@
 
 #include "core/diagnostics.h"
 #include "core/json_file_store.h"
+#include "panels/text_lookup.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 #include "platform/base/win_error.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/paint_manager.h"
-#include "platform/ui/resource_manager.h"
 #include "platform/ui/ui_string.h"
 
 using namespace tolv::ui;
@@ -101,10 +101,7 @@ CControlUI* CAboutControlUI::CreateInstance() { return new CAboutControlUI; }
 CDuiString CAboutControlUI::LocalText(const CDuiString& key) {
     CLabelUI* label = Part(m_pTextTest, L"text_test");
     if (!label && GetManager()) label = dynamic_cast<CLabelUI*>(GetManager()->FindControl(L"text_test"));
-    if (!label) return CResourceManager::GetInstance().GetText(key, L"Label");
-    label->SetResourceText(true);
-    label->SetText(key);
-    return label->GetText();
+    return TranslateWithLabel(label, key);
 }
 
 void CAboutControlUI::SetStartOnBootOption(bool selected) {

@@ -32,6 +32,12 @@ public:
     void SetKeySelected(int32_t selected);
     int32_t IsKeySelected() const { return m_nKeySelected; }
 
+    // The key's name and what it does, for the page's tooltip and key-info list; not drawn.
+    void SetUserToolTipTitle(const tolv::ui::CDuiString& title) { m_sUserToolTipTitle = title; }
+    const tolv::ui::CDuiString& GetUserToolTipTitle() const { return m_sUserToolTipTitle; }
+    void SetUserToolTipText(const tolv::ui::CDuiString& text) { m_sUserToolTipText = text; }
+    const tolv::ui::CDuiString& GetUserToolTipText() const { return m_sUserToolTipText; }
+
     // Set by the selection panel when a drag ends; read by the main window.
     void SetInSelectionRect(int32_t inside) { m_nInSelection = inside; }
     int32_t IsInSelectionRect() const { return m_nInSelection; }
@@ -50,6 +56,8 @@ private:
     tolv::ui::CDuiString m_sLightImage;
     tolv::ui::CDuiString m_sKeySetImage;
     tolv::ui::CDuiString m_sKeyUnsetImage;
+    tolv::ui::CDuiString m_sUserToolTipTitle;
+    tolv::ui::CDuiString m_sUserToolTipText;
     int32_t m_nKeySetHidden = 1;
     int32_t m_nKeyUnsetHidden = 1;
     int32_t m_nKeySelected = 0;

@@ -205,7 +205,9 @@ void DecodeKeyboard(const KeyFunction& fn, KeySetState& state, KeyFunction& curr
     if (fn.param1 == 0) {
         const auto row = FindKeyRow(KeyboardKeyTable, fn, KEY_MATCH_PARAMS);
         if (row) {
-            state.modifierOptions[0] = false;
+            // No modifier is shown: one left from the last key shown would go into the next
+            // encoding of this key.
+            state.modifierOptions.reset();
             state.keyText = KeyboardKeyNames[*row];
         } else {
             state.modifierOptions[0] = true;
@@ -220,6 +222,8 @@ void DecodeKeyboard(const KeyFunction& fn, KeySetState& state, KeyFunction& curr
         const auto row = FindKeyRow(std::span(KeyboardKeyTable).first(KEYBOARD_MODIFIER_ROWS),
                                     modifier, KEY_MATCH_FUNCTION);
         if (row) {
+            // The key's modifier alone, for the same reason.
+            state.modifierOptions.reset();
             state.modifierOptions[*row + 1] = true;
             state.keyText.clear();
         } else {

@@ -7,6 +7,7 @@
 #include "panels/device_profile.h"
 #include "panels/edit_controls.h"
 #include "panels/image_buttons.h"
+#include "panels/key_set_control.h"
 #include "panels/light_control.h"
 #include "panels/option_layout.h"
 #include "panels/voice_controls.h"
@@ -26,6 +27,7 @@ void RegisterPanelControls() {
     factory.RegistControl(L"CSelectPanelUI", &Make<CSelectPanelUI>);
     factory.RegistControl(L"CDeviceKeyButtonUI", &Make<CDeviceKeyButtonUI>);
     factory.RegistControl(L"CLightControlUI", &CLightControlUI::CreateInstance);
+    factory.RegistControl(L"CKeySetControlUI", &CKeySetControlUI::CreateInstance);
     factory.RegistControl(L"CHandImgButtonUI", &Make<CHandImgButtonUI>);
     factory.RegistControl(L"CHandImgSelectButtonUI", &Make<CHandImgSelectButtonUI>);
     factory.RegistControl(L"CRedioMacroButtonUI", &Make<CRedioMacroButtonUI>);

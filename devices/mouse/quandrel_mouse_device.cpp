@@ -561,7 +561,10 @@ void CQuandrelMouseDevice::FixMacroReferences() {
             changed = true;
         }
     }
-    if (changed) SetKeyTable(std::vector<KeyEntry>(KeyTable));
+    if (changed) {
+        SetKeyTable(std::vector<KeyEntry>(KeyTable));
+        FillKeyInfoList();
+    }
 }
 
 // ---- the page ----
@@ -626,6 +629,7 @@ void CQuandrelMouseDevice::ApplyStateToUi() {
         LightControlItem->SetLightInfo(words[0], words[1], words[2]);
         ShowAudioLightInfo(*LightControlItem, AudioLightInfo);
     }
+    FillKeyInfoList();
 }
 
 int CQuandrelMouseDevice::SwitchFunctionTab(int type) {

@@ -180,6 +180,14 @@ public:
     // excepted) and saves the profile. Result 1.
     int ApplyDeviceKeyMapping();
 
+    // The key-info list: every key's function text on its button (text and tooltips) and as
+    // a row of "device_setkeyinfo_list", rebuilt from the key table, then the logo tooltip.
+    void FillKeyInfoList();
+    // One key's texts and list row; nothing for a key without a button.
+    void SetKeyInfoText(int key, const tolv::ui::CDuiString& text);
+    // The logo button's tooltip: "Logo" over the current light mode's name.
+    void UpdateLogoToolTip();
+
     // Operations the main window calls; none saves the profile file.
     std::vector<DpiStage> GetDpiStages() const { return DpiStages; }
     void SetDpiStages(const std::vector<DpiStage>& stages);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/json_file_store.h"
+#include "devices/mouse/mouse_key_info.h"
 #include "panels/key_tables.h"
 #include "platform/base/text.h"
 #include "platform/ui/paint_manager.h"
@@ -71,7 +72,7 @@ KeySet LayoutKeys() {
     return keys;
 }
 
-// Keys the key-assignment panel and the device pages name their rows with.
+// Keys the key-assignment panel and the device pages name their rows and keys with.
 KeySet KeyTableKeys() {
     KeySet keys;
     auto add = [&](const auto& names) {
@@ -87,6 +88,10 @@ KeySet KeyTableKeys() {
     add(KeyboardKeyNames);
     add(MouseButtonNames);
     add(MouseSpecialNames);
+    add(KeyButtonNames);
+    // The mouse page's logo tooltip.
+    keys.emplace(L"Light_Set");
+    keys.emplace(L"Overall_Light_Set");
     return keys;
 }
 

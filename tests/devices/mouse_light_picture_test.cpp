@@ -24,6 +24,7 @@
 #include "platform/ui/snapshot.h"
 #include "platform/ui/test_driver.h"
 #include "tests/core/test_support.h"
+#include "tests/devices/mouse_page_window.h"
 #include "tests/support/scoped_env.h"
 
 using namespace tolv::ui;
@@ -40,24 +41,12 @@ class MouseLightPictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         programDir_.emplace("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR);
-        RegisterPanelControls();
-        CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/skin/");
-        ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(L"Language/English.xml"));
         // The picture's corner of the page.
-        window_ = std::make_unique<UiTestWindow>(
-            L"<Window size=\"452,452\"><Font id=\"0\" name=\"DejaVu Sans\" size=\"12\" default=\"true\"/>"
-            L"<TabLayout name=\"device_switch\"/></Window>");
-        window_->onCreateControl = [](const wchar_t* tag) -> CControlUI* {
-            if (std::wstring_view(tag) == L"QuandrelMouseDevice") return new PictureMouse;
-            return nullptr;
-        };
-        ASSERT_TRUE(window_->Open(452, 452));
-        auto* pages = dynamic_cast<CContainerUI*>(Pm().FindControl(L"device_switch"));
-        ASSERT_NE(pages, nullptr);
+        window_ = OpenMousePageWindow<PictureMouse>(452, 452);
+        ASSERT_NE(window_, nullptr);
         const CDuiString pageFile = L"XML\\DeviceXml\\mousedevice.xml";
-        CDialogBuilder builder;
-        page_ = dynamic_cast<PictureMouse*>(builder.Create(pageFile, nullptr, window_.get(), &Pm(), pages));
-        ASSERT_NE(page_, nullptr) << tolv::WideToUtf8(builder.GetError());
+        page_ = BuildMousePage<PictureMouse>(*window_, pageFile);
+        ASSERT_NE(page_, nullptr);
         page_->SetPageSkinFile(pageFile);
         page_->SetKeyCount(11);
         page_->SetLedCount(15);

@@ -235,6 +235,18 @@ TEST(KeyFunctionDecode, Cases) {
              EXPECT_EQ(s.modifierOptions.count(), 1u);
              EXPECT_EQ(s.keyText, L"keyboard_key_A");
          }},
+        {"one modifier shows that modifier alone", Fn(0x20, 0x04, 0x04),
+         [](KeySetState& s, KeyFunction&) { s.modifierOptions.set(0).set(2); },
+         [](const KeySetState& s, const KeyFunction&) {
+             EXPECT_TRUE(s.modifierOptions[3]);
+             EXPECT_EQ(s.modifierOptions.count(), 1u);
+         }},
+        {"a plain key shows no modifier left from the last key", Fn(0x20, 0, 0x05),
+         [](KeySetState& s, KeyFunction&) { s.modifierOptions.set(2); },
+         [](const KeySetState& s, const KeyFunction&) {
+             EXPECT_TRUE(s.modifierOptions.none());
+             EXPECT_EQ(s.keyText, L"keyboard_key_B");
+         }},
         {"shortcut with its mark", Fn(0x20, 0x10, 0x12, 1), NoSetup,
          [](const KeySetState& s, const KeyFunction&) {
              EXPECT_EQ(s.page, KEYSET_PAGE_SHORTCUT);
