@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/updater_messages.h"
 #include "platform/ui/ui_types.h"
 #include "platform/ui/window.h"
 
@@ -56,18 +57,11 @@ inline constexpr uint32_t WM_DEVICE_IO_ENABLE = 0x0D06;
 inline constexpr const wchar_t* BRAND_MESSAGE_NAME = L"Tolv";
 
 // The GUID-named messages, in the order the program registers them.
-inline constexpr const wchar_t* UPDATER_STATUS_MSG_NAME = L"{4695579F-999A-41d4-9FAF-EFFCE93EBF15}";
+// UPDATER_STATUS_MSG_NAME and the status codes: app/updater_messages.h.
 inline constexpr const wchar_t* APP_STARTED_MSG_NAME = L"{4695579F-999A-41d4-9FAF-EFFCE93EBF16}";
 inline constexpr const wchar_t* LIGHT_CONTROL_MSG_NAME = L"{4695579F-999A-41d4-9FAF-EFFCE93EBF17}";
 inline constexpr const wchar_t* MODEL_TABLE_REQUEST_MSG_NAME = L"{4695579F-999A-41d4-9FAF-EFFCE93EBF18}";
 inline constexpr const wchar_t* AUDIO_HELPER_CMD_MSG_NAME = L"{4695579F-999A-41d4-9FAF-EFFCE93EBE19}";
-
-// wParam of the updaters' status message.
-inline constexpr uint32_t UPDATER_STATUS_SUCCESS = 1;
-inline constexpr uint32_t UPDATER_STATUS_NO_DEVICE = 2;
-inline constexpr uint32_t UPDATER_STATUS_FAILED = 3;
-inline constexpr uint32_t UPDATER_STATUS_PROGRESS = 4;  // lParam: percent 0-100
-inline constexpr uint32_t UPDATER_STATUS_FINISHED = 5;
 
 // The input hooks' and the game events' messages, in registration order. A module without a
 // use for the game messages registers the first HOOK_MESSAGE_COUNT only; those are also the

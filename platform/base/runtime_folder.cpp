@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "platform/base/win_error.h"
 
@@ -72,6 +73,23 @@ std::optional<std::filesystem::path> RuntimeFolder(std::string* why) {
     }
     if (!MakePrivateFolder(folder, why)) return std::nullopt;
     return folder;
+}
+
+PrivateRunFolder::PrivateRunFolder(std::string_view prefix, std::string* why) {
+    const std::optional<std::filesystem::path> base = RuntimeFolder(why);
+    if (!base) return;
+    std::string pattern = (*base / (std::string(prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        SetWhy(why, "cannot create a folder in " + base->string() + ": " + std::strerror(errno));
+        return;
+    }
+    path_ = pattern;
+}
+
+PrivateRunFolder::~PrivateRunFolder() {
+    if (path_.empty() || keep_) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
 }
 
 }  // namespace tolv

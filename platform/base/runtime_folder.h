@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tolv {
 
@@ -14,5 +15,24 @@ std::optional<std::filesystem::path> RuntimeFolder(std::string* why = nullptr);
 // Checks that path is a folder of ours that nobody else can enter, making it 0700 when it
 // is ours but open to others. False (with the reason) when it cannot be made safe.
 bool MakePrivateFolder(const std::filesystem::path& path, std::string* why = nullptr);
+
+// A folder of one run of a program, private to it: a new folder "<prefix>-XXXXXX" (0700,
+// made by mkdtemp, so no other process chose or prepared it) in the runtime folder, removed
+// with everything in it when the object goes. Path() is empty when none could be made.
+class PrivateRunFolder {
+public:
+    explicit PrivateRunFolder(std::string_view prefix, std::string* why = nullptr);
+    ~PrivateRunFolder();
+    PrivateRunFolder(const PrivateRunFolder&) = delete;
+    PrivateRunFolder& operator=(const PrivateRunFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    // Leaves the folder in place when the object goes (for a program started to read it).
+    void Keep() { keep_ = true; }
+
+private:
+    std::filesystem::path path_;
+    bool keep_ = false;
+};
 
 }  // namespace tolv

@@ -1,0 +1,359 @@
+#include "platform/ui/dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "platform/base/debug_out.h"
+#include "platform/base/text.h"
+#include "platform/winmsg/message_loop.h"
+
+namespace tolv::ui {
+namespace {
+
+// Runs the shown hook inside the modal loop.
+constexpr uint32_t kDialogShown = WM_USER + 0x7F0;
+
+std::mutex& PresenterMutex() {
+    static std::mutex m;
+    return m;
+}
+MessageBoxResponder& BoxPresenter() {
+    static MessageBoxResponder p;
+    return p;
+}
+OpenFilePresenter& FilePresenter() {
+    static OpenFilePresenter p;
+    return p;
+}
+DialogShownHook& ShownHook() {
+    static DialogShownHook h;
+    return h;
+}
+
+template <typename T>
+T Current(T& slot) {
+    std::lock_guard lock(PresenterMutex());
+    return slot;
+}
+
+}  // namespace
+
+CDialog::CDialog(int resourceId, std::vector<DialogItem> items) : resourceId_(resourceId) {
+    for (DialogItem& item : items) {
+        if (items_.count(item.id)) continue;  // a template names each id once
+        order_.push_back(item.id);
+        items_.emplace(item.id, std::move(item));
+    }
+}
+
+CDialog::~CDialog() = default;
+
+int CDialog::DoModal(Hwnd owner) {
+    (void)owner;
+    if (IsRunning()) return -1;
+    {
+        std::lock_guard lock(mutex_);
+        result_.reset();
+        visible_ = true;
+    }
+    const Hwnd h = CreateWindowObject({L"#32770", Caption(), true},
+                                      [this](Hwnd, uint32_t m, WParam w, LParam l) { return Proc(m, w, l); });
+    if (h == kNullHwnd) return -1;
+    {
+        std::lock_guard lock(mutex_);
+        hwnd_ = h;
+    }
+    if (!OnInitDialog()) {
+        // Nothing to focus; the dialog still runs.
+    }
+    tolv::PostMessage(h, kDialogShown, 0, 0);
+    Msg msg;
+    bool quit = false;
+    int quitCode = 0;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (result_) break;
+        }
+        if (!IsWindow(h)) break;
+        if (!GetMessage(msg)) {
+            quit = true;
+            quitCode = static_cast<int>(msg.wParam);
+            break;
+        }
+        DispatchMessage(msg);
+    }
+    int result;
+    {
+        std::lock_guard lock(mutex_);
+        result = result_.value_or(IDCANCEL);
+        visible_ = false;
+        hwnd_ = kNullHwnd;
+    }
+    DestroyWindow(h);
+    if (quit) PostQuitMessage(quitCode);
+    return result;
+}
+
+void CDialog::EndDialog(int result) {
+    Hwnd h;
+    {
+        std::lock_guard lock(mutex_);
+        if (!result_) result_ = result;
+        h = hwnd_;
+    }
+    // Wakes the modal loop, whichever thread ended the dialog.
+    if (h != kNullHwnd) tolv::PostMessage(h, WM_NULL, 0, 0);
+}
+
+Hwnd CDialog::GetHWND() const {
+    std::lock_guard lock(mutex_);
+    return hwnd_;
+}
+
+bool CDialog::IsRunning() const { return GetHWND() != kNullHwnd; }
+
+LResult CDialog::Proc(uint32_t message, WParam wParam, LParam lParam) {
+    switch (message) {
+        case kDialogShown:
+            if (DialogShownHook hook = Current(ShownHook())) hook(*this);
+            return 0;
+        case WM_COMMAND:
+            RunCommand(static_cast<int>(wParam & 0xFFFF));
+            return 0;
+        case WM_CLOSE:
+            OnCancel();
+            return 0;
+        default:
+            break;
+    }
+    bool handled = false;
+    const LResult r = OnMessage(message, wParam, lParam, handled);
+    return handled ? r : 0;
+}
+
+LResult CDialog::OnMessage(UINT, WParam, LParam, bool& bHandled) {
+    bHandled = false;
+    return 0;
+}
+
+void CDialog::OnCommand(int id, std::function<void()> handler) { commands_[id] = std::move(handler); }
+
+void CDialog::RunCommand(int id) {
+    auto it = commands_.find(id);
+    if (it != commands_.end() && it->second) {
+        it->second();
+    } else if (id == IDOK) {
+        OnOK();
+    } else if (id == IDCANCEL) {
+        OnCancel();
+    }
+}
+
+std::wstring CDialog::Caption() const {
+    std::lock_guard lock(mutex_);
+    return caption_;
+}
+
+void CDialog::SetCaption(std::wstring_view caption) {
+    {
+        std::lock_guard lock(mutex_);
+        caption_ = caption;
+    }
+    if (const Hwnd h = GetHWND(); h != kNullHwnd) SetWindowText(h, caption);
+}
+
+bool CDialog::IsWindowVisible() const {
+    std::lock_guard lock(mutex_);
+    return visible_;
+}
+
+void CDialog::ShowWindow(bool show) {
+    std::lock_guard lock(mutex_);
+    visible_ = show;
+}
+
+DWORD CDialog::ExStyle() const {
+    std::lock_guard lock(mutex_);
+    return exStyle_;
+}
+
+void CDialog::ModifyExStyle(DWORD remove, DWORD add) {
+    std::lock_guard lock(mutex_);
+    exStyle_ = (exStyle_ & ~remove) | add;
+}
+
+template <typename F>
+bool CDialog::Change(int id, F&& f) {
+    std::lock_guard lock(mutex_);
+    auto it = items_.find(id);
+    if (it == items_.end()) return false;
+    return f(it->second);
+}
+
+bool CDialog::HasItem(int id) const {
+    std::lock_guard lock(mutex_);
+    return items_.count(id) != 0;
+}
+
+std::vector<int> CDialog::ItemIds() const {
+    std::lock_guard lock(mutex_);
+    return order_;
+}
+
+std::optional<DialogItem> CDialog::Item(int id) const {
+    std::lock_guard lock(mutex_);
+    auto it = items_.find(id);
+    if (it == items_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::wstring CDialog::GetItemText(int id) const {
+    std::lock_guard lock(mutex_);
+    auto it = items_.find(id);
+    if (it == items_.end()) return {};
+    if (it->second.kind != DialogItemKind::RichEdit) return it->second.text;
+    std::wstring all;
+    for (const RichTextSegment& s : it->second.segments) all += s.text;
+    return all;
+}
+
+bool CDialog::SetItemText(int id, std::wstring_view text) {
+    return Change(id, [&](DialogItem& item) {
+        if (item.kind == DialogItemKind::RichEdit) {
+            item.segments.clear();
+            if (!text.empty()) item.segments.push_back({std::wstring(text), {}});
+        } else {
+            item.text = text;
+        }
+        return true;
+    });
+}
+
+bool CDialog::ShowItem(int id, bool show) {
+    return Change(id, [&](DialogItem& item) {
+        item.visible = show;
+        return true;
+    });
+}
+
+bool CDialog::IsItemVisible(int id) const {
+    const auto item = Item(id);
+    return item && item->visible;
+}
+
+bool CDialog::EnableItem(int id, bool enable) {
+    return Change(id, [&](DialogItem& item) {
+        item.enabled = enable;
+        return true;
+    });
+}
+
+bool CDialog::IsItemEnabled(int id) const {
+    const auto item = Item(id);
+    return item && item->enabled;
+}
+
+bool CDialog::SetCheck(int id, bool checked) {
+    return Change(id, [&](DialogItem& item) {
+        if (item.kind != DialogItemKind::CheckBox) return false;
+        item.checked = checked;
+        return true;
+    });
+}
+
+bool CDialog::IsChecked(int id) const {
+    const auto item = Item(id);
+    return item && item->checked;
+}
+
+bool CDialog::SetProgressPos(int id, int pos) {
+    return Change(id, [&](DialogItem& item) {
+        if (item.kind != DialogItemKind::Progress) return false;
+        item.progressPos = std::clamp(pos, 0, item.progressMax);
+        return true;
+    });
+}
+
+bool CDialog::SetReadOnly(int id, bool readOnly) {
+    return Change(id, [&](DialogItem& item) {
+        item.readOnly = readOnly;
+        return true;
+    });
+}
+
+bool CDialog::AppendRichText(int id, std::wstring_view text, DialogColour colour) {
+    return Change(id, [&](DialogItem& item) {
+        if (item.kind != DialogItemKind::RichEdit) return false;
+        if (text.empty()) return true;
+        if (!item.segments.empty() && item.segments.back().colour == colour) {
+            item.segments.back().text += text;
+        } else {
+            item.segments.push_back({std::wstring(text), colour});
+        }
+        return true;
+    });
+}
+
+std::vector<RichTextSegment> CDialog::RichText(int id) const {
+    const auto item = Item(id);
+    return item ? item->segments : std::vector<RichTextSegment>{};
+}
+
+bool CDialog::ClickItem(int id) {
+    const bool usable = Change(id, [&](DialogItem& item) {
+        if (!item.visible || !item.enabled) return false;
+        if (item.kind == DialogItemKind::CheckBox) {
+            item.checked = !item.checked;
+            return true;
+        }
+        return item.kind == DialogItemKind::Button;
+    });
+    if (!usable) return false;
+    if (const Hwnd h = GetHWND(); h != kNullHwnd) {
+        tolv::SendMessage(h, WM_COMMAND, static_cast<WParam>(id), 0);
+    } else {
+        RunCommand(id);
+    }
+    return true;
+}
+
+bool CDialog::TypeIntoItem(int id, std::wstring_view text) {
+    return Change(id, [&](DialogItem& item) {
+        if (item.kind != DialogItemKind::Edit || !item.visible || !item.enabled || item.readOnly) return false;
+        item.text = item.maxChars > 0 ? text.substr(0, item.maxChars) : text;
+        return true;
+    });
+}
+
+int MessageBox(Hwnd owner, std::wstring_view text, std::wstring_view caption, UINT type) {
+    const MessageBoxRequest request{owner, std::wstring(text), std::wstring(caption), type};
+    if (MessageBoxResponder presenter = Current(BoxPresenter())) return presenter(request);
+    // Nobody can answer it: it is written down where a user of a headless run looks.
+    OutputDebugText(L"Message box: " + request.text);
+    std::fprintf(stderr, "%s\n", WideToUtf8(request.text).c_str());
+    return IDOK;
+}
+
+MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder presenter) {
+    std::lock_guard lock(PresenterMutex());
+    return std::exchange(BoxPresenter(), std::move(presenter));
+}
+
+std::optional<std::wstring> GetOpenFileName(const OpenFileRequest& request) {
+    if (OpenFilePresenter presenter = Current(FilePresenter())) return presenter(request);
+    return std::nullopt;
+}
+
+OpenFilePresenter SetOpenFilePresenter(OpenFilePresenter presenter) {
+    std::lock_guard lock(PresenterMutex());
+    return std::exchange(FilePresenter(), std::move(presenter));
+}
+
+DialogShownHook SetDialogShownHook(DialogShownHook hook) {
+    std::lock_guard lock(PresenterMutex());
+    return std::exchange(ShownHook(), std::move(hook));
+}
+
+}  // namespace tolv::ui
