@@ -80,6 +80,11 @@ uint64_t CfuFirmware::AnswersSent() const {
     return answersSent_;
 }
 
+void CfuFirmware::SetContentObserver(std::function<void(size_t reports)> observer) {
+    std::lock_guard lock(mutex_);
+    contentObserver_ = std::move(observer);
+}
+
 void CfuFirmware::SetClaimedComponentCount(std::optional<uint8_t> count) {
     std::lock_guard lock(mutex_);
     claimedCount_ = count;
@@ -158,9 +163,12 @@ void CfuFirmware::HandleContent(DevicePort& port, std::span<const uint8_t> conte
     uint16_t answerSequence = sequence;
     uint8_t status = CFU_CONTENT_SUCCESS;
     std::optional<CfuScriptedAnswer> scripted;
+    std::function<void(size_t)> observer;
+    size_t reports = 0;
     {
         std::lock_guard lock(mutex_);
-        ++contentReports_;
+        reports = ++contentReports_;
+        observer = contentObserver_;
         if (!contentScript_.empty()) {
             scripted = contentScript_.front();
             contentScript_.pop_front();
@@ -196,6 +204,7 @@ void CfuFirmware::HandleContent(DevicePort& port, std::span<const uint8_t> conte
         }
     }
     Answer(port, scripted ? &*scripted : nullptr, ContentResponse(answerSequence, status));
+    if (observer) observer(reports);
 }
 
 void CfuFirmware::Answer(DevicePort& port, const CfuScriptedAnswer* scripted, std::vector<uint8_t> response) {

@@ -7,6 +7,7 @@
 // answers that real firmware gives in odd states.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -100,6 +101,11 @@ public:
     // A version report that claims this many components whatever it lists (a device that lies).
     void SetClaimedComponentCount(std::optional<uint8_t> count);
 
+    // Told after each content report has been answered, with the number of content reports
+    // of the transfer so far; outside the firmware's lock, so it may unplug the device or end
+    // the host that writes (a test cuts an update at a chosen record so). Empty: nobody.
+    void SetContentObserver(std::function<void(size_t reports)> observer);
+
     std::vector<CfuOfferRecord> Offers() const;
     // The image of the last transfer by address offset; how many content reports came.
     std::map<uint32_t, uint8_t> ReceivedImage() const;
@@ -138,6 +144,7 @@ private:
     std::map<uint32_t, uint8_t> active_;
     size_t contentReports_ = 0;
     std::optional<uint8_t> claimedCount_;
+    std::function<void(size_t)> contentObserver_;
     std::vector<std::vector<uint8_t>> held_;
     uint64_t answersSent_ = 0;
 };

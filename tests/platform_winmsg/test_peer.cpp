@@ -119,6 +119,26 @@ int ReadValue(const std::string& key, const std::string& name) {
     return 0;
 }
 
+// Writes down every posting of the registered message: "msg W L", until one with wParam
+// stopWParam came.
+int Listen(const std::string& name, long long stopWParam) {
+    ProcessLink link;
+    if (!link.Listening()) {
+        Say("error " + link.Error());
+        return 2;
+    }
+    const uint32_t message = RegisterWindowMessage(Utf8ToWide(name));
+    Window window({L"TolvTestListener", L"", true}, [&](Hwnd, uint32_t msg, WParam w, LParam l) -> LResult {
+        if (msg == message) {
+            Say("msg " + std::to_string(w) + " " + std::to_string(l));
+            if (static_cast<long long>(w) == stopWParam) PostQuitMessage(0);
+        }
+        return 0;
+    });
+    Say("ready");
+    return RunMessageLoop();
+}
+
 int WriteArgs(int argc, char** argv) {
     std::ofstream out(argv[2], std::ios::binary);
     for (int i = 3; i < argc; ++i) out << argv[i] << '\n';
@@ -135,7 +155,8 @@ int main(int argc, char** argv) {
     if (mode == "registry-write" && argc == 5) return WriteValues(argv[2], argv[3], std::atoi(argv[4]));
     if (mode == "registry-read" && argc == 4) return ReadValue(argv[2], argv[3]);
     if (mode == "write-args" && argc >= 3) return WriteArgs(argc, argv);
+    if (mode == "listen" && argc == 4) return Listen(argv[2], std::atoll(argv[3]));
     std::fprintf(stderr, "usage: tolv-test-peer window CLASS TITLE | lock NAME | second-instance | registry-write KEY PREFIX N"
-                         " | registry-read KEY NAME | write-args FILE ARGS...\n");
+                         " | registry-read KEY NAME | write-args FILE ARGS... | listen MESSAGE STOP_WPARAM\n");
     return 64;
 }
