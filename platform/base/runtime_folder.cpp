@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -75,15 +78,47 @@ std::optional<std::filesystem::path> RuntimeFolder(std::string* why) {
     return folder;
 }
 
+namespace {
+
+constexpr const char* kKeptMark = ".kept";
+
+// Folders "<prefix>-<pid>-XXXXXX" of runs that ended without removing theirs.
+void RemoveAbandonedRunFolders(const std::filesystem::path& base, std::string_view prefix) {
+    const std::string head = std::string(prefix) + "-";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(head, 0) != 0) continue;
+        const size_t dash = name.find('-', head.size());
+        if (dash == std::string::npos || dash == head.size() || name.size() - dash != 7) continue;
+        const std::string digits = name.substr(head.size(), dash - head.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+        std::error_code e;
+        if (!entry.is_directory(e) || entry.is_symlink(e)) continue;
+        if (std::filesystem::exists(entry.path() / kKeptMark, e)) continue;
+        std::filesystem::remove_all(entry.path(), e);
+    }
+}
+
+}  // namespace
+
 PrivateRunFolder::PrivateRunFolder(std::string_view prefix, std::string* why) {
     const std::optional<std::filesystem::path> base = RuntimeFolder(why);
     if (!base) return;
-    std::string pattern = (*base / (std::string(prefix) + "-XXXXXX")).string();
+    RemoveAbandonedRunFolders(*base, prefix);
+    std::string pattern = (*base / (std::string(prefix) + "-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         SetWhy(why, "cannot create a folder in " + base->string() + ": " + std::strerror(errno));
         return;
     }
     path_ = pattern;
+}
+
+void PrivateRunFolder::Keep() {
+    keep_ = true;
+    if (!path_.empty()) std::ofstream(path_ / kKeptMark).flush();
 }
 
 PrivateRunFolder::~PrivateRunFolder() {

@@ -16,9 +16,11 @@ std::optional<std::filesystem::path> RuntimeFolder(std::string* why = nullptr);
 // is ours but open to others. False (with the reason) when it cannot be made safe.
 bool MakePrivateFolder(const std::filesystem::path& path, std::string* why = nullptr);
 
-// A folder of one run of a program, private to it: a new folder "<prefix>-XXXXXX" (0700,
-// made by mkdtemp, so no other process chose or prepared it) in the runtime folder, removed
-// with everything in it when the object goes. Path() is empty when none could be made.
+// A folder of one run of a program, private to it: a new folder "<prefix>-<pid>-XXXXXX"
+// (0700, made by mkdtemp, so no other process chose or prepared it) in the runtime folder,
+// removed with everything in it when the object goes. A run that was killed cannot remove
+// its own, so the next one removes the folders of its prefix whose process is gone (not those
+// kept for another program). Path() is empty when none could be made.
 class PrivateRunFolder {
 public:
     explicit PrivateRunFolder(std::string_view prefix, std::string* why = nullptr);
@@ -27,8 +29,8 @@ public:
     PrivateRunFolder& operator=(const PrivateRunFolder&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
-    // Leaves the folder in place when the object goes (for a program started to read it).
-    void Keep() { keep_ = true; }
+    // Leaves the folder in place when the object goes, for a program started to read it.
+    void Keep();
 
 private:
     std::filesystem::path path_;

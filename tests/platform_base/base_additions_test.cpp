@@ -1,5 +1,6 @@
 // Runtime folder, single-instance lock and program start.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -212,6 +213,43 @@ TEST_F(StartTest, RealStartPassesArgumentsWithoutAShellAndReportsFailures) {
     std::ofstream(junk) << std::string("\x7f" "ELF garbage", 12);
     fs::permissions(junk, fs::perms::owner_all);
     EXPECT_EQ(StartProgram(L"junk.bin"), kErrorBadExeFormat);
+}
+
+TEST(PrivateRunFolder, IsPrivateGoesWithItsRunAndClearsFoldersOfEndedRuns) {
+    ScopedEnvFolder runtime("TOLV_RUNTIME_DIR");
+    // A process that has ended, for the folders a killed run left behind.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const fs::path abandoned = runtime.Path() / ("kestrup-" + std::to_string(gone) + "-abcdef");
+    const fs::path kept = runtime.Path() / ("kestrup-" + std::to_string(gone) + "-kept01");
+    const fs::path living = runtime.Path() / ("kestrup-" + std::to_string(::getpid()) + "-ghijkl");
+    const fs::path other = runtime.Path() / ("halvane-" + std::to_string(gone) + "-abcdef");
+    for (const fs::path& p : {abandoned, kept, living, other}) fs::create_directories(p / "inner");
+    std::ofstream(kept / ".kept").flush();
+
+    fs::path made;
+    {
+        PrivateRunFolder folder("kestrup");
+        made = folder.Path();
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(made.parent_path(), runtime.Path());
+        EXPECT_EQ(made.filename().string().rfind("kestrup-" + std::to_string(::getpid()) + "-", 0), 0u) << made;
+        EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+        std::ofstream(made / "file").flush();
+    }
+    EXPECT_FALSE(fs::exists(made)) << "removed with its run";
+    EXPECT_FALSE(fs::exists(abandoned)) << "its process is gone";
+    EXPECT_TRUE(fs::exists(kept)) << "kept for a program that reads it";
+    EXPECT_TRUE(fs::exists(living));
+    EXPECT_TRUE(fs::exists(other)) << "another prefix";
+    {
+        PrivateRunFolder folder("kestrup");
+        made = folder.Path();
+        folder.Keep();
+    }
+    EXPECT_TRUE(fs::exists(made / ".kept"));
 }
 
 }  // namespace
