@@ -118,27 +118,33 @@ TEST_F(KestrupFlowThreads, FailuresOfTheSteps) {
         std::function<void()> resources;
         Heard heard;
         std::wstring log;
-        bool flashed;
     };
     const Heard failedThenFinished = {{UPDATER_STATUS_FAILED, 0}, {UPDATER_STATUS_FINISHED, 0}};
     const Case cases[] = {
-        {"no device", nullptr, {}, {{UPDATER_STATUS_NO_DEVICE, 0}}, L"Find no device\n", false},
+        {"no device", nullptr, {}, {{UPDATER_STATUS_NO_DEVICE, 0}}, L"Find no device\n"},
         {"offer rejected",
          [](tolv::sim::CfuFirmware& f) { f.ScriptOffers({{.status = tolv::sim::CFU_OFFER_REJECT}}); },
-         {}, failedThenFinished, L"Update fail, rst 1.\n", false},
+         {}, failedThenFinished, L"Update fail, rst 1.\n"},
         {"device already newer",
          [](tolv::sim::CfuFirmware& f) { f.SetComponents({{0, 0x03000000, 0, 0}}); },
-         {}, failedThenFinished, L"Update fail, rst 1.\n", false},
+         {}, failedThenFinished, L"Update fail, rst 1.\n"},
+        // The bank policies give up on a device that never takes an image with their own code.
+        {"dual-bank device that only skips",
+         [](tolv::sim::CfuFirmware& f) {
+             f.SetComponents({{15, 0x01000010, 0, 0}});
+             f.ScriptOffers(tolv::cfu::test::Repeat({.status = tolv::sim::CFU_OFFER_SKIP}, 5000));
+         },
+         {}, failedThenFinished, L"Update fail, rst 26.\n"},
         // No stale or planted image is flashed in place of a missing one.
         {"payload resource missing", [](tolv::sim::CfuFirmware&) {},
          [this] { RemoveResource(PAYLOAD_RESOURCE); }, {{UPDATER_STATUS_FAILED, 0}},
-         L"can't find the user define resource，please check code\nAdd CFU bank0 image fail, rst 10.\n", false},
+         L"can't find the user define resource，please check code\nAdd CFU bank0 image fail, rst 10.\n"},
         {"offer resource empty", [](tolv::sim::CfuFirmware&) {}, [this] { WriteResource(OFFER_RESOURCE, {}); },
          {{UPDATER_STATUS_FAILED, 0}},
-         L"the resource user defined is error,please check resource\nAdd CFU bank0 image fail, rst 10.\n", false},
+         L"the resource user defined is error,please check resource\nAdd CFU bank0 image fail, rst 10.\n"},
         {"payload of the wrong size", [](tolv::sim::CfuFirmware&) {},
          [this] { WriteResource(PAYLOAD_RESOURCE, std::vector<uint8_t>(58, 1)); }, {{UPDATER_STATUS_FAILED, 0}},
-         L"Add CFU bank0 image fail, rst 10.\n", false},
+         L"Add CFU bank0 image fail, rst 10.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
