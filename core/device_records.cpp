@@ -56,7 +56,7 @@ AudioLightInfo AudioLightInfo::FromWords(uint32_t w0, uint32_t w1, uint8_t color
                           byte(w1, 1), byte(w1, 2), byte(w1, 3), colorType};
 }
 
-uint16_t ParseMacroDelay(const Json::Value& delay) {
+uint32_t MacroDelayValue(const Json::Value& delay) {
     const std::string text = JsonScalarText(delay);
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
@@ -67,7 +67,11 @@ uint16_t ParseMacroDelay(const Json::Value& delay) {
         value = std::min<int64_t>(value * 10 + (text[i] - '0'), INT32_MAX);
     }
     if (negative) return 0;
-    return static_cast<uint16_t>(value);  // only the low 16 bits travel
+    return static_cast<uint32_t>(value);
+}
+
+uint16_t ParseMacroDelay(const Json::Value& delay) {
+    return static_cast<uint16_t>(MacroDelayValue(delay));  // only the low 16 bits travel
 }
 
 bool ParseMacroAction(const Json::Value& element, MacroEvent& out) {

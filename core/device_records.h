@@ -113,6 +113,9 @@ inline constexpr uint8_t MACRO_EVENT_PRESSED = 0x80;
 // give 0, and only the low 16 bits count. The editor and the device write share it, so an
 // event shows the delay the device plays.
 uint16_t ParseMacroDelay(const Json::Value& delay);
+// The same reading before the cut to 16 bits (capped at INT32_MAX): the editor shows a delay
+// above 65535 as 65535 rather than by its low bits.
+uint32_t MacroDelayValue(const Json::Value& delay);
 
 // One element of a macro file's event list as the device stores it. Always true.
 bool ParseMacroAction(const Json::Value& element, MacroEvent& out);

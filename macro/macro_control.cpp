@@ -8,6 +8,7 @@
 #include "core/json_edit.h"
 #include "core/json_value.h"
 #include "core/text_util.h"
+#include "macro/macro_action_row.h"
 #include "macro/macro_files.h"
 #include "macro/macro_limits.h"
 #include "panels/option_layout.h"
@@ -64,7 +65,10 @@ CControlUI* CMacroControlUI::CreateInstance() { return new CMacroControlUI; }
 
 CMacroControlUI::~CMacroControlUI() = default;
 
-void CMacroControlUI::DoEvent(TEventUI& event) { CHorizontalLayoutUI::DoEvent(event); }
+void CMacroControlUI::DoEvent(TEventUI& event) {
+    if (event.Type == UIEVENT_TIMER) EnsureSelectedActionVisible(static_cast<UINT>(event.wParam));
+    CHorizontalLayoutUI::DoEvent(event);
+}
 
 CControlUI* CMacroControlUI::Part(const wchar_t* name) { return FindNamedDescendant(*this, name); }
 
@@ -121,7 +125,8 @@ void CMacroControlUI::LoadMacroList() {
         m_macroNames.push_back(entries[i].name);
         if (row) row->SetUserData(entries[i].guid);
     }
-    if (auto* option = dynamic_cast<COptionUI*>(Part(L"macro_type_combo_itme_0"))) option->Selected(true, false);
+    ShowMacroTypeCombo(ModelHasMacroTypes(m_modelIndex));
+    SelectMacroType(0);
 }
 
 int CMacroControlUI::GetSelectedMacroIndex() {
@@ -239,10 +244,6 @@ void CMacroControlUI::SetMacroType(int type) {
     WriteConfig(config);
 }
 
-void CMacroControlUI::ClearActions() {
-    if (auto* actions = dynamic_cast<CContainerUI*>(Part(L"macro_action_list_layout"))) actions->RemoveAll();
-}
-
 int CMacroControlUI::DeleteMacro(int index) {
     // Any index outside the rows is refused: it would name no macro's event file.
     CMacroNameControlUI* row = index >= 0 && index < GetMacroCount() ? GetMacroRow(index) : nullptr;
@@ -273,5 +274,6 @@ int CMacroControlUI::DeleteMacro(int index) {
 void RegisterMacroControls() {
     CControlFactory& factory = *CControlFactory::GetInstance();
     factory.RegistControl(L"CMacroControlUI", &CMacroControlUI::CreateInstance);
+    factory.RegistControl(L"CMacroActionControlUI", &CMacroActionControlUI::CreateInstance);
     factory.RegistControl(L"CMacroNameControlUI", &CMacroNameControlUI::CreateInstance);
 }

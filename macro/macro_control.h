@@ -10,9 +10,26 @@
 #include "platform/winmsg/messages.h"
 
 class CHorizontalLayoutOptionUI;
+class CMacroActionControlUI;
 namespace tolv::ui {
 class CEditUI;
 }
+
+// The panel timer that brings the selected action into view once the list is laid out.
+inline constexpr tolv::ui::UINT MACRO_SCROLL_TIMER_ID = 4101;
+
+// Delay modes of a recording.
+inline constexpr int MACRO_DELAY_RECORD_TIME = 1;
+inline constexpr int MACRO_DELAY_CONSTANT_TIME = 2;
+inline constexpr int MACRO_DELAY_IGNORE_TIME = 3;
+inline constexpr unsigned int MACRO_FIXED_DELAY_DEFAULT = 50;
+inline constexpr unsigned int MACRO_FIXED_DELAY_MAX = 65535;
+inline constexpr int MACRO_TYPE_COUNT = 6;
+
+// The most events a macro may hold on the model (the small memory of some models).
+int MacroEventLimit(int modelIndex);
+// Whether the model offers the macro type list.
+bool ModelHasMacroTypes(int modelIndex);
 
 // One row of the macro name list, filled from "XML\CustomControlXML\MacroNameControl.xml":
 // its option "MacroNameControlItemLayout" and name edit "macro_name_edit". The tag is the
@@ -76,18 +93,88 @@ public:
     void SetMacroType(int type);
     // Removes row index, its element and its event file; -1 for an index outside the list.
     int DeleteMacro(int index);
+
+    // ---- the action list of the selected macro ----
+    // Shows the selected macro's type and events; no macro selected: an empty list.
+    void ShowSelectedMacro();
+    // ShowSelectedMacro: unsaved row changes are dropped.
+    void ReloadSelectedMacro() { ShowSelectedMacro(); }
+    // Fills the list from an event file (none selected afterwards). Always true.
+    bool LoadMacroFile(const tolv::ui::CDuiString& path);
+    // Writes the rows into the selected macro's event file; nothing with none selected.
+    void SaveSelectedMacro();
+    void SaveMacroFile(const tolv::ui::CDuiString& path);
+    int GetActionCount();
+    CMacroActionControlUI* GetActionRow(int index);
+    // -1 when no row is selected.
+    int GetSelectedActionIndex();
+    int FindActionIndexByTag(uintptr_t tag);
+    // -1 clears the selection.
+    void SelectAction(int index);
+    // The hover look of a row that is not the selected one.
+    void HighlightAction(int index, bool highlight);
+    void MoveActionToTop();
+    void MoveActionToBottom();
+    void MoveActionUp();
+    void MoveActionDown();
+    void DeleteSelectedAction();
+    // Removes the row above the selected one (the selection stays on its row).
+    void RemoveActionBeforeSelection();
     // Empties the action list.
     void ClearActions();
+    // Copies the selected macro's event file, byte for byte, to path.
+    void ExportMacroFile(const tolv::ui::CDuiString& path);
+    // A new macro holding a copy of the file (cut to the model's event limit), selected and
+    // shown; its name, or empty for an empty path or a full list.
+    tolv::ui::CDuiString ImportMacroFile(const tolv::ui::CDuiString& path);
+    // The scroll timer's handling; other timer ids are ignored.
+    void EnsureSelectedActionVisible(tolv::ui::UINT timerId);
+    // A new row filled from the event at index (clamped to the list), tagged one above the
+    // largest tag. Null when the panel has no action list.
+    CMacroActionControlUI* InsertActionRow(int index, const Json::Value& event);
+
+    // ---- recording options and limits ----
+    // Stores the delay mode and the start time, takes the constant delay in mode 2, and
+    // disables the editor while the recording runs.
+    void StartRecord(int delayMode, int reserved);
+    void StopRecord();
+    void SetRecordEnabled(bool enabled);
+    bool IsCustomDelayChecked();
+    void EnableFixedDelayEdit(bool enable);
+    // Selects or clears the measured-delay option, with its "selectchanged".
+    void SetRecordDelayChecked(bool checked);
+    // Takes the constant delay from its edit (at most 65535, shown as taken).
+    void ReadFixedDelay();
+    // Cuts an event file to the model's event limit, telling the user once.
+    void CheckMacroEventLimit(const tolv::ui::CDuiString& path);
+    int GetMacroEventLimit() const { return MacroEventLimit(m_modelIndex); }
+    void ShowMacroTypeCombo(bool show);
+    void SetMacroTypeComboSelected(bool selected);
+    void ShowMacroTypeList(bool show);
+    // Selects item type (0-5), shows its text and stores it as the selected macro's type;
+    // another value clears every item and stores nothing.
+    void SelectMacroType(int type);
+    void SetMacroTypeText(const tolv::ui::CDuiString& text);
+    int GetSelectedMacroTypeItem();
+    void RefreshMacroTypeText();
 
     // Recording state, kept for the recording options and live recording.
     int m_MacroRedioTime = 0;
     bool m_MacroHasPrevious = false;
-    unsigned int m_MacroFixedTime = 50;
+    unsigned int m_MacroFixedTime = MACRO_FIXED_DELAY_DEFAULT;
     uint32_t m_MacroLastTick = 0;
 
 private:
     tolv::ui::CControlUI* Part(const wchar_t* name);
     tolv::ui::CContainerUI* NameList();
+    tolv::ui::CContainerUI* ActionList();
+    // The language text of a key, through the hidden label "str_test".
+    tolv::ui::CDuiString LocalText(const tolv::ui::CDuiString& key);
+    // The event file of the selected macro; empty when none is selected or it has no file.
+    std::wstring SelectedMacroFile();
+    // Takes row from and puts it back at to, refilled from its event, still selected.
+    void MoveSelectedRow(int from, int to);
+    void UpdateActionButtons();
     std::wstring ConfigPath() const;
     Json::Value ReadConfig();
     void WriteConfig(const Json::Value& config);
@@ -104,6 +191,6 @@ private:
     tolv::Hwnd m_ownerWindow = tolv::kNullHwnd;
 };
 
-// Registers the panel and its name row with the UI kit's control factory under
-// "CMacroControlUI" and "CMacroNameControlUI". Called at start-up before any skin is built.
+// Registers the panel, its action row and its name row with the UI kit's control factory
+// under "CMacroControlUI", "CMacroActionControlUI" and "CMacroNameControlUI". Called at start-up before any skin is built.
 void RegisterMacroControls();

@@ -252,6 +252,33 @@ std::function<void(cairo_t*)> AboutPicture(const AboutModel& m) {
     };
 }
 
+// The action rows' press and release marks: an arrow down onto a bar for a press, up from it
+// for a release, in the row's text colour (white, or the selected lilac).
+constexpr int kActionIcon = 16;
+constexpr Rgba kActionNormal{1.0, 1.0, 1.0, 1.0};
+constexpr Rgba kActionSelected{0x9C / 255.0, 0x89 / 255.0, 0xDA / 255.0, 1.0};
+
+std::function<void(cairo_t*)> ActionMark(bool down, Rgba colour) {
+    return [down, colour](cairo_t* cr) {
+        Set(cr, colour);
+        cairo_set_line_width(cr, 2);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // The bar the key meets, at the bottom.
+        cairo_move_to(cr, 3, 14);
+        cairo_line_to(cr, 13, 14);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 8, down ? 2 : 11);
+        cairo_line_to(cr, 8, down ? 11 : 2);
+        cairo_stroke(cr);
+        const double tip = down ? 11 : 2, back = down ? 7 : 6;
+        cairo_move_to(cr, 4.5, back);
+        cairo_line_to(cr, 8, tip);
+        cairo_line_to(cr, 11.5, back);
+        cairo_stroke(cr);
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -268,6 +295,12 @@ int main(int argc, char** argv) {
     ok &= Write(key / "key_light.png", kKey, kKey, KeyLight);
     ok &= Write(key / "key_unset.png", kKey, kKey, KeyUnsetMark);
     ok &= Write(key / "key_set.png", kKey, kKey, KeySetMark);
+
+    const std::filesystem::path macro = std::filesystem::path(argv[1]) / "macro";
+    ok &= Write(macro / "macro_action_down_ico_normal.png", kActionIcon, kActionIcon, ActionMark(true, kActionNormal));
+    ok &= Write(macro / "macro_action_up_ico_normal.png", kActionIcon, kActionIcon, ActionMark(false, kActionNormal));
+    ok &= Write(macro / "macro_action_down_ico_select.png", kActionIcon, kActionIcon, ActionMark(true, kActionSelected));
+    ok &= Write(macro / "macro_action_up_ico_select.png", kActionIcon, kActionIcon, ActionMark(false, kActionSelected));
 
     const std::filesystem::path power = std::filesystem::path(argv[1]) / "power";
     struct Band {

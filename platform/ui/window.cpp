@@ -56,6 +56,7 @@ Hwnd CWindowWnd::Create(Hwnd hwndParent, const wchar_t* pstrName, DWORD dwStyle,
         return Proc(hwnd, msg, w, l);
     });
     if (h == kNullHwnd) m_hWnd = kNullHwnd;
+    else if (m_bVisible && hwndParent == kNullHwnd) SetForegroundWindow(h);
     return h;
 }
 
@@ -64,6 +65,11 @@ LResult CWindowWnd::Proc(Hwnd hwnd, UINT uMsg, WParam wParam, LParam lParam) {
     if (uMsg == WM_CREATE) {
         m_hWnd = hwnd;
         Windows()[hwnd] = this;
+    }
+    if (uMsg == WM_ACTIVATE) {
+        // Low word 0: deactivated, the user went to another program.
+        if ((wParam & 0xFFFF) != 0) SetForegroundWindow(hwnd);
+        else if (GetForegroundWindow() == hwnd) SetForegroundWindow(kNullHwnd);
     }
     const LResult r = HandleMessage(uMsg, wParam, lParam);
     if (uMsg == WM_DESTROY && m_hWnd == hwnd) {
@@ -74,9 +80,12 @@ LResult CWindowWnd::Proc(Hwnd hwnd, UINT uMsg, WParam wParam, LParam lParam) {
     return r;
 }
 
-void CWindowWnd::ShowWindow(bool bShow, bool) {
+void CWindowWnd::ShowWindow(bool bShow, bool bTakeFocus) {
     m_bVisible = bShow;
     if (bShow) m_bIconic = false;
+    // A top-level window shown with the focus is where the user works, until the display
+    // says otherwise.
+    if (bShow && bTakeFocus && m_hWnd != kNullHwnd && (m_hOwner == kNullHwnd)) SetForegroundWindow(m_hWnd);
 }
 
 int CWindowWnd::ShowModal() {

@@ -414,6 +414,10 @@ void ForgetPeer(const std::string& peer) {
 
 }  // namespace detail
 
+namespace {
+std::atomic<Hwnd> gForeground{kNullHwnd};
+}
+
 Hwnd CreateWindowObject(WindowInfo info, WindowProc proc) {
     if (!proc) return kNullHwnd;
     auto rec = std::make_shared<WindowRecord>();
@@ -447,6 +451,8 @@ bool DestroyWindow(Hwnd hwnd) {
         rec->destroying = true;
     }
     CallProc(*rec, WM_DESTROY, 0, 0);
+    Hwnd foreground = hwnd;
+    gForeground.compare_exchange_strong(foreground, kNullHwnd);
     {
         WindowTable& t = Table();
         std::lock_guard lock(t.mutex);
@@ -459,6 +465,10 @@ bool DestroyWindow(Hwnd hwnd) {
 }
 
 bool IsWindow(Hwnd hwnd) { return FindRecord(hwnd) != nullptr; }
+
+Hwnd GetForegroundWindow() { return gForeground.load(); }
+
+void SetForegroundWindow(Hwnd hwnd) { gForeground.store(hwnd); }
 
 bool SetWindowText(Hwnd hwnd, std::wstring_view title) {
     WindowTable& t = Table();

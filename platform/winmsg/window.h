@@ -38,6 +38,11 @@ std::wstring GetClassName(Hwnd hwnd);
 // A window of another program is answered with a handle that stands for it here.
 Hwnd FindWindow(std::optional<std::wstring_view> className, std::optional<std::wstring_view> title);
 
+// The window the user works in: set when one of our windows is activated, cleared when it
+// is deactivated (another program has the user) or destroyed. kNullHwnd when none is.
+Hwnd GetForegroundWindow();
+void SetForegroundWindow(Hwnd hwnd);
+
 // Owns a window for its lifetime.
 class Window {
 public:

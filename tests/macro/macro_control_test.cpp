@@ -1,116 +1,9 @@
 // The macro list panel built from the skin: loading "macro.config", add to the cap, rename,
 // delete and select, the tags of the rows, the macro type, damaged index files, and a snapshot
 // of the panel with a selected row and one being renamed.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <set>
-#include <string>
-
-#include "core/diagnostics.h"
-#include "core/json_file_store.h"
-#include "core/text_util.h"
-#include "macro/macro_control.h"
-#include "macro/macro_files.h"
-#include "macro/macro_limits.h"
-#include "panels/edit_controls.h"
-#include "panels/panel_controls.h"
-#include "platform/base/clock.h"
-#include "platform/base/paths.h"
-#include "platform/ui/dialog_builder.h"
-#include "platform/ui/image_compare.h"
-#include "platform/ui/paint_manager.h"
-#include "platform/ui/resource_manager.h"
-#include "platform/ui/snapshot.h"
-#include "platform/ui/test_driver.h"
-#include "tests/core/test_support.h"
-
-using namespace tolv;
-using namespace tolv::ui;
-namespace fs = std::filesystem;
+#include "tests/macro/macro_panel_fixture.h"
 
 namespace {
-
-const std::wstring kSkin =
-    L"<Window size=\"900,400\"><Font id=\"0\" name=\"DejaVu Sans\" size=\"12\" default=\"true\"/>"
-    L"<HorizontalLayout><MacroControl name=\"MacroControlItem\">"
-    L"<Include source=\"XML/CustomControlXML/MacroControl.xml\"/></MacroControl></HorizontalLayout></Window>";
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class MacroPanel : public ::testing::Test {
-protected:
-    void SetUp() override {
-        RegisterPanelControls();
-        RegisterMacroControls();
-        CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/skin/");
-        ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(L"Language/English.xml"));
-        ASSERT_FALSE(GetUserDataFolder().empty());
-        folder_ = dir_.Path() / "Gale";
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { window_.reset(); }
-
-    // Writes "macro.config" with the names (Guids made from the index) and opens the panel.
-    void WriteConfig(const std::string& json) { std::ofstream(folder_ / "macro.config") << json; }
-    void WriteNames(std::initializer_list<const char*> names) {
-        Json::Value config;
-        Json::Value& list = config["MacroInfo"] = Json::Value(Json::arrayValue);
-        int i = 0;
-        for (const char* n : names) {
-            Json::Value e;
-            e["MacroName"] = n;
-            e["Guid"] = "2024_01_01_00_00_00_00" + std::to_string(i++);
-            e["MacroType"] = 0;
-            list.append(e);
-            std::ofstream(folder_ / (e["Guid"].asString() + ".mac")) << "{}";
-        }
-        ASSERT_TRUE(store_.WriteJsonFileChecked(Wide("macro.config"), config));
-    }
-    void Open() {
-        window_ = std::make_unique<UiTestWindow>(kSkin);
-        ASSERT_TRUE(window_->Open(900, 400));
-        panel_ = dynamic_cast<CMacroControlUI*>(Pm().FindControl(L"MacroControlItem"));
-        ASSERT_NE(panel_, nullptr);
-        panel_->SetMacroFolder(FromFsPath(folder_) + L"/");
-        panel_->LoadMacroList();
-        Pm().UpdateLayout();
-    }
-    std::wstring Wide(const std::string& name) const { return FromFsPath(folder_ / name); }
-    CPaintManagerUI& Pm() { return window_->GetPaintManager(); }
-    UiTestDriver& Driver() { return window_->Driver(); }
-    Json::Value Config() { return store_.ReadJsonFile(Wide("macro.config")); }
-    std::vector<MacroInfoEntry> Entries() { return ReadMacroInfo(Config()); }
-    CMacroNameControlUI* Row(int i) { return panel_->GetMacroRow(i); }
-    // Types a new name into row i's edit, as the user does while renaming.
-    void TypeName(int i, const std::wstring& name) { Row(i)->GetNameEdit()->SetText(name); }
-    // Row i's name edit with its native edit opened, as a start-edit from the kit opens it;
-    // null when the row has no such edit or it did not open.
-    CCustomEditUI* StartRenaming(int i) {
-        auto* edit = dynamic_cast<CCustomEditUI*>(Row(i)->GetNameEdit());
-        if (!edit) return nullptr;
-        edit->SetFocus();
-        TEventUI start;
-        start.Type = UIEVENT_STARTEDIT;
-        start.pSender = edit;
-        edit->Event(start);
-        return edit->GetNativeEdit() ? edit : nullptr;
-    }
-
-    TestFolder dir_;
-    fs::path folder_;
-    JsonFileStore store_;
-    ManualClock clock_;
-    ScopedClock scoped_{clock_};
-    std::unique_ptr<UiTestWindow> window_;
-    CMacroControlUI* panel_ = nullptr;
-};
 
 TEST_F(MacroPanel, LoadBuildsOneRowPerElementWithTagsAndGuids) {
     WriteNames({"fire", "Jump", "reload"});
@@ -265,7 +158,7 @@ TEST_F(MacroPanel, DeletesOfSelectedAndOtherRows) {
     panel_->DeleteMacro(0);  // the selected one
     EXPECT_EQ(actions->GetCount(), 0);
     EXPECT_FALSE(Pm().FindControl(L"macro_redio_checkbox")->IsEnabled());
-    EXPECT_TRUE(Pm().FindControl(L"macro_btn_export")->IsEnabled());
+    EXPECT_FALSE(Pm().FindControl(L"macro_btn_export")->IsEnabled());  // the emptied list has nothing to export
     panel_->DeleteMacro(0);  // the last one: the editing parts go off
     EXPECT_EQ(panel_->GetMacroCount(), 0);
     EXPECT_FALSE(Pm().FindControl(L"macro_btn_export")->IsEnabled());
@@ -360,8 +253,19 @@ TEST(MacroPanelClass, TheFactoryMakesThePanelAndItsRows) {
 
 TEST_F(MacroPanel, Snapshot) {
     WriteNames({"fire", "burst", "reload", "jump"});
+    // The shown macro's actions: a key pressed and released, a move, a button; one selected.
+    Json::Value events(Json::arrayValue);
+    for (const char* e : {R"({"Action":"down","Button":4,"Delay":"120","Type":10})",
+                          R"({"Action":"up","Button":4,"Delay":"35","Type":10})",
+                          R"({"Action":"down","Button":40,"Delay":"5","Type":4})",
+                          R"({"Action":"down","Button":1,"Delay":"50","Type":1})"}) {
+        events.append(ParseJson(e));
+    }
+    WriteEvents(1, events);
     Open();
     Row(1)->SetSelected(true);
+    panel_->ShowSelectedMacro();
+    panel_->SelectAction(1);
     CCustomEditUI* edit = StartRenaming(2);
     ASSERT_NE(edit, nullptr);
     for (wchar_t ch : std::wstring(L"reload_2")) {
