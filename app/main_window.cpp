@@ -280,3 +280,27 @@ LResult CMainWnd::OnSize(UINT uMsg, WParam wParam, LParam lParam, bool& bHandled
     m_rcWindowLast = GetWindowRect();
     return r;
 }
+
+bool CMainWnd::SetHookMode(int mode, bool on, bool ownHook, bool libraryHook) {
+    bool asked = true;
+    if (on && m_deviceHook.SetHook(0, mode, GetHWND(), ownHook, libraryHook) == 0) {
+        // Nothing will arrive: the window must not act as if it captured input.
+        WriteLog("input hooks could not be installed (mode " + std::to_string(mode) + ")");
+        m_deviceHook.RemoveHooks();
+        asked = false;
+    } else if (!on) {
+        m_deviceHook.RemoveHooks();
+    }
+    m_bHooksOn = on && asked;
+    SetDeviceSwitchEnabled(!m_bHooksOn);
+    return asked;
+}
+
+void CMainWnd::InstallHooks() {
+    if (m_deviceHook.SetHook(0, HOOK_MODE_SINGLEKEY, GetHWND(), true, true) == 0) {
+        WriteLog("input hooks could not be installed for the key edit");
+        m_deviceHook.RemoveHooks();
+    }
+}
+
+void CMainWnd::RemoveHooks() { m_deviceHook.RemoveHooks(); }

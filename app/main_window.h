@@ -15,6 +15,7 @@
 #include "app/window_messages.h"
 #include "catalogue/device_slots.h"
 #include "core/json_file_store.h"
+#include "macro/device_hook.h"
 #include "platform/base/worker_thread.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/ui/window.h"
@@ -224,6 +225,13 @@ public:
     const std::array<int32_t, AUDIO_EXTRA_BYTES / 4>& GetExtraValues() const { return m_extraValues; }
     tolv::ui::RECT GetRememberedRect() const { return m_rcWindowLast; }
 
+    // Switches the input hooks on in mode (the chosen ones) or off. The device selector is
+    // disabled while they are on. An install that fails leaves them off, the selector enabled,
+    // and is logged; answers whether the hooks are now as asked.
+    bool SetHookMode(int mode, bool on, bool ownHook, bool libraryHook);
+    bool AreHooksOn() const { return m_bHooksOn; }
+    bool IsDeviceSwitchEnabled() const { return m_bDeviceSwitchEnabled; }
+
 protected:
     const wchar_t* GetWindowClassName() const override { return L"MainWnd"; }
     tolv::ui::UINT GetClassStyle() const override { return tolv::ui::CS_DBLCLKS; }
@@ -280,8 +288,10 @@ protected:
     virtual void OnGameEvent(tolv::WParam, tolv::LParam) {}
     virtual void OnTrayIconMessage(tolv::WParam, tolv::LParam) {}
     virtual void OnMenuCommand(const tolv::ui::CDuiString&) {}
-    virtual void InstallHooks() {}
-    virtual void RemoveHooks() {}
+    // WM_HOOK_CONTROL: the key edit's capture hooks on (mode 1, both hooks) and off. A failed
+    // install is logged and leaves nothing half on.
+    virtual void InstallHooks();
+    virtual void RemoveHooks();
     virtual void OnDeviceArrived(tolv::WParam, tolv::LParam) {}
     virtual void OnDeviceRemoved(tolv::WParam, tolv::LParam) {}
     virtual void OnDeviceLinkChanged(tolv::WParam, tolv::LParam) {}
@@ -313,6 +323,8 @@ protected:
     void OnControlSetFocus(tolv::ui::TNotifyUI& msg);
     // Brings the window back and to the front (the brand message).
     void RestoreAndRaise();
+    // Whether the user may switch to another device (not while the hooks capture input).
+    virtual void SetDeviceSwitchEnabled(bool enabled) { m_bDeviceSwitchEnabled = enabled; }
 
     // Looked up in InitWindow.
     tolv::ui::CControlUI* m_pCloseBtn = nullptr;
@@ -335,6 +347,9 @@ protected:
 
 private:
     CMainPage m_mainPage;
+    CDeviceHook m_deviceHook;
+    bool m_bHooksOn = false;
+    bool m_bDeviceSwitchEnabled = true;
     tolv::ui::CTrayIcon m_trayIcon;
     JsonFileStore m_store;
     Json::Value m_musicStyles;

@@ -422,6 +422,7 @@ LResult CMainWnd::HandleCustomMessage(UINT uMsg, WParam wParam, LParam lParam, b
 }
 
 LResult CMainWnd::OnDestroy(UINT, WParam, LParam, bool& bHandled) {
+    SetHookMode(HOOK_MODE_KBMACRO, false, false, false);
     m_trayIcon.DeleteTrayIcon();
     tolv::PostQuitMessage(0);
     bHandled = false;

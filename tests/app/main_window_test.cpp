@@ -2,6 +2,7 @@
 // of its "windowinit" steps, the music settings file, skin changes and the messages from
 // outside it refuses.
 #include "app/main_window.h"
+#include "platform/hook/hook_injector.h"
 #include "tests/app/main_window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,31 @@ TEST_F(MainWindowTest, ForgedMenuClickAndBadCopyDataAreRefused) {
     EXPECT_EQ(main_->GetExtraValues()[5], 5);
     main_->SendMessage(tolv::WM_COPYDATA, 0, 0);
     CloseAndQuit();
+}
+
+TEST_F(MainWindowTest, HooksFollowTheKeyEditAndAFailedInstallLeavesThemOff) {
+    Open();
+    main_->SendMessage(WM_HOOK_CONTROL, 1, 0);
+    EXPECT_TRUE(CDeviceHook::IsOwnHookInstalled());
+    EXPECT_EQ(CDeviceHook::GetTargetWindow(), main_->GetHWND());
+    EXPECT_EQ(CDeviceHook::GetHookMode(), HOOK_MODE_SINGLEKEY);
+    main_->SendMessage(WM_HOOK_CONTROL, 0, 0);
+    EXPECT_FALSE(CDeviceHook::IsOwnHookInstalled());
+
+    EXPECT_TRUE(main_->SetHookMode(HOOK_MODE_KBMACRO, true, true, true));
+    EXPECT_TRUE(main_->AreHooksOn());
+    EXPECT_FALSE(main_->IsDeviceSwitchEnabled());
+    tolv::SetHookInstallFailure(true);
+    EXPECT_FALSE(main_->SetHookMode(HOOK_MODE_KBMACROLATER, true, true, true));
+    main_->SendMessage(WM_HOOK_CONTROL, 1, 0);
+    tolv::SetHookInstallFailure(false);
+    EXPECT_FALSE(main_->AreHooksOn());
+    EXPECT_TRUE(main_->IsDeviceSwitchEnabled());
+    EXPECT_FALSE(CDeviceHook::IsOwnHookInstalled());
+    EXPECT_EQ(tolv::InjectMouseEvent(tolv::WM_LBUTTONDOWN, tolv::MOUSEHOOKSTRUCTEX{}), 0);
+    EXPECT_TRUE(main_->SetHookMode(HOOK_MODE_KBMACRO, true, true, true));
+    CloseAndQuit();  // the window's end removes them
+    EXPECT_FALSE(CDeviceHook::IsOwnHookInstalled());
 }
 
 TEST_F(MainWindowTest, MusicSettingsFile) {
