@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/main_window.h"
 #include "platform/ui/window.h"
 
 using namespace tolv::ui;
@@ -60,7 +61,13 @@ int ShowMessageBox(tolv::Hwnd owner, const std::wstring& title, const std::wstri
     if (window->Create(owner, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0) == tolv::kNullHwnd) return 0;
     window->CenterWindow();
     OpenWindow() = window.get();
+    // The main window closes it with its other secondary windows when the program ends.
+    auto* main = dynamic_cast<CMainWnd*>(CWindowWnd::FromHandle(GetMainWindowHandle()));
+    if (main) main->SetSecondaryWindow(SecondaryWindow::MessageBox, window->GetHWND());
     const int result = window->ShowModal();
+    if (main && CWindowWnd::FromHandle(GetMainWindowHandle()) == main) {
+        main->SetSecondaryWindow(SecondaryWindow::MessageBox, tolv::kNullHwnd);
+    }
     if (OpenWindow() == window.get()) OpenWindow() = nullptr;
     return result == IDOK ? 1 : 0;
 }

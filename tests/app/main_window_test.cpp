@@ -2,6 +2,7 @@
 // of its "windowinit" steps, the music settings file, skin changes and the messages from
 // outside it refuses.
 #include "app/main_window.h"
+#include "app/message_box.h"
 #include "platform/hook/hook_injector.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -198,6 +199,33 @@ TEST_F(MainWindowTest, HooksFollowTheKeyEditAndAFailedInstallLeavesThemOff) {
     EXPECT_TRUE(main_->SetHookMode(HOOK_MODE_KBMACRO, true, true, true));
     CloseAndQuit();  // the window's end removes them
     EXPECT_FALSE(CDeviceHook::IsOwnHookInstalled());
+}
+
+TEST_F(MainWindowTest, TheMessageWindowShowsTheTextAndAnswersTheButton) {
+    Open();
+    std::wstring shown;
+    bool cancelShown = true;
+    tolv::Hwnd registered = tolv::kNullHwnd;
+    // Runs inside the message window's modal loop: reads it, then closes it as its OK does.
+    tolv::Window helper({L"Helper", L"", false}, [&](tolv::Hwnd, uint32_t m, tolv::WParam, tolv::LParam) -> tolv::LResult {
+        if (m != tolv::WM_USER + 9) return 0;
+        const tolv::Hwnd box = tolv::FindWindow(std::wstring_view(L"MessageWnd"), std::nullopt);
+        auto* wnd = dynamic_cast<tolv::ui::WindowImplBase*>(tolv::ui::CWindowWnd::FromHandle(box));
+        if (!wnd) return 0;
+        shown = wnd->GetPaintManager().FindControl(L"message_text")->GetText();
+        cancelShown = wnd->GetPaintManager().FindControl(L"message_btn_cancel")->IsVisible();
+        registered = main_->GetSecondaryWindow(SecondaryWindow::MessageBox);
+        tolv::PostMessage(box, tolv::WM_CLOSE, tolv::ui::IDOK, 0);
+        return 0;
+    });
+    tolv::PostMessage(helper.Handle(), tolv::WM_USER + 9, 0, 0);
+    EXPECT_EQ(ShowMessageBox(main_->GetHWND(), L"", L"message_text_39", 96, false, nullptr), 1);
+    EXPECT_EQ(shown, tolv::ui::CResourceManager::GetInstance().GetText(L"message_text_39", L"Label"));  // translated
+    EXPECT_NE(shown, L"message_text_39");
+    EXPECT_FALSE(cancelShown);
+    EXPECT_NE(registered, tolv::kNullHwnd);
+    EXPECT_EQ(main_->GetSecondaryWindow(SecondaryWindow::MessageBox), tolv::kNullHwnd);
+    CloseAndQuit();
 }
 
 TEST_F(MainWindowTest, MusicSettingsFile) {
