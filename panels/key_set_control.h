@@ -97,6 +97,8 @@ public:
     // Shows the default function; the stored current function does not change.
     void ShowDefaultKeyFunction();
     void SetCurrentKeyFunction(uint32_t code, uint16_t argument);
+    // The same with the whole record (id included), as the keyboard page hands it over.
+    void SetCurrentKeyFunction(const KeyFunction& fn) { m_entry.current = fn; }
     // Builds the function of the selected page, makes it current and answers {current, default}.
     KeyEntry EncodeKeyFunction();
     // Shows a function given in code form: its page, options, combo items and edit texts.
