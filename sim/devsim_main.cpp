@@ -21,6 +21,7 @@
 #include "sim/devsim_server.h"
 #include "sim/mouse_firmware.h"
 #include "sim/sim_bus.h"
+#include "sim/two_chip_firmware.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
     RegisterCommandSetModels(models);
     RegisterMouseModels(models);
     RegisterCfuModels(models);
+    RegisterTwoChipModels(models);
     Bus bus;
     if (!LoadDeviceFile(deviceFile, entries, error) || !AddDevices(bus, models, std::move(entries), error)) {
         std::fprintf(stderr, "tolv-devsim: %s\n", error.c_str());

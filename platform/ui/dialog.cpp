@@ -47,11 +47,11 @@ CDialog::CDialog(int resourceId, std::vector<DialogItem> items) : resourceId_(re
     }
 }
 
-CDialog::~CDialog() = default;
+CDialog::~CDialog() { Destroy(); }
 
-int CDialog::DoModal(Hwnd owner) {
+bool CDialog::Create(Hwnd owner) {
     (void)owner;
-    if (IsRunning()) return -1;
+    if (IsRunning()) return false;
     {
         std::lock_guard lock(mutex_);
         result_.reset();
@@ -59,7 +59,7 @@ int CDialog::DoModal(Hwnd owner) {
     }
     const Hwnd h = CreateWindowObject({L"#32770", Caption(), true},
                                       [this](Hwnd, uint32_t m, WParam w, LParam l) { return Proc(m, w, l); });
-    if (h == kNullHwnd) return -1;
+    if (h == kNullHwnd) return false;
     {
         std::lock_guard lock(mutex_);
         hwnd_ = h;
@@ -67,6 +67,28 @@ int CDialog::DoModal(Hwnd owner) {
     if (!OnInitDialog()) {
         // Nothing to focus; the dialog still runs.
     }
+    return true;
+}
+
+void CDialog::Destroy() {
+    Hwnd h;
+    {
+        std::lock_guard lock(mutex_);
+        h = hwnd_;
+        visible_ = false;
+        hwnd_ = kNullHwnd;
+    }
+    if (h != kNullHwnd) DestroyWindow(h);
+}
+
+std::optional<int> CDialog::Result() const {
+    std::lock_guard lock(mutex_);
+    return result_;
+}
+
+int CDialog::DoModal(Hwnd owner) {
+    if (!Create(owner)) return -1;
+    const Hwnd h = GetHWND();
     tolv::PostMessage(h, kDialogShown, 0, 0);
     Msg msg;
     bool quit = false;
@@ -84,14 +106,8 @@ int CDialog::DoModal(Hwnd owner) {
         }
         DispatchMessage(msg);
     }
-    int result;
-    {
-        std::lock_guard lock(mutex_);
-        result = result_.value_or(IDCANCEL);
-        visible_ = false;
-        hwnd_ = kNullHwnd;
-    }
-    DestroyWindow(h);
+    const int result = Result().value_or(IDCANCEL);
+    Destroy();
     if (quit) PostQuitMessage(quitCode);
     return result;
 }
@@ -172,6 +188,16 @@ bool CDialog::IsWindowVisible() const {
 void CDialog::ShowWindow(bool show) {
     std::lock_guard lock(mutex_);
     visible_ = show;
+}
+
+void CDialog::EnableWindow(bool enable) {
+    std::lock_guard lock(mutex_);
+    enabled_ = enable;
+}
+
+bool CDialog::IsWindowEnabled() const {
+    std::lock_guard lock(mutex_);
+    return enabled_;
 }
 
 DWORD CDialog::ExStyle() const {
@@ -271,7 +297,29 @@ bool CDialog::IsChecked(int id) const {
 bool CDialog::SetProgressPos(int id, int pos) {
     return Change(id, [&](DialogItem& item) {
         if (item.kind != DialogItemKind::Progress) return false;
-        item.progressPos = std::clamp(pos, 0, item.progressMax);
+        item.progressPos = std::clamp(pos, item.progressMin, std::max(item.progressMin, item.progressMax));
+        return true;
+    });
+}
+
+bool CDialog::SetProgressRange(int id, int low, int high) {
+    return Change(id, [&](DialogItem& item) {
+        if (item.kind != DialogItemKind::Progress) return false;
+        item.progressMin = low;
+        item.progressMax = high;
+        item.progressPos = std::clamp(item.progressPos, low, std::max(low, high));
+        return true;
+    });
+}
+
+bool CDialog::ScrollToEnd(int id) {
+    return Change(id, [&](DialogItem& item) {
+        if (item.kind != DialogItemKind::Edit && item.kind != DialogItemKind::RichEdit) return false;
+        item.caret = item.kind == DialogItemKind::Edit ? item.text.size() : [&] {
+            size_t n = 0;
+            for (const RichTextSegment& seg : item.segments) n += seg.text.size();
+            return n;
+        }();
         return true;
     });
 }
@@ -303,7 +351,8 @@ std::vector<RichTextSegment> CDialog::RichText(int id) const {
 
 bool CDialog::ClickItem(int id) {
     const bool usable = Change(id, [&](DialogItem& item) {
-        if (!item.visible || !item.enabled) return false;
+        // A disabled dialog takes no input, whatever its controls' own state.
+        if (!enabled_ || !item.visible || !item.enabled) return false;
         if (item.kind == DialogItemKind::CheckBox) {
             item.checked = !item.checked;
             return true;

@@ -50,7 +50,9 @@ struct DialogItem {
     size_t maxChars = 0;    // an edit's limit; 0: none
     bool checked = false;
     int progressPos = 0;
+    int progressMin = 0;
     int progressMax = 100;
+    size_t caret = 0;  // an edit's caret, where the program last put it
     std::vector<RichTextSegment> segments;  // a rich edit's text
 };
 
@@ -69,6 +71,13 @@ public:
     // loop until EndDialog; answers the result given to EndDialog (IDCANCEL when the window
     // was closed). A WM_QUIT on the way ends the loop and is posted again.
     int DoModal(Hwnd owner = kNullHwnd);
+    // The same without the loop, for a caller that runs the thread's messages itself: creates
+    // the window and runs OnInitDialog; false when it is up already or cannot be made. The
+    // window stays until Destroy (or the destructor), also after EndDialog.
+    bool Create(Hwnd owner = kNullHwnd);
+    void Destroy();
+    // The result EndDialog gave, none while the dialog has not ended.
+    std::optional<int> Result() const;
     // Ends the modal loop with the result (from the dialog's thread or posted from another).
     void EndDialog(int result);
     Hwnd GetHWND() const;
@@ -79,6 +88,9 @@ public:
     void SetCaption(std::wstring_view caption);
     bool IsWindowVisible() const;
     void ShowWindow(bool show);
+    // Input to the whole dialog, as EnableWindow gives or takes it.
+    void EnableWindow(bool enable);
+    bool IsWindowEnabled() const;
     DWORD ExStyle() const;
     void ModifyExStyle(DWORD remove, DWORD add);
 
@@ -95,6 +107,9 @@ public:
     bool SetCheck(int id, bool checked);
     bool IsChecked(int id) const;
     bool SetProgressPos(int id, int pos);
+    bool SetProgressRange(int id, int low, int high);
+    // An edit: the caret to the end of its text, which scrolls its last line into view.
+    bool ScrollToEnd(int id);
     bool SetReadOnly(int id, bool readOnly);
     // Appends to a rich edit at its end, in the colour.
     bool AppendRichText(int id, std::wstring_view text, DialogColour colour);
@@ -129,6 +144,7 @@ private:
     std::vector<int> order_;
     std::wstring caption_;
     bool visible_ = false;
+    bool enabled_ = true;
     DWORD exStyle_ = WS_EX_APPWINDOW;
     std::map<int, std::function<void()>> commands_;
     Hwnd hwnd_ = kNullHwnd;

@@ -1,0 +1,253 @@
+#include "sim/two_chip_firmware.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tolv::sim {
+
+namespace {
+
+constexpr uint8_t kQuery[4] = {0x04, 0x00, 0x00, 0xC0};
+constexpr uint8_t kBegin[4] = {0x04, 0xEE, 0x00, 0xEE};
+constexpr uint8_t kFinish[4] = {0x05, 0xAA, 0x55, 0x00};
+
+bool Starts(const uint8_t* payload, const uint8_t (&command)[4]) { return std::memcmp(payload, command, 4) == 0; }
+
+// Commands 1 to 4: the number, AA 55, a zero byte.
+bool IsAcknowledged(const uint8_t* payload) {
+    return payload[0] >= 1 && payload[0] <= 4 && payload[1] == 0xAA && payload[2] == 0x55 && payload[3] == 0x00;
+}
+
+uint32_t LittleEndian32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+std::optional<uint16_t> ParseVersion(const std::string& text) {
+    if (text.size() != 4) return std::nullopt;
+    uint16_t v = 0;
+    for (const char c : text) {
+        int d = 0;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return std::nullopt;
+        v = static_cast<uint16_t>(v << 4 | d);
+    }
+    return v;
+}
+
+}  // namespace
+
+TwoChipRadioFirmware::TwoChipRadioFirmware(uint16_t version, uint16_t versionAfterUpgrade)
+    : version_(version), versionAfter_(versionAfterUpgrade) {}
+
+bool TwoChipRadioFirmware::OnOutputReport(DevicePort&, std::span<const uint8_t>) { return true; }
+
+std::optional<RadioFault> TwoChipRadioFirmware::TakeFault(RadioStep step, uint32_t blockIndex) {
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (it->step == step && (step != RadioStep::Data || it->blockIndex == blockIndex)) {
+            const RadioFault f = it->fault;
+            faults_.erase(it);
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+void TwoChipRadioFirmware::ResetTransfer() {
+    announced_ = 0;
+    blocks_.clear();
+    checksum_.reset();
+}
+
+void TwoChipRadioFirmware::Acknowledge(const uint8_t* payload, uint8_t status, std::optional<RadioFault> fault) {
+    std::fill(reply_.begin(), reply_.end(), 0);
+    std::copy_n(payload, 3, reply_.begin());
+    reply_[3] = fault == RadioFault::BadStatus && status == 0 ? RADIO_STATUS_OUT_OF_ORDER : status;
+    std::copy_n(RADIO_ACK_PATTERN, 4, reply_.begin() + 4);
+    if (fault == RadioFault::WrongPattern) reply_[4] ^= 0xFF;
+}
+
+bool TwoChipRadioFirmware::OnSetFeature(DevicePort&, std::span<const uint8_t> report) {
+    // A report of the wrong size or id is no report of this interface.
+    if (report.size() != RADIO_REPORT_BYTES || report[0] != 0) return false;
+    const uint8_t* p = report.data() + 1;
+    std::lock_guard lock(mutex_);
+    refuseNextGet_ = false;
+
+    // While receiving, every set is the next data block.
+    if (state_ == State::Receiving) {
+        const auto fault = TakeFault(RadioStep::Data, static_cast<uint32_t>(blocks_.size()));
+        if (fault == RadioFault::RefuseSet) return false;
+        blocks_.emplace_back(p, p + RADIO_BLOCK_BYTES);
+        if (blocks_.size() >= announced_) state_ = State::Received;
+        return true;
+    }
+
+    RadioStep step = RadioStep::Finish;
+    if (Starts(p, kQuery)) step = RadioStep::Query;
+    else if (Starts(p, kBegin)) step = RadioStep::Begin;
+    else if (Starts(p, kFinish)) step = RadioStep::Finish;
+    else if (IsAcknowledged(p)) {
+        constexpr RadioStep kNumbered[] = {RadioStep::Prepare, RadioStep::Erase, RadioStep::BlockCount, RadioStep::Checksum};
+        step = kNumbered[p[0] - 1];
+    }
+    else {
+        // Nothing the firmware knows: the reply says so.
+        std::fill(reply_.begin(), reply_.end(), 0);
+        std::copy_n(p, 3, reply_.begin());
+        reply_[3] = RADIO_STATUS_OUT_OF_ORDER;
+        return true;
+    }
+    const auto fault = TakeFault(step);
+    if (fault == RadioFault::RefuseSet) return false;
+    refuseNextGet_ = fault == RadioFault::RefuseGet;
+
+    switch (step) {
+    case RadioStep::Query:
+        std::fill(reply_.begin(), reply_.end(), 0);
+        std::copy_n(kQuery, 4, reply_.begin());
+        // Report bytes 9 and 10: the version, high byte first.
+        reply_[8] = static_cast<uint8_t>(version_ >> 8);
+        reply_[9] = static_cast<uint8_t>(version_);
+        if (fault == RadioFault::BadStatus) reply_[3] = RADIO_STATUS_OUT_OF_ORDER;
+        break;
+    case RadioStep::Begin:
+        ResetTransfer();
+        state_ = State::Begun;
+        std::fill(reply_.begin(), reply_.end(), 0);
+        std::copy_n(kBegin, 4, reply_.begin());
+        if (fault == RadioFault::BadStatus || fault == RadioFault::WrongPattern) reply_[3] = 0x01;
+        break;
+    case RadioStep::Prepare:
+        Acknowledge(p, state_ == State::Begun ? 0 : RADIO_STATUS_OUT_OF_ORDER, fault);
+        if (state_ == State::Begun && reply_[3] == 0) state_ = State::Prepared;
+        break;
+    case RadioStep::Erase:
+        Acknowledge(p, state_ == State::Prepared ? 0 : RADIO_STATUS_OUT_OF_ORDER, fault);
+        if (state_ == State::Prepared && reply_[3] == 0) state_ = State::Erased;
+        break;
+    case RadioStep::BlockCount: {
+        const uint32_t count = LittleEndian32(p + 8);
+        const bool ok = state_ == State::Erased && count > 0;
+        Acknowledge(p, ok ? 0 : RADIO_STATUS_OUT_OF_ORDER, fault);
+        if (ok && reply_[3] == 0) {
+            ResetTransfer();
+            announced_ = count;
+            state_ = State::Receiving;
+        }
+        break;
+    }
+    case RadioStep::Checksum: {
+        const uint32_t crc = LittleEndian32(p + 8);
+        checksum_ = crc;
+        uint8_t status = RADIO_STATUS_OUT_OF_ORDER;
+        if (state_ == State::Received) {
+            uLong own = crc32(0L, Z_NULL, 0);
+            for (const auto& b : blocks_) own = crc32(own, b.data(), static_cast<uInt>(b.size()));
+            status = static_cast<uint32_t>(own) == crc ? 0 : RADIO_STATUS_BAD_CHECKSUM;
+        }
+        Acknowledge(p, status, fault);
+        if (reply_[3] == 0) state_ = State::Verified;
+        break;
+    }
+    case RadioStep::Finish:
+        std::fill(reply_.begin(), reply_.end(), 0);
+        std::copy_n(kFinish, 4, reply_.begin());
+        if (state_ == State::Verified) {
+            // Only a verified image replaces the running one.
+            image_.clear();
+            for (const auto& b : blocks_) image_.insert(image_.end(), b.begin(), b.end());
+            version_ = versionAfter_;
+            ++upgrades_;
+        } else {
+            reply_[3] = RADIO_STATUS_OUT_OF_ORDER;
+        }
+        ResetTransfer();
+        state_ = State::Idle;
+        break;
+    case RadioStep::Data: break;
+    }
+    return true;
+}
+
+bool TwoChipRadioFirmware::OnGetFeature(DevicePort&, std::span<uint8_t> reply) {
+    if (reply.size() != RADIO_REPORT_BYTES || reply[0] != 0) return false;
+    std::lock_guard lock(mutex_);
+    if (refuseNextGet_) {
+        refuseNextGet_ = false;
+        return false;
+    }
+    std::copy(reply_.begin(), reply_.end(), reply.begin() + 1);
+    return true;
+}
+
+void TwoChipRadioFirmware::OnPowerLost() {
+    std::lock_guard lock(mutex_);
+    ResetTransfer();
+    state_ = State::Idle;
+    std::fill(reply_.begin(), reply_.end(), 0);
+}
+
+void TwoChipRadioFirmware::InjectFault(RadioStep step, RadioFault fault, uint32_t blockIndex) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back({step, fault, blockIndex});
+}
+
+void TwoChipRadioFirmware::ClearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+uint16_t TwoChipRadioFirmware::Version() const {
+    std::lock_guard lock(mutex_);
+    return version_;
+}
+
+void TwoChipRadioFirmware::SetVersionAfterUpgrade(uint16_t version) {
+    std::lock_guard lock(mutex_);
+    versionAfter_ = version;
+}
+
+std::vector<uint8_t> TwoChipRadioFirmware::Image() const {
+    std::lock_guard lock(mutex_);
+    return image_;
+}
+
+uint32_t TwoChipRadioFirmware::AnnouncedBlocks() const {
+    std::lock_guard lock(mutex_);
+    return announced_;
+}
+
+std::vector<std::vector<uint8_t>> TwoChipRadioFirmware::ReceivedBlocks() const {
+    std::lock_guard lock(mutex_);
+    return blocks_;
+}
+
+std::optional<uint32_t> TwoChipRadioFirmware::ChecksumReceived() const {
+    std::lock_guard lock(mutex_);
+    return checksum_;
+}
+
+uint32_t TwoChipRadioFirmware::Upgrades() const {
+    std::lock_guard lock(mutex_);
+    return upgrades_;
+}
+
+void RegisterTwoChipModels(ModelRegistry& registry) {
+    registry.Register("two-chip", [] { return std::make_unique<TwoChipRadioFirmware>(); });
+    registry.RegisterWithArgument("two-chip", [](const std::string& argument) -> std::unique_ptr<FirmwareModel> {
+        const size_t colon = argument.find(':');
+        const auto now = ParseVersion(argument.substr(0, colon));
+        if (!now) return nullptr;
+        if (colon == std::string::npos) return std::make_unique<TwoChipRadioFirmware>(*now, static_cast<uint16_t>(*now + 1));
+        const auto after = ParseVersion(argument.substr(colon + 1));
+        if (!after) return nullptr;
+        return std::make_unique<TwoChipRadioFirmware>(*now, *after);
+    });
+}
+
+}  // namespace tolv::sim

@@ -1,0 +1,95 @@
+#pragma once
+// The functional interface of the two-chip device: its radio chip takes new firmware through
+// 65-byte feature reports (report id 0, 64 payload bytes) while the device runs normally.
+//
+// The host sets a command and reads the reply with a get. The firmware answers the version
+// query, the begin command and the four acknowledged commands (1 prepare, 2 erase, 3 block
+// count, 4 checksum) with the command's first bytes, a zero status and its acknowledgement
+// pattern; after the block count every set is one 64-byte data block until the announced
+// count has come. The checksum command is acknowledged only when its CRC-32 equals the one of
+// the blocks received; the finish command then replaces the running image and version. Until
+// then the old firmware stays, whatever happens (unplug, a wrong checksum, a new begin).
+// A command out of order or a wrong checksum is answered with a nonzero status.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "sim/firmware_model.h"
+
+namespace tolv::sim {
+
+inline constexpr size_t RADIO_REPORT_BYTES = 65;  // report id 0 and 64 payload bytes
+inline constexpr size_t RADIO_BLOCK_BYTES = 64;
+// The firmware's acknowledgement, in reply bytes 4-7 of commands 1 to 4.
+inline constexpr uint8_t RADIO_ACK_PATTERN[4] = {0x5A, 0xA5, 0x0F, 0xF0};
+// Status byte 3 of a refused command.
+inline constexpr uint8_t RADIO_STATUS_OUT_OF_ORDER = 0x01;
+inline constexpr uint8_t RADIO_STATUS_BAD_CHECKSUM = 0x02;
+
+// The steps a test can make fail.
+enum class RadioStep : uint8_t { Query, Begin, Prepare, Erase, BlockCount, Data, Checksum, Finish };
+enum class RadioFault : uint8_t {
+    RefuseSet,     // the set fails (the transfer is refused)
+    RefuseGet,     // the reply cannot be read
+    BadStatus,     // the reply repeats the command with a nonzero status byte
+    WrongPattern,  // the reply carries another acknowledgement pattern
+};
+
+class TwoChipRadioFirmware final : public FirmwareModel {
+public:
+    // The version the radio chip runs, and the one a new image brings.
+    explicit TwoChipRadioFirmware(uint16_t version = 0x0117, uint16_t versionAfterUpgrade = 0x0120);
+
+    bool OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
+    bool OnSetFeature(DevicePort& port, std::span<const uint8_t> report) override;
+    bool OnGetFeature(DevicePort& port, std::span<uint8_t> reply) override;
+    // A transfer under way is lost; the running firmware stays.
+    void OnPowerLost() override;
+
+    // Makes one step fail once (Data: the block of that index, counted from 0).
+    void InjectFault(RadioStep step, RadioFault fault, uint32_t blockIndex = 0);
+    void ClearFaults();
+
+    uint16_t Version() const;
+    void SetVersionAfterUpgrade(uint16_t version);
+    // The running image (every block as received, zero fill included); empty before an upgrade.
+    std::vector<uint8_t> Image() const;
+    // The transfer under way: the count announced, the blocks received and the CRC-32 the
+    // checksum command carried last.
+    uint32_t AnnouncedBlocks() const;
+    std::vector<std::vector<uint8_t>> ReceivedBlocks() const;
+    std::optional<uint32_t> ChecksumReceived() const;
+    uint32_t Upgrades() const;
+
+private:
+    enum class State : uint8_t { Idle, Begun, Prepared, Erased, Receiving, Received, Verified };
+    struct Fault {
+        RadioStep step;
+        RadioFault fault;
+        uint32_t blockIndex;
+    };
+    // Under mutex_: takes a fault for the step (and block), if one is armed.
+    std::optional<RadioFault> TakeFault(RadioStep step, uint32_t blockIndex = 0);
+    void Acknowledge(const uint8_t* payload, uint8_t status, std::optional<RadioFault> fault);
+    void ResetTransfer();
+
+    mutable std::mutex mutex_;
+    uint16_t version_;
+    uint16_t versionAfter_;
+    std::vector<uint8_t> image_;
+    State state_ = State::Idle;
+    uint32_t announced_ = 0;
+    std::vector<std::vector<uint8_t>> blocks_;
+    std::optional<uint32_t> checksum_;
+    std::vector<uint8_t> reply_ = std::vector<uint8_t>(RADIO_BLOCK_BYTES, 0);
+    bool refuseNextGet_ = false;
+    std::vector<Fault> faults_;
+    uint32_t upgrades_ = 0;
+};
+
+// "two-chip" (radio version 0117, 0120 after an upgrade), "two-chip:VVVV" and
+// "two-chip:VVVV:NNNN" with hexadecimal versions.
+void RegisterTwoChipModels(ModelRegistry& registry);
+
+}  // namespace tolv::sim

@@ -1,0 +1,387 @@
+#include "upgrade_package/halvane_dlg.h"
+
+#include <chrono>
+#include <cwchar>
+#include <thread>
+
+#include "app/updater_messages.h"
+#include "catalogue/device_path.h"
+#include "platform/base/clock.h"
+#include "platform/base/debug_out.h"
+#include "platform/base/text.h"
+#include "platform/hid/hid.h"
+#include "platform/ui/window.h"
+#include "platform/winmsg/message_loop.h"
+#include "platform/winmsg/registered_messages.h"
+#include "platform/winmsg/timers.h"
+#include "upgrade_package/package_resources.h"
+
+namespace halvane {
+
+using namespace tolv::ui;
+using tolv::WParam;
+
+std::vector<DialogItem> HalvaneDialogItems() {
+    using K = DialogItemKind;
+    auto item = [](int id, K kind, const wchar_t* text, bool visible = true) {
+        DialogItem i;
+        i.id = id;
+        i.kind = kind;
+        i.text = text;
+        i.visible = visible;
+        i.enabled = visible;  // the two hidden buttons are disabled as well
+        return i;
+    };
+    std::vector<DialogItem> items = {
+        item(IDC_UPGRADE, K::Button, L"Upgrade"),
+        item(IDC_CLEAR_STATUS, K::Button, L"Clear status information"),
+        item(IDC_54LXX_UPGRADE, K::Button, L"54LXX_Upgrade", false),
+        item(IDC_HIGH_SPEED_UPGRADE, K::Button, L"High-speed_Upgrade", false),
+        item(IDC_54LXX_OLD_VERSION, K::Static, L"0000"),
+        item(IDC_54LXX_NEW_VERSION, K::Static, L"0000"),
+        item(IDC_HIGH_SPEED_OLD_VERSION, K::Static, L"0000"),
+        item(IDC_HIGH_SPEED_NEW_VERSION, K::Static, L"0000"),
+        item(IDC_PROGRESS, K::Progress, L""),
+        item(IDC_STATUS_LOG, K::Edit, L""),
+    };
+    items.back().readOnly = true;
+    return items;
+}
+
+uint32_t UpdaterStatusMessage() {
+    static const uint32_t id = tolv::RegisterWindowMessage(UPDATER_STATUS_MSG_NAME);
+    return id;
+}
+
+std::wstring FormatStatusLine(const tolv::LocalTime& t, const std::wstring& text) {
+    wchar_t prefix[48];
+    std::swprintf(prefix, 48, L"%4d-%02d-%02d-%02d-%02d-%02d:--- ", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return prefix + text + L"\r\n";
+}
+
+namespace {
+
+// From a worker: the close timer of hidden mode is set on the dialog's own thread.
+constexpr uint32_t WM_ARM_CLOSE_TIMER = tolv::WM_APP + 0x201;
+
+std::wstring Hex4(unsigned v) {
+    wchar_t buf[8];
+    std::swprintf(buf, 8, L"%04X", v & 0xFFFF);
+    return buf;
+}
+
+}  // namespace
+
+CHalvaneDlg::CHalvaneDlg() : CDialog(IDD_HALVANE_DIALOG, HalvaneDialogItems()) {
+    SetCaption(kDialogTitle);
+    OnCommand(IDC_UPGRADE, [this] { OnBnClickedUpgrade(); });
+    OnCommand(IDC_CLEAR_STATUS, [this] { OnBnClickedClearStatus(); });
+    OnCommand(IDC_54LXX_UPGRADE, [this] { OnBnClicked54lxxUpgrade(); });
+    OnCommand(IDC_HIGH_SPEED_UPGRADE, [this] { OnBnClickedHighSpeedUpgrade(); });
+}
+
+CHalvaneDlg::~CHalvaneDlg() {
+    // A thread may be sending to this window: keep serving it until every thread has ended.
+    tolv::WorkerThread* threads[] = {&m_functionalWatcher, &m_bootWatcher, &m_radioThread};
+    for (tolv::WorkerThread* t : threads) t->StopEvent().Set();
+    for (tolv::WorkerThread* t : threads) {
+        if (t->Running()) tolv::WaitServicingMessages(t->FinishedEvent(), tolv::kInfinite);
+        t->Stop(tolv::kInfinite);
+    }
+}
+
+bool CHalvaneDlg::OnInitDialog() {
+    LoadPackageConfig();
+    if (m_config.hideWindow && m_config.automaticUpgrade) {
+        // No window and no taskbar button: the program runs unseen.
+        ShowWindow(false);
+        ModifyExStyle(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW);
+    }
+    if (m_startWatchers) {
+        m_functionalWatcher.Start([this](tolv::Event& stop) { Watch(kFunctionalDevice, stop); });
+        m_bootWatcher.Start([this](tolv::Event& stop) { Watch(kBootDevice, stop); });
+    }
+    return true;
+}
+
+// ---- configuration ----
+
+std::string CHalvaneDlg::LoadConfigText(std::string_view type) {
+    const auto bytes = LoadResource(type, kResConfig);
+    if (!bytes) {
+        ShowTextBox(TEXT_EXE_ERR);
+        return {};
+    }
+    return std::string(bytes->begin(), bytes->end());
+}
+
+void CHalvaneDlg::LoadPackageConfig() {
+    const Json::Value document = ParseConfigDocument(LoadConfigText(kResourceType));
+    m_config = ReadPackageConfig(document, m_config);
+    SetItemText(IDC_54LXX_NEW_VERSION, tolv::Utf8ToWide(m_config.radioRevText));
+    SetItemText(IDC_HIGH_SPEED_NEW_VERSION, tolv::Utf8ToWide(m_config.highSpeedRevText));
+}
+
+void CHalvaneDlg::ShowTextBox(size_t text) { MessageBox(GetHWND(), m_config.texts[text], kDialogTitle, MB_OK); }
+
+// ---- status log ----
+
+void CHalvaneDlg::AppendStatusLog(const std::wstring& text) {
+    tolv::OutputDebugText(L"Halvane: " + text);
+    // One lock over the log and the edit, so lines from the UI and worker threads never mix
+    // and the edit always shows a whole log.
+    std::lock_guard lock(m_logMutex);
+    m_statusLog += FormatStatusLine(tolv::GetLocalTime(), text);
+    SetItemText(IDC_STATUS_LOG, m_statusLog);
+    ScrollStatusToEnd();
+}
+
+std::wstring CHalvaneDlg::StatusLog() const {
+    std::lock_guard lock(m_logMutex);
+    return m_statusLog;
+}
+
+void CHalvaneDlg::ScrollStatusToEnd() { ScrollToEnd(IDC_STATUS_LOG); }
+
+void CHalvaneDlg::OnBnClickedClearStatus() {
+    std::lock_guard lock(m_logMutex);
+    m_statusLog.clear();
+    SetItemText(IDC_STATUS_LOG, L"");
+    ScrollStatusToEnd();
+}
+
+// ---- close guard ----
+
+void CHalvaneDlg::CloseGuard(int result) {
+    if (RadioChipRunning() || IapRunning()) {
+        ShowTextBox(TEXT_PROGRAMMING);
+        return;
+    }
+    EndDialog(result);
+}
+
+void CHalvaneDlg::OnOK() { CloseGuard(IDOK); }
+void CHalvaneDlg::OnCancel() { CloseGuard(IDCANCEL); }
+
+void CHalvaneDlg::ShowAboutBox() {
+    DialogItem text;
+    text.id = 1;
+    text.kind = DialogItemKind::Static;
+    text.text = L"Halvane, Version 1.0";
+    struct CAboutDlg final : CDialog {
+        explicit CAboutDlg(std::vector<DialogItem> items) : CDialog(100, std::move(items)) {
+            SetCaption(L"About Halvane");
+        }
+    } about({text});
+    about.DoModal(GetHWND());
+}
+
+tolv::LResult CHalvaneDlg::OnMessage(UINT uMsg, WParam wParam, tolv::LParam lParam, bool& bHandled) {
+    bHandled = true;
+    switch (uMsg) {
+    case WM_UPGRADE_DEVICE_ARRIVED: OnDeviceArrived(wParam); break;
+    case WM_UPGRADE_DEVICE_REMOVED: OnDeviceRemoved(wParam); break;
+    case WM_ARM_CLOSE_TIMER: tolv::SetTimer(GetHWND(), TIMER_ID_CLOSE_HIDDEN, 10); break;
+    case tolv::WM_TIMER:
+        if (lParam != 0) {
+            bHandled = false;
+            break;
+        }
+        OnTimer(wParam);
+        break;
+    case tolv::WM_SYSCOMMAND:
+        // The close request of the system menu, also the program's own, passes the guard.
+        if ((wParam & 0xFFF0) == tolv::SC_CLOSE) OnCancel();
+        else if ((wParam & 0xFFF0) == IDM_ABOUTBOX) ShowAboutBox();
+        else bHandled = false;
+        break;
+    default: bHandled = false; break;
+    }
+    return 0;
+}
+
+void CHalvaneDlg::ArmCloseTimer() { tolv::PostMessage(GetHWND(), WM_ARM_CLOSE_TIMER, 0, 0); }
+
+void CHalvaneDlg::OnTimer(uintptr_t id) {
+    if (id == TIMER_ID_CLOSE_HIDDEN) {
+        tolv::KillTimer(GetHWND(), TIMER_ID_CLOSE_HIDDEN);
+        if (m_config.hideWindow) {
+            Broadcast(UPDATER_STATUS_FINISHED, 0);
+            tolv::SendMessage(GetHWND(), tolv::WM_SYSCOMMAND, tolv::SC_CLOSE, 0);
+        }
+    }
+}
+
+void CHalvaneDlg::OnBnClickedUpgrade() {
+    AppendStatusLog(L"54lXX Start upgrading");
+    m_highSpeedPending = false;
+    EnableItem(IDC_54LXX_UPGRADE, false);
+    EnableItem(IDC_HIGH_SPEED_UPGRADE, false);
+    EnableItem(IDC_UPGRADE, false);
+    StartRadioChipThread();
+}
+
+void CHalvaneDlg::OnBnClicked54lxxUpgrade() {
+    AppendStatusLog(L"54lXX Start upgrading");
+    EnableItem(IDC_54LXX_UPGRADE, false);
+    EnableItem(IDC_HIGH_SPEED_UPGRADE, false);
+    EnableItem(IDC_CLEAR_STATUS, false);
+    StartRadioChipThread();
+}
+
+void CHalvaneDlg::OnBnClickedHighSpeedUpgrade() {
+    EnableItem(IDC_CLEAR_STATUS, false);
+    StartHighSpeedStage();
+}
+
+void CHalvaneDlg::StartHighSpeedStage() {
+    EnableItem(IDC_54LXX_UPGRADE, false);
+    EnableItem(IDC_HIGH_SPEED_UPGRADE, false);
+    EnableWindow(false);
+}
+
+void CHalvaneDlg::OnDeviceArrived(WParam kind) {
+    if (kind == kBootDevice) {
+        AppendStatusLog(L"Find boot device");
+        EnableItem(IDC_54LXX_UPGRADE, false);
+        EnableItem(IDC_HIGH_SPEED_UPGRADE, true);
+        EnableItem(IDC_CLEAR_STATUS, true);
+        return;
+    }
+    if (kind != kFunctionalDevice) return;
+    if (m_config.automaticUpgrade && !RadioChipRunning() && !m_highSpeedPending) OnBnClickedUpgrade();
+    if (m_highSpeedPending) {
+        StartHighSpeedStage();
+        return;
+    }
+    AppendStatusLog(L"Find function device");
+    // While a run is under way its thread keeps the controls; no button may start another.
+    if (!RadioChipRunning() && !IapRunning()) {
+        for (const int id : {IDC_54LXX_UPGRADE, IDC_HIGH_SPEED_UPGRADE, IDC_CLEAR_STATUS, IDC_UPGRADE}) {
+            EnableItem(id, true);
+        }
+    }
+    const unsigned version = m_functional.hid.Attributes().VersionNumber;
+    AppendStatusLog(L"High-speed  Firmware version：" + Hex4(version));
+    SetItemText(IDC_HIGH_SPEED_OLD_VERSION, Hex4(version));
+    if (!RadioChipRunning() && !IapRunning()) EnableWindow(true);
+}
+
+void CHalvaneDlg::OnDeviceRemoved(WParam kind) {
+    AppendStatusLog(kind == kBootDevice ? L"Disconnecting IAP devices" : L"Disconnecting functional devices");
+    EnableItem(IDC_54LXX_UPGRADE, false);
+    EnableItem(IDC_HIGH_SPEED_UPGRADE, false);
+    EnableItem(IDC_UPGRADE, false);
+}
+
+void CHalvaneDlg::Broadcast(uint32_t status, intptr_t value) {
+    tolv::BroadcastMessage(UpdaterStatusMessage(), status, value);
+}
+
+void CHalvaneDlg::Pause(uint32_t ms) {
+    if (m_pacing) m_pacing(ms);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// ---- watchers ----
+
+bool CHalvaneDlg::ScanOnce(WParam kind) {
+    WatchRecord& r = Record(kind);
+    const bool functional = kind == kFunctionalDevice;
+    std::lock_guard lock(r.lock);
+    if (r.present) {
+        // A probe without access rights: the path still opens while the device is there.
+        std::string error;
+        if (!tolv::hid::Device::Open(r.hid.Path(), {false, false, false}, error)) {
+            r.present = 0;
+            tolv::SendMessage(GetHWND(), WM_UPGRADE_DEVICE_REMOVED, kind, 0);
+        }
+        return true;
+    }
+    if (!r.hid.EnumeratePaths()) return false;
+    const uint16_t vid = functional ? m_config.deviceVid : m_config.bootVid;
+    const uint16_t pid = functional ? m_config.devicePid : m_config.bootPid;
+    while (const wchar_t* path = r.hid.NextPath()) {
+        if (ParsePidFromPath(path) != pid) continue;
+        if (functional && ParseInterfaceFromPath(path) != kFunctionalInterface) continue;
+        if (!r.hid.OpenPath(path, true, true, true, false)) continue;
+        const HIDD_ATTRIBUTES& a = r.hid.Attributes();
+        const bool ids = a.VendorID == vid && a.ProductID == pid;
+        const bool collection =
+            !functional || (r.hid.Caps().UsagePage == kFunctionalUsagePage && r.hid.Caps().Usage == kFunctionalUsage);
+        if (ids && collection) {
+            r.present = 1;
+            tolv::SendMessage(GetHWND(), WM_UPGRADE_DEVICE_ARRIVED, kind, 0);
+            if (functional) Read54lxxVersion(*this);
+            break;
+        }
+        r.hid.AbortEvent().Set();
+        r.hid.FreeCapabilities();
+        r.hid.ClosePath();
+    }
+    r.hid.FreePathList();
+    return true;
+}
+
+void CHalvaneDlg::Watch(WParam kind, tolv::Event& stop) {
+    while (!stop.IsSet()) {
+        if (!ScanOnce(kind)) return;
+        stop.Wait(Record(kind).present ? 100 : 1000);
+    }
+}
+
+// ---- the radio-chip stage ----
+
+bool CHalvaneDlg::StartRadioChipThread() {
+    int idle = 0;
+    if (!m_radioRunning.compare_exchange_strong(idle, 1)) {
+        AppendStatusLog(L"54LXX upgrade already running");
+        return false;
+    }
+    // The previous run's thread has ended (its flag was cleared last); join it first.
+    m_radioThread.Stop(tolv::kInfinite);
+    if (!m_radioThread.Start([this](tolv::Event&) { Run54lxxUpgradeThread(); })) {
+        m_radioRunning = 0;
+        return false;
+    }
+    return true;
+}
+
+bool CHalvaneDlg::WaitRadioChipThread(uint32_t timeoutMs) {
+    if (!m_radioThread.Running()) return true;
+    return tolv::WaitServicingMessages(m_radioThread.FinishedEvent(), timeoutMs) == tolv::WaitResult::Signalled;
+}
+
+void CHalvaneDlg::Run54lxxUpgradeThread() {
+    EnableWindow(false);
+    EnableItem(IDC_UPGRADE, false);
+    auto image = LoadResource("Download", kResRadioImage);
+    if (!image) {
+        ShowTextBox(TEXT_EXE_ERR);
+        // Nothing was sent: the High-speed stage must not follow as if the radio chip were
+        // done, and the main program learns that the upgrade failed.
+        m_highSpeedPending = false;
+        m_radioRunning = 0;
+        Broadcast(UPDATER_STATUS_FAILED, 0);
+        EnableWindow(true);
+        EnableItem(IDC_UPGRADE, true);
+        if (m_config.hideWindow) ArmCloseTimer();
+        return;
+    }
+    // The image goes out with one zero byte after it.
+    image->push_back(0);
+    const int ok = Run54lxxUpgrade(*this, *image);
+    image.reset();
+    if (ok) {
+        // The dialog stays disabled until the High-speed stage has ended.
+        m_highSpeedPending = true;
+        m_radioRunning = 0;
+        return;
+    }
+    m_radioRunning = 0;
+    EnableWindow(true);
+    EnableItem(IDC_UPGRADE, true);
+    if (m_config.hideWindow) ArmCloseTimer();
+}
+
+}  // namespace halvane

@@ -1,0 +1,7 @@
+#include "upgrade_package/halvane_app.h"
+
+int main() {
+    halvane::CHalvaneApp app;
+    app.InitInstance();
+    return 0;
+}
