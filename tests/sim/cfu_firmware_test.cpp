@@ -157,6 +157,39 @@ TEST_F(CfuDevice, WithoutForcedResetTheImageWaitsForAPowerCycle) {
     EXPECT_EQ(firmware().Components()[0].version, 0x02000000u);
 }
 
+// An update cut by an unplug or by its host's end leaves the device on its old image and bank,
+// answering; a new offer starts the transfer over from its first block.
+TEST_F(CfuDevice, CutTransferKeepsTheOldImageAndANewOfferStartsOver) {
+    std::string error;
+    for (const bool unplug : {true, false}) {
+        SCOPED_TRACE(unplug ? "unplugged" : "host gone");
+        ASSERT_EQ(Exchange(Offer(0x02000000, 0, CFU_OFFER_FORCE_IMMEDIATE_RESET))[13], CFU_OFFER_ACCEPT);
+        ASSERT_EQ(Exchange(Content(CFU_FLAG_FIRST_BLOCK, 0, 0x0000, 0x10))[5], CFU_CONTENT_SUCCESS);
+        ASSERT_EQ(Exchange(Content(0, 1, 0x0034, 0x20))[5], CFU_CONTENT_SUCCESS);
+        if (unplug) {
+            ASSERT_TRUE(bus.Unplug("cfu", error) && bus.Plug("cfu", error));
+            Reopen();
+            EXPECT_EQ(Exchange(Content(0, 2, 0x0068, 0x30))[5], CFU_CONTENT_ERROR_NO_OFFER)
+                << "the transfer died with the power";
+        } else {
+            Reopen();  // a new host; the old one never finished
+        }
+        EXPECT_EQ(firmware().Components()[0].version, kOldVersion);
+        EXPECT_EQ(firmware().Components()[0].bank, 0);
+        EXPECT_TRUE(firmware().ActiveImage().empty());
+        EXPECT_FALSE(firmware().SwapPending());
+        EXPECT_EQ(VersionReport()[5 + 3], 0x01) << "still answers with the old version";
+    }
+    ASSERT_EQ(Exchange(Offer(0x02000000, 0, CFU_OFFER_FORCE_IMMEDIATE_RESET))[13], CFU_OFFER_ACCEPT);
+    EXPECT_EQ(Exchange(Content(0, 2, 0x0068, 0x30))[5], CFU_CONTENT_ERROR_INVALID) << "must start at its first block";
+    ASSERT_EQ(Exchange(Content(CFU_FLAG_FIRST_BLOCK, 0, 0x0000, 0x50))[5], CFU_CONTENT_SUCCESS);
+    ASSERT_EQ(Exchange(Content(CFU_FLAG_LAST_BLOCK, 1, 0x0034, 0x60))[5], CFU_CONTENT_SUCCESS);
+    EXPECT_EQ(firmware().ActiveImage().size(), 104u) << "nothing of the cut transfers";
+    EXPECT_EQ(firmware().ActiveImage().at(0x0000), 0x50);
+    EXPECT_EQ(firmware().Components()[0].version, 0x02000000u);
+    EXPECT_EQ(firmware().Components()[0].bank, 1);
+}
+
 TEST_F(CfuDevice, ScriptedAnswersComeFirst) {
     firmware().ScriptOffers({{CFU_OFFER_SKIP}, {CFU_OFFER_BUSY}, {0, true}});
     EXPECT_EQ(Exchange(Offer(0x02000000))[13], CFU_OFFER_SKIP);
