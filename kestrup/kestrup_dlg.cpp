@@ -245,16 +245,18 @@ DeviceInfoValues CKestrupDlg::DeviceInfo() const {
 
 void CKestrupDlg::LoadDeviceInfo() {
     const std::filesystem::path path = env_.runFolder / DEVICE_INFO_FILE_NAME;
-    std::ifstream in(path, std::ios::binary);
+    // Without the run's own folder there is no description of this run to read.
+    std::ifstream in;
+    if (!env_.runFolder.empty()) in.open(path, std::ios::binary);
     std::string text;
-    if (in) {
+    if (in.is_open()) {
         // The file is six short lines; more than this is not a description.
         constexpr size_t kMaxBytes = 4096;
         text.resize(kMaxBytes);
         in.read(text.data(), kMaxBytes);
         text.resize(static_cast<size_t>(in.gcount()));
     }
-    if (!in && !in.eof()) {
+    if (!in.is_open() || in.bad()) {
         tolv::ui::MessageBox(GetHWND(), L"Create file error");
         return;
     }
@@ -279,7 +281,8 @@ void CKestrupDlg::SaveDeviceInfo() {
                              GetItemText(IDC_USAGE_PAGE), GetItemText(IDC_USAGE),
                              GetItemText(IDC_VERSION_CAP_CHECK), IsChecked(IDC_HIDE_WINDOW) ? L"1" : L"0"};
     const std::filesystem::path path = env_.runFolder / DEVICE_INFO_FILE_NAME;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out;
+    if (!env_.runFolder.empty()) out.open(path, std::ios::binary | std::ios::trunc);
     const std::string text = JoinDeviceInfo(lines);
     if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!out || !out.flush()) {

@@ -46,6 +46,8 @@ constexpr size_t kDescriptionBytes = 1015;
 }  // namespace
 
 bool CKestrupDlg::ExtractFirmwareResources() {
+    // Without the run's own folder nothing is written anywhere else.
+    if (env_.runFolder.empty()) return false;
     bool all = true;
     for (const FirmwareResource* r : {&OFFER_RESOURCE, &PAYLOAD_RESOURCE, &DEVICE_INFO_RESOURCE}) {
         std::vector<uint8_t> bytes;
@@ -67,7 +69,7 @@ bool CKestrupDlg::ExtractFirmwareResources() {
         const std::filesystem::path path = env_.runFolder / r->fileName;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (env_.runFolder.empty() || !out || !out.flush()) {
+        if (!out || !out.flush()) {
             // A file that was not written whole is never handed to the update.
             out.close();
             std::error_code ec;

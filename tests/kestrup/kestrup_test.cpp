@@ -126,6 +126,23 @@ TEST_F(KestrupDialog, MissingDeviceInfoShowsCreateFileError) {
     EXPECT_EQ(dialog->DeviceInfo(), DeviceInfoValues{});
 }
 
+TEST_F(KestrupDialog, WithoutARunFolderNothingIsReadOrWrittenElsewhere) {
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(run_.Path());
+    KestrupEnvironment env = Env();
+    env.runFolder.clear();
+    CKestrupDlg dialog(env);
+    WriteFile(run_.Path() / "DeviceInfo.txt", Bytes("0x1209\n0x5055\n0xFF0B\n0x0104\n2\n0\n"));
+    EXPECT_FALSE(dialog.ExtractFirmwareResources());
+    dialog.LoadDeviceInfo();
+    dialog.OnBnClickedSet();
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(dialog.DeviceInfo(), DeviceInfoValues{}) << "a file of the working folder is no description";
+    EXPECT_EQ(Boxes(), (std::vector<std::wstring>{L"Create file error", L"Create file error"}));
+    EXPECT_FALSE(std::filesystem::exists(run_.Path() / "ImgPacketFile.offer.bin"));
+    EXPECT_EQ(ReadFile(run_.Path() / "DeviceInfo.txt"), Bytes("0x1209\n0x5055\n0xFF0B\n0x0104\n2\n0\n"));
+}
+
 TEST_F(KestrupDialog, LanguageById) {
     struct Case {
         std::optional<uint32_t> installLanguage;
