@@ -304,3 +304,34 @@ void CMainWnd::InstallHooks() {
 }
 
 void CMainWnd::RemoveHooks() { m_deviceHook.RemoveHooks(); }
+
+CMacroControlUI* CMainWnd::CurrentMacroPanel() {
+    CQuandrelUSBDevice* page = GetCurrentDevice();
+    if (!page || (page->GetDeviceKind() != 1 && page->GetDeviceKind() != 2)) return nullptr;
+    return dynamic_cast<CMacroControlUI*>(FindNamedDescendant(*page, L"MacroControlItem"));
+}
+
+void CMainWnd::OnHookKbMacro(WParam w, LParam l) {
+    if (CMacroControlUI* panel = CurrentMacroPanel()) panel->RecordKeyEvent(w, l);
+}
+void CMainWnd::OnHookKbMacroPrevious(WParam w, LParam l) {
+    if (CMacroControlUI* panel = CurrentMacroPanel()) panel->RecordKeyEventBefore(w, l);
+}
+void CMainWnd::OnHookKbMacroLater(WParam w, LParam l) {
+    if (CMacroControlUI* panel = CurrentMacroPanel()) panel->RecordKeyEventAfter(w, l);
+}
+void CMainWnd::OnHookKbMacroSingle(WParam w, LParam l) {
+    if (CMacroControlUI* panel = CurrentMacroPanel()) panel->ReplaceActionWithKey(w, l);
+}
+void CMainWnd::OnHookMsMacro(WParam w, LParam l) {
+    if (CMacroControlUI* panel = CurrentMacroPanel()) panel->RecordMouseEvent(w, l);
+}
+void CMainWnd::OnHookMsMacroPrevious(WParam w, LParam l) {
+    if (CMacroControlUI* panel = CurrentMacroPanel()) panel->RecordMouseEventBefore(w, l);
+}
+void CMainWnd::OnHookMsMacroLater(WParam w, LParam l) {
+    if (CMacroControlUI* panel = CurrentMacroPanel()) panel->RecordMouseEventAfter(w, l);
+}
+void CMainWnd::OnHookMsMacroSingle(WParam w, LParam l) {
+    if (CMacroControlUI* panel = CurrentMacroPanel()) panel->ReplaceActionWithMouse(w, l);
+}

@@ -16,6 +16,7 @@
 #include "catalogue/device_slots.h"
 #include "core/json_file_store.h"
 #include "macro/device_hook.h"
+#include "macro/macro_control.h"
 #include "platform/base/worker_thread.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/ui/window.h"
@@ -277,14 +278,17 @@ protected:
     virtual void OnLightControlRequest(tolv::LParam) {}
     virtual void ReplyToWorkTool() {}
     virtual void OnHookSingleKey(tolv::WParam, tolv::LParam) {}
-    virtual void OnHookKbMacro(tolv::WParam, tolv::LParam) {}
-    virtual void OnHookMsMacro(tolv::WParam, tolv::LParam) {}
-    virtual void OnHookKbMacroSingle(tolv::WParam, tolv::LParam) {}
-    virtual void OnHookKbMacroPrevious(tolv::WParam, tolv::LParam) {}
-    virtual void OnHookKbMacroLater(tolv::WParam, tolv::LParam) {}
-    virtual void OnHookMsMacroSingle(tolv::WParam, tolv::LParam) {}
-    virtual void OnHookMsMacroPrevious(tolv::WParam, tolv::LParam) {}
-    virtual void OnHookMsMacroLater(tolv::WParam, tolv::LParam) {}
+    // The recording hooks' messages go, unchanged, to the current page's macro panel.
+    virtual void OnHookKbMacro(tolv::WParam wParam, tolv::LParam lParam);
+    virtual void OnHookMsMacro(tolv::WParam wParam, tolv::LParam lParam);
+    virtual void OnHookKbMacroSingle(tolv::WParam wParam, tolv::LParam lParam);
+    virtual void OnHookKbMacroPrevious(tolv::WParam wParam, tolv::LParam lParam);
+    virtual void OnHookKbMacroLater(tolv::WParam wParam, tolv::LParam lParam);
+    virtual void OnHookMsMacroSingle(tolv::WParam wParam, tolv::LParam lParam);
+    virtual void OnHookMsMacroPrevious(tolv::WParam wParam, tolv::LParam lParam);
+    virtual void OnHookMsMacroLater(tolv::WParam wParam, tolv::LParam lParam);
+    // The macro panel of the current keyboard (kind 1) or mouse (kind 2) page; null otherwise.
+    CMacroControlUI* CurrentMacroPanel();
     virtual void OnGameEvent(tolv::WParam, tolv::LParam) {}
     virtual void OnTrayIconMessage(tolv::WParam, tolv::LParam) {}
     virtual void OnMenuCommand(const tolv::ui::CDuiString&) {}

@@ -11,9 +11,20 @@
 
 class CHorizontalLayoutOptionUI;
 class CMacroActionControlUI;
+namespace tolv {
+struct MOUSEHOOKSTRUCTEX;
+}
 namespace tolv::ui {
 class CEditUI;
 }
+
+// A recorded key or mouse button as the event its row carries.
+struct RecordedMacroEvent {
+    int button = 0;
+    int type = 0;
+    bool pressed = false;
+    std::wstring text;  // language key of the row
+};
 
 // The panel timer that brings the selected action into view once the list is laid out.
 inline constexpr tolv::ui::UINT MACRO_SCROLL_TIMER_ID = 4101;
@@ -158,9 +169,44 @@ public:
     int GetSelectedMacroTypeItem();
     void RefreshMacroTypeText();
 
+    // ---- live recording (wParam and lParam as the input hooks send them) ----
+    // A key event becomes a new last row, a row above or below the selected one, or the
+    // selected row's key; a mouse-button event likewise. Dropped silently: auto-repeats, keys
+    // and buttons without an event, the click on the control that stops the recording, events
+    // beyond the model's limit, and inserts or replaces without a selected row.
+    void RecordKeyEvent(tolv::WParam wParam, tolv::LParam lParam);
+    void RecordKeyEventBefore(tolv::WParam wParam, tolv::LParam lParam);
+    void RecordKeyEventAfter(tolv::WParam wParam, tolv::LParam lParam);
+    void ReplaceActionWithKey(tolv::WParam wParam, tolv::LParam lParam);
+    void RecordMouseEvent(tolv::WParam wParam, tolv::LParam lParam);
+    void RecordMouseEventBefore(tolv::WParam wParam, tolv::LParam lParam);
+    void RecordMouseEventAfter(tolv::WParam wParam, tolv::LParam lParam);
+    void ReplaceActionWithMouse(tolv::WParam wParam, tolv::LParam lParam);
+    // The last events the eight operations let through are shared by every panel and kept
+    // across recordings; this forgets them (as in a fresh process).
+    static void ResetRecordMemories();
+
+    // ---- mouse-action inserts: one row below the selected one, then selected ----
+    // message and parameter as the inserts below pass them; any other pair adds nothing.
+    void InsertMouseAction(uint32_t message, int parameter);
+    void InsertMouseMoveX(bool left);
+    void InsertMouseMoveY(bool up);
+    void InsertLeftButtonDown();
+    void InsertLeftButtonUp();
+    void InsertRightButtonDown();
+    void InsertRightButtonUp();
+    void InsertMiddleButtonDown();
+    void InsertMiddleButtonUp();
+    void InsertForwardButtonDown();
+    void InsertForwardButtonUp();
+    void InsertBackButtonDown();
+    void InsertBackButtonUp();
+
     // Recording state, kept for the recording options and live recording.
     int m_MacroRedioTime = 0;
-    bool m_MacroHasPrevious = false;
+    // Set after every recorded row; the panel starts with it set, so the first event recorded
+    // into a list with rows gives the row above it the time since the start.
+    bool m_MacroHasPrevious = true;
     unsigned int m_MacroFixedTime = MACRO_FIXED_DELAY_DEFAULT;
     uint32_t m_MacroLastTick = 0;
 
@@ -175,6 +221,13 @@ private:
     // Takes row from and puts it back at to, refilled from its event, still selected.
     void MoveSelectedRow(int from, int to);
     void UpdateActionButtons();
+    enum class RecordPosition { Append, Before, After, Replace };
+    void RecordKey(RecordPosition position, tolv::WParam wParam, tolv::LParam lParam);
+    void RecordMouse(RecordPosition position, tolv::WParam wParam, tolv::LParam lParam);
+    bool PassesKeyRepeatFilter(RecordPosition position, bool pressed, uint32_t scanCode, uint32_t extended);
+    bool PassesMouseFilters(RecordPosition position, uint32_t message, const tolv::MOUSEHOOKSTRUCTEX& record);
+    void AddRecordedRow(RecordPosition position, const RecordedMacroEvent& event);
+    void ReplaceSelectedAction(const RecordedMacroEvent& event);
     std::wstring ConfigPath() const;
     Json::Value ReadConfig();
     void WriteConfig(const Json::Value& config);
@@ -189,6 +242,8 @@ private:
     std::vector<tolv::ui::CDuiString> m_macroNames;
     tolv::ui::CDuiString m_importPath;
     tolv::Hwnd m_ownerWindow = tolv::kNullHwnd;
+    // Where the next insert-after row of the running recording goes; -1 at its start.
+    int m_insertAfterPosition = -1;
 };
 
 // Registers the panel, its action row and its name row with the UI kit's control factory

@@ -67,6 +67,7 @@ CDuiString CMacroControlUI::LocalText(const CDuiString& key) {
 void CMacroControlUI::StartRecord(int delayMode, int) {
     m_MacroRedioTime = delayMode;
     m_MacroLastTick = tolv::GetTickCount();
+    m_insertAfterPosition = -1;
     if (delayMode == MACRO_DELAY_CONSTANT_TIME) ReadFixedDelay();
     SetRecordEnabled(false);
 }
