@@ -279,6 +279,27 @@ std::function<void(cairo_t*)> ActionMark(bool down, Rgba colour) {
     };
 }
 
+// ---- sliders: the DPI stage sliders' bar (stretched, 4-pixel corners kept) and thumbs ----
+
+constexpr int kBarW = 64, kBarH = 8, kThumb = 16;
+
+void SliderBar(cairo_t* cr) {
+    RoundedRect(cr, 0, 0, kBarW, kBarH, kBarH / 2.0);
+    Set(cr, kAccent);
+    cairo_fill(cr);
+}
+
+std::function<void(cairo_t*)> SliderThumb(bool active) {
+    return [active](cairo_t* cr) {
+        cairo_arc(cr, kThumb / 2.0, kThumb / 2.0, kThumb / 2.0 - 1.5, 0, 2 * M_PI);
+        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, 3);
+        Set(cr, active ? kAccent : kEdgeHot);
+        cairo_stroke(cr);
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -354,5 +375,9 @@ int main(int argc, char** argv) {
         {"Heron_mousea.png", 0.44, 0.88, {0.2, 0.85, 0.45, 1.0}},
     };
     for (const AboutModel& m : models) ok &= Write(about / m.file, kAbout, kAbout, AboutPicture(m));
+    const std::filesystem::path control = std::filesystem::path(argv[1]) / "Control";
+    ok &= Write(control / "SliderBar_BK1.png", kBarW, kBarH, SliderBar);
+    ok &= Write(control / "SliderBar1_Thumb.png", kThumb, kThumb, SliderThumb(true));
+    ok &= Write(control / "SliderBar2_Thumb.png", kThumb, kThumb, SliderThumb(false));
     return ok ? 0 : 1;
 }

@@ -106,7 +106,7 @@ private:
 };
 
 // The device's own command interface.
-class CommandSetFirmware final : public FirmwareModel {
+class CommandSetFirmware : public FirmwareModel {
 public:
     explicit CommandSetFirmware(std::shared_ptr<CommandSetState> state) : state_(std::move(state)) {}
     bool OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
@@ -121,7 +121,7 @@ private:
 
 // A 2.4 GHz receiver: forwards every frame to the linked device while it is reachable, and
 // answers 0xAA in byte 3 while it is not.
-class ReceiverFirmware final : public FirmwareModel {
+class ReceiverFirmware : public FirmwareModel {
 public:
     explicit ReceiverFirmware(std::shared_ptr<CommandSetState> linked) : linked_(std::move(linked)) {}
     bool OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
@@ -129,6 +129,7 @@ public:
     bool OnGetFeature(DevicePort&, std::span<uint8_t>) override { return false; }
     void SetReachable(bool reachable);
     bool Reachable() const;
+    CommandSetState& Linked() { return *linked_; }
 
 private:
     std::shared_ptr<CommandSetState> linked_;

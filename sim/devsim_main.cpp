@@ -4,7 +4,9 @@
 //   tolv-devsim [--socket PATH] DEVICE_FILE        serve until SIGINT, SIGTERM or "quit"
 //   tolv-devsim [--socket PATH] --command "TEXT"   send one command to a running tolv-devsim
 //
-// Commands: list | plug NAME | unplug NAME | fault NAME none|noanswer|failwrite|late MS | quit
+// Commands: list | plug NAME | unplug NAME | fault NAME none|noanswer|failwrite|late MS |
+//           press NAME profile|dpi|starlight | notify NAME CODE | link NAME on|off |
+//           battery NAME PERCENT | quit
 // A fault replaces the device's previous one.
 #include <signal.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "sim/cfu_firmware.h"
 #include "sim/command_firmware.h"
 #include "sim/device_file.h"
+#include "sim/devsim_control.h"
 #include "sim/devsim_server.h"
 #include "sim/mouse_firmware.h"
 #include "sim/sim_bus.h"
@@ -31,66 +34,9 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: tolv-devsim [--socket PATH] DEVICE_FILE\n"
                  "       tolv-devsim [--socket PATH] --command \"list|plug NAME|unplug NAME|"
-                 "fault NAME none|noanswer|failwrite|late MS|quit\"\n");
+                 "fault NAME none|noanswer|failwrite|late MS|press NAME profile|dpi|starlight|\n"
+                 "                 notify NAME CODE|link NAME on|off|battery NAME PERCENT|quit\"\n");
     return 2;
-}
-
-bool Control(Bus& bus, const std::string& command, std::string& answer) {
-    std::istringstream in(command);
-    std::string verb, name;
-    in >> verb >> name;
-    if (verb == "list") {
-        std::ostringstream out;
-        for (const auto& d : bus.Devices()) {
-            out << d->Name() << (d->Plugged() ? " plugged" : " unplugged");
-            for (const auto& p : d->Paths()) out << ' ' << p;
-            out << '\n';
-        }
-        answer = out.str();
-        return true;
-    }
-    if (verb == "quit") {
-        answer = "quitting";  // the server stops once this answer has gone out
-        return true;
-    }
-    if (verb == "plug" || verb == "unplug") {
-        const bool ok = verb == "plug" ? bus.Plug(name, answer) : bus.Unplug(name, answer);
-        if (ok) answer = name + (verb == "plug" ? " plugged" : " unplugged");
-        return ok;
-    }
-    if (verb == "fault") {
-        auto device = bus.Find(name);
-        if (!device) {
-            answer = "no device named \"" + name + "\"";
-            return false;
-        }
-        std::string kind;
-        in >> kind;
-        Faults f;
-        std::string detail;  // the fault as the answer repeats it
-        if (kind == "noanswer") {
-            f.noAnswer = true;
-        } else if (kind == "failwrite") {
-            f.failWrites = true;
-        } else if (kind == "late") {
-            long ms = -1;
-            if (!(in >> ms) || ms < 0 || ms > 600000) {
-                answer = "late needs a delay of 0 to 600000 ms";
-                return false;
-            }
-            f.lateMs = static_cast<uint32_t>(ms);
-            detail = " " + std::to_string(ms);
-        } else if (kind != "none") {
-            answer = "unknown fault \"" + kind + "\"";
-            return false;
-        }
-        // A fault replaces the one before: "none" ends every fault.
-        device->SetFaults(f);
-        answer = name + ": fault " + kind + detail;
-        return true;
-    }
-    answer = "unknown command \"" + command + "\"";
-    return false;
 }
 
 }  // namespace
@@ -141,7 +87,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     DevsimServer server(
-        bus, [&bus](const std::string& c, std::string& a) { return Control(bus, c, a); },
+        bus, [&bus](const std::string& c, std::string& a) { return RunDevsimCommand(bus, c, a); },
         [](const std::string& c) {
             std::istringstream in(c);
             std::string verb;

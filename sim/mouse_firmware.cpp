@@ -1,5 +1,7 @@
 #include "sim/mouse_firmware.h"
 
+#include "sim/mouse_notifications.h"
+
 namespace tolv::sim {
 namespace {
 
@@ -13,7 +15,7 @@ constexpr uint8_t kFactoryKeys[][3] = {
 };
 
 constexpr uint32_t kBlockSize = 128;
-constexpr uint32_t kProfiles = 5;
+constexpr uint32_t kProfiles = SIM_MOUSE_PROFILES;
 
 // The settings a mouse leaves the factory with, written into one block. Offsets of the two
 // layouts: both keep light, polling rate, active stage, lift-off and the stage records at the
@@ -112,11 +114,13 @@ bool ParseMouseName(const std::string& text, SimMouseOptions& options) {
 }  // namespace
 
 void RegisterMouseModels(ModelRegistry& registry) {
-    registry.Register("mouse-a", [] { return std::make_unique<CommandSetFirmware>(MakeSimulatedMouse({})); });
+    registry.Register("mouse-a", [] {
+        return std::make_unique<SimMouseFirmware>(MakeSimulatedMouse({}), SimMouseOptions{});
+    });
     registry.Register("mouse-b", [] {
         SimMouseOptions options;
         options.layoutB = true;
-        return std::make_unique<CommandSetFirmware>(MakeSimulatedMouse(options));
+        return std::make_unique<SimMouseFirmware>(MakeSimulatedMouse(options), options);
     });
     // "mouse-a:ID", "mouse-b:ID": a mouse that reports that device id.
     for (const char* base : {"mouse-a", "mouse-b"}) {
@@ -124,14 +128,14 @@ void RegisterMouseModels(ModelRegistry& registry) {
         registry.RegisterWithArgument(name, [name](const std::string& id) -> std::unique_ptr<FirmwareModel> {
             SimMouseOptions options;
             if (!ParseMouseName(name + ":" + id, options)) return nullptr;
-            return std::make_unique<CommandSetFirmware>(MakeSimulatedMouse(options));
+            return std::make_unique<SimMouseFirmware>(MakeSimulatedMouse(options), options);
         });
     }
     // "receiver:mouse-b:ID": a receiver with such a mouse behind it, reachable.
     registry.RegisterWithArgument("receiver", [](const std::string& mouse) -> std::unique_ptr<FirmwareModel> {
         SimMouseOptions options;
         if (!ParseMouseName(mouse, options)) return nullptr;
-        return std::make_unique<ReceiverFirmware>(MakeSimulatedMouse(options));
+        return std::make_unique<SimMouseReceiver>(MakeSimulatedMouse(options), options);
     });
 }
 

@@ -19,6 +19,9 @@ struct SimMouseOptions {
     std::array<uint8_t, 6> deviceId{0x12, 0x09, 0x7a, 0x01, 0x00, 0x00};
 };
 
+// The on-device profiles of a simulated mouse, one settings block each.
+inline constexpr uint32_t SIM_MOUSE_PROFILES = 5;
+
 // The layout of such a mouse, ready for a CommandSetState.
 CommandSetLayout SimulatedMouseLayout(const SimMouseOptions& options);
 std::shared_ptr<CommandSetState> MakeSimulatedMouse(const SimMouseOptions& options);

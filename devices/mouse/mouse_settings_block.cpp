@@ -15,7 +15,7 @@ constexpr size_t kStageSize = sizeof(DpiStage);
 // Bytes both layouts share.
 constexpr size_t kProfileIndex = 0, kMode = 1, kBrightness = 2, kSpeed = 3, kDirection = 4, kMultiColor = 5,
                  kRed = 6, kGreen = 7, kBlue = 8, kCleared = 9, kPollingWritten = 10, kPolling = 11,
-                 kActiveStage = 12, kLod = 13;
+                 kActiveStage = MOUSE_BLOCK_ACTIVE_STAGE, kLod = 13;
 
 // Layout A.
 constexpr size_t kASleep = 88, kALod = 91, kALinear = 92, kARipple = 93, kAFps = 94, kAPolling = 96,

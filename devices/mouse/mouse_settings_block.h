@@ -17,6 +17,8 @@ inline constexpr size_t MOUSE_SETTINGS_BLOCK_SIZE = 128;
 inline constexpr size_t MOUSE_IMAGE_A_SIZE = 106;
 inline constexpr size_t MOUSE_IMAGE_B_SIZE = 97;
 // Stage records a block has room for.
+// The byte of either layout that holds the number of the active DPI stage.
+inline constexpr size_t MOUSE_BLOCK_ACTIVE_STAGE = 12;
 inline constexpr size_t MOUSE_STAGES_A = 8;
 inline constexpr size_t MOUSE_STAGES_B = 7;
 // Light modes from this number on are the host's own sequences; the device has no code for them.

@@ -151,6 +151,19 @@ std::map<int, int> BuildKeyIndexMap(std::span<const uint8_t> factoryBlock, int k
     return map;
 }
 
+int DpiMaxTextValue(uint16_t sensorId, int modelIndex, uint16_t maxDpi) {
+    switch (sensorId) {
+        case 0x3311:
+            return modelIndex == 12 || modelIndex == 18 ? int(maxDpi) : 219;
+        case 0x3395:
+            return 40000;
+        case 0x3950:
+            return 42000;
+        default:
+            return maxDpi;
+    }
+}
+
 DpiSliderRange DpiSliderRangeFor(uint16_t sensorId, int modelIndex, uint16_t minDpi, uint16_t maxDpi) {
     switch (sensorId) {
         case 0x3311:
@@ -166,6 +179,11 @@ DpiSliderRange DpiSliderRangeFor(uint16_t sensorId, int modelIndex, uint16_t min
         default:
             return {0, int(maxDpi)};
     }
+}
+
+int SleepStepIndex(uint16_t minutes) {
+    const auto it = std::find(SleepMinuteSteps.begin(), SleepMinuteSteps.end(), minutes);
+    return it == SleepMinuteSteps.end() ? 0 : int(it - SleepMinuteSteps.begin());
 }
 
 bool ModelKeepsNoXyFlag(int modelIndex) {
@@ -199,8 +217,10 @@ CQuandrelMouseDevice::CQuandrelMouseDevice() {
 
 CQuandrelMouseDevice::~CQuandrelMouseDevice() {
     ExtraLedButtons.clear();
-    // The light thread is stopped before any member it may read goes away.
+    // The light thread is stopped before any member it may read goes away, then the wired and
+    // the receiver listening threads.
     FinishLightThread();
+    FinishSyncThreads();
 }
 
 CControlUI* CQuandrelMouseDevice::CreateControl() { return new CQuandrelMouseDevice; }
@@ -290,14 +310,32 @@ CSliderUI* CQuandrelMouseDevice::CachedSlider(CSliderUI*& cache, const wchar_t* 
 }
 
 void CQuandrelMouseDevice::SetDpiSliderRanges() {
-    const DpiSliderRange range = DpiSliderRangeFor(ReadLe16(DeviceInfo, kInfoSensorId), ModelIndex,
-                                                   ReadLe16(DeviceInfo, kInfoMinDpi), ReadLe16(DeviceInfo, kInfoMaxDpi));
-    for (CSliderUI* slider : {CachedSlider(DpiValueSlider, L"DPI_value_slider"),
-                              CachedSlider(DpiYValueSlider, L"DPI_y_value_slider")}) {
+    const uint16_t sensor = ReadLe16(DeviceInfo, kInfoSensorId);
+    const uint16_t minDpi = ReadLe16(DeviceInfo, kInfoMinDpi);
+    const uint16_t maxDpi = ReadLe16(DeviceInfo, kInfoMaxDpi);
+    const DpiSliderRange range = DpiSliderRangeFor(sensor, ModelIndex, minDpi, maxDpi);
+    CSliderUI* x = CachedSlider(DpiValueSlider, L"DPI_value_slider");
+    CSliderUI* y = CachedSlider(DpiYValueSlider, L"DPI_y_value_slider");
+    for (CSliderUI* slider : {x, y}) {
         if (!slider) continue;
         slider->SetMinValue(range.minimum);
         slider->SetMaxValue(range.maximum);
     }
+    // The stage sliders hold positions of the same scale.
+    for (int i = 0;; ++i) {
+        auto* stage = dynamic_cast<CSliderUI*>(FindPageControl((L"DPI_slider_" + std::to_wstring(i)).c_str()));
+        if (!stage) break;
+        stage->SetMinValue(range.minimum);
+        stage->SetMaxValue(range.maximum);
+    }
+    if (!x && !y) return;
+    // The range labels: the minimum as a DPI value, the maximum as the table gives it (a slider
+    // position for most sensors, the device's maximum for the others).
+    const int maxText = DpiMaxTextValue(sensor, ModelIndex, maxDpi);
+    SetDpiMinText(minDpi);
+    SetDpiYMinText(minDpi);
+    SetDpiMaxText(maxText);
+    SetDpiYMaxText(maxText);
 }
 
 int CQuandrelMouseDevice::ApplyDeviceKeyMapping() {
@@ -630,6 +668,33 @@ void CQuandrelMouseDevice::ApplyStateToUi() {
         ShowAudioLightInfo(*LightControlItem, AudioLightInfo);
     }
     FillKeyInfoList();
+    // The DPI stages: the active one in the value sliders and edits, each in the DPI list.
+    const int active = ProfileData.GetActiveDpiStage();
+    for (size_t i = 0; i < DpiStages.size(); ++i) {
+        const DpiStage& stage = DpiStages[i];
+        if (int(i) == active) {
+            SelectDpiItem(int(i), false);
+            SetDpiValueSlider(stage.dpiX);
+            SetDpiValue(stage.dpiX);
+            SetDpiYValueSlider(stage.dpiY);
+            SetDpiYValue(stage.dpiY);
+        }
+        SetDpiItemText(int(i), stage.dpiX);
+    }
+    // The system values.
+    const MouseSystemStages& sys = SystemStages;
+    SetStabilizationSlider(sys.Stabilization);
+    SetSleepSlider(SleepStepIndex(sys.Sleep));
+    SetRateSlider(sys.ReportStageActive);
+    SetLodSlider(sys.Lod);
+    SetLinearCalibration(sys.LinearCalibration != 0);
+    SetRippleControl(sys.RippleControl != 0);
+    SetMobileSynchronization(sys.MobileSynchronization != 0);
+    SetQuicklySwitchDpi(sys.QuicklySwitchDpi != 0);
+    SetFpsSwitchDpi(sys.FpsSwitch != 0);
+    SelectLightZone(sys.MouseQuay);
+    SetXyOpen(sys.XYOpen != 0);
+    SyncLeftRightExchangeCheck();
 }
 
 int CQuandrelMouseDevice::SwitchFunctionTab(int type) {

@@ -14,7 +14,9 @@
 
 #include "core/profile_kinds.h"
 #include "core/quandrel_usb_device.h"
+#include "devices/mouse/mouse_dpi_rules.h"
 #include "devices/mouse/mouse_light_effects.h"
+#include "devices/mouse/mouse_listening.h"
 #include "devices/mouse/mouse_settings_block.h"
 #include "platform/ui/controls.h"
 
@@ -65,6 +67,12 @@ struct DpiSliderRange {
     int maximum;
 };
 DpiSliderRange DpiSliderRangeFor(uint16_t sensorId, int modelIndex, uint16_t minDpi, uint16_t maxDpi);
+// The value the maximum range labels are given (converted by the range-label rule).
+int DpiMaxTextValue(uint16_t sensorId, int modelIndex, uint16_t maxDpi);
+
+// The sleep options in minutes, index 0-6; the index of a sleep time, 0 when it is none.
+inline constexpr std::array<uint16_t, 7> SleepMinuteSteps = {1, 5, 10, 15, 20, 25, 30};
+int SleepStepIndex(uint16_t minutes);
 
 // Models whose settings block keeps no separate-XY flag.
 bool ModelKeepsNoXyFlag(int modelIndex);
@@ -206,6 +214,117 @@ public:
     void SetLogoLedIndex(int index) { LogoLedIndex = index; }
     int GetLogoLedIndex() const { return LogoLedIndex; }
 
+    // ---- the settings page (UI thread) ----
+    // Controls are looked up by name on each call; a missing control makes a setter do
+    // nothing and a getter answer 0 (false), unless said otherwise. Slider indices are
+    // positions on the sensor's DPI scale (mouse_dpi_rules.h).
+    MouseDpiScale DpiScale() const;
+    // Stage rows: "DPI_layout_<i>", "DPI_enable_check_<i>", "DPI_select_check_<i>",
+    // "DPI_slider_<i>", "DPI_edit_<i>". Switching a stage off leaves the last enabled stage's
+    // check disabled, so it cannot be switched off too.
+    void SetDpiStageEnabled(int stage, bool enabled);
+    bool IsDpiStageEnabled(int stage);
+    void SetDpiStageSlider(int stage, int index);
+    int GetDpiStageSlider(int stage);
+    int GetDpiStageEditIndex(int stage);
+    // The DPI list "dpi_option_item_<i>".
+    void SelectDpiItem(int item, bool notify);
+    int GetSelectedDpiItem();
+    void SetDpiItemText(int item, int index);
+    // The minimum DPI when the item is missing.
+    int GetDpiItemIndex(int item);
+    // The single DPI value (X) and the Y value: slider and edit.
+    void SetDpiValue(int index);
+    void SetDpiYValue(int index);
+    // The index of the number typed, capped for the sensor; the minimum DPI without the edit.
+    int GetDpiValueEditIndex();
+    int GetDpiYValueEditIndex();
+    void SetDpiValueSlider(int position);
+    int GetDpiValueSlider();
+    void SetDpiYValueSlider(int position);
+    int GetDpiYValueSlider();
+    void SetDpiMinText(int dpi);
+    void SetDpiYMinText(int dpi);
+    void SetDpiMaxText(int index);
+    void SetDpiYMaxText(int index);
+    void SetXyOpen(bool open);
+    bool IsXyOpen();
+    void ShowYLayout(bool show);
+    // Polling rate, stabilisation, lift-off distance and sleep.
+    void SetPollingRateOption(int option);
+    void SetRateOptionOpen(bool open);
+    void SetStabilizationOptionOpen(bool open);
+    void SetLodOptionOpen(bool open);
+    void SetSleepOptionOpen(bool open);
+    void SetRateOptionText(const tolv::ui::CDuiString& text);
+    void SetStabilizationOptionText(const tolv::ui::CDuiString& text);
+    void SetLodOptionText(const tolv::ui::CDuiString& text);
+    void SetSleepOptionText(const tolv::ui::CDuiString& text);
+    // Opens the list under the drop-down button's rectangle (screen pixels of the page), or
+    // closes it.
+    void ShowRateOptionList(bool show, const tolv::ui::RECT& button);
+    void ShowStabilizationOptionList(bool show, const tolv::ui::RECT& button);
+    void ShowLodOptionList(bool show, const tolv::ui::RECT& button);
+    void ShowSleepOptionList(bool show, const tolv::ui::RECT& button);
+    void SetRateSlider(int option);
+    int GetRateSlider();
+    void SetStabilizationSlider(int option);
+    int GetStabilizationSlider();
+    void SetSleepSlider(int option);
+    int GetSleepSlider();
+    void SelectLodOption(int option);
+    void SetLodSlider(int value);
+    int GetLodSlider();
+    void SetLodCountText(int value);
+    // The performance switches: an option pair and a check box each.
+    void SelectLinearCalibrationOption(int option);
+    void SetLinearCalibration(bool on);
+    bool IsLinearCalibrationOn();
+    void SelectMobileSynchronizationOption(int option);
+    void SetMobileSynchronization(bool on);
+    bool IsMobileSynchronizationOn();
+    void SelectRippleControlOption(int option);
+    void SetRippleControl(bool on);
+    bool IsRippleControlOn();
+    void SelectFpsSwitchDpiOption(int option);
+    void SetFpsSwitchDpi(bool on);
+    bool IsFpsSwitchDpiOn();
+    void SelectQuicklySwitchDpiOption(int option);
+    void SetQuicklySwitchDpi(bool on);
+    bool IsQuicklySwitchDpiOn();
+    // Pointer, scroll and double-click settings (their controls found once and kept).
+    int GetPointerSpeed();
+    int GetScrollSpeed();
+    int GetDoubleClickSpeed();
+    int GetDoubleClickSpeedMax();
+    bool IsScrollPageMode();
+    void SetScrollSettings(bool pageMode, int speed);
+    bool GetStoredScrollPageMode() const { return ScrollPageMode; }
+    int GetStoredScrollSpeed() const { return ScrollSpeed; }
+    // "left_right_key_exchange_checkbox" after the key table's first two keys.
+    void SyncLeftRightExchangeCheck();
+    void SelectSettingsTab(int tab);
+    // A profile or profile-and-stage code from the device (UI thread): while the command
+    // channel is open, the device's profile index and active stage follow it and the page
+    // shows the new state. A stage the page has no stage for is ignored.
+    void ApplyProfileSyncCode(uint16_t code);
+
+    // ---- the listening channel (UI thread) ----
+    // Kinds other than DEVICE_KIND_MOUSE (the cable) and DEVICE_KIND_MOUSE_RECEIVER do
+    // nothing. An open starts the link's listening thread whether the interface opened or
+    // not (it then waits until the link is opened); a running thread is stopped first.
+    void OpenSyncChannel(const wchar_t* path, int kind);
+    // Stops the link's thread (the read it blocks in is cut short) and closes its record.
+    void CloseSyncChannel(int kind);
+    void ReopenSyncChannel(const wchar_t* path, int kind);
+    void StartSyncThread(int kind);
+    // Signals the thread, cuts its read short and waits SYNC_THREAD_STOP_WAIT_MS; a thread
+    // that outlives the wait keeps what it uses and is joined by the next start or by the
+    // destructor.
+    void StopSyncThread(int kind);
+    bool IsSyncThreadRunning(int kind) const;
+    void DoEvent(tolv::ui::TEventUI& event) override;
+
     // State read from the device, for the page's other parts and for tests.
     MouseBlockLayout BlockLayout() const;
     MouseLightSettings GetMouseLightState() const;
@@ -247,10 +366,42 @@ protected:
     tolv::ui::CContainerUI* LedPictureContainer = nullptr;
     tolv::ui::CSliderUI* DpiValueSlider = nullptr;
     tolv::ui::CSliderUI* DpiYValueSlider = nullptr;
+    // The settings page's controls kept once found, and the scroll values it stored.
+    tolv::ui::CSliderUI* PointerSpeedSlider = nullptr;
+    tolv::ui::CCheckBoxUI* ScrollPageCheck = nullptr;
+    tolv::ui::CSliderUI* ScrollSpeedSlider = nullptr;
+    tolv::ui::CSliderUI* DoubleClickSlider = nullptr;
+    bool ScrollPageMode = false;
+    int ScrollSpeed = 0;
+    // The listening records of the cable and the receiver, and the codes their threads hand
+    // to the UI thread.
+    SyncLink WiredSync;
+    SyncLink ReceiverSync;
+    std::shared_ptr<SyncCodeQueue> SyncCodes = std::make_shared<SyncCodeQueue>();
     // The state of the mouse's own effects, over the page's light state.
     MouseLightEffects Effects{Light};
 
 private:
+    // Settings page helpers.
+    template <class T>
+    T* PageControl(const std::wstring& name);
+    void SetSliderDpi(const wchar_t* sliderName, const wchar_t* editName, int index);
+    int EditDpiIndex(const wchar_t* editName);
+    void SetRangeText(const wchar_t* name, int dpi);
+    void SelectOneOf(const wchar_t* prefix, int count, int selected);
+    void SetDropDownOpen(const wchar_t* button, bool open);
+    void SetDropDownText(const wchar_t* button, const wchar_t* list, const tolv::ui::CDuiString& text);
+    void ShowDropDownList(const wchar_t* button, const wchar_t* list, bool show, const tolv::ui::RECT& rect,
+                          int height);
+    void SetOptionSlider(const wchar_t* name, OptionSlider slider, int option);
+    int GetOptionSlider(const wchar_t* name, OptionSlider slider);
+    void SetCheck(const wchar_t* name, bool on);
+    bool IsChecked(const wchar_t* name);
+    // Listening helpers.
+    SyncLink* SyncLinkOf(int kind);
+    void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex);
+    void TakeSyncCodes();
+    void FinishSyncThreads();
     void SetDpiSliderRanges();
     tolv::ui::CSliderUI* CachedSlider(tolv::ui::CSliderUI*& cache, const wchar_t* name);
     std::vector<uint8_t>& SettingsImage(MouseBlockLayout layout);

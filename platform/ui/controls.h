@@ -248,6 +248,10 @@ public:
     void SetThumbSize(SIZE sz);
     const CDuiString& GetThumbImage() const { return m_sThumbImage; }
     void SetThumbImage(const CDuiString& image) { m_sThumbImage = image; }
+    const CDuiString& GetThumbHotImage() const { return m_sThumbHotImage; }
+    void SetThumbHotImage(const CDuiString& image) { m_sThumbHotImage = image; }
+    const CDuiString& GetThumbPushedImage() const { return m_sThumbPushedImage; }
+    void SetThumbPushedImage(const CDuiString& image) { m_sThumbPushedImage = image; }
     RECT GetThumbRect() const;
     void SetAttribute(const wchar_t* pstrName, const wchar_t* pstrValue) override;
     void DoEvent(TEventUI& event) override;

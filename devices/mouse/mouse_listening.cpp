@@ -1,0 +1,230 @@
+// The mouse's listening channel: the notification interfaces opened and closed, one listening
+// thread per link, the codes decoded, logged and handed to the UI thread.
+#include "devices/mouse/mouse_listening.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "core/diagnostics.h"
+#include "devices/mouse/quandrel_mouse_device.h"
+#include "platform/ui/paint_manager.h"
+
+namespace {
+
+constexpr size_t kCodeLowByte = 1, kCodeHighByte = 2;
+constexpr const wchar_t* kSyncRequestTest = L"接收到自动添加设备的同步信息要求  TEST";
+constexpr const wchar_t* kSyncRefreshRequest = L"接收到自动添加设备的同步信息要求";
+constexpr const wchar_t* kSyncThreadLeaving = L"MS 设备同步线程设定退出";
+constexpr const wchar_t* kThreadEnded = L"线程退出：：对象处于激发状态\n";
+constexpr const wchar_t* kThreadTimedOut = L"线程退出：：对象处于非激发状态，超时\n";
+// The code timer's period; the kit raises it to its shortest timer.
+constexpr unsigned kSyncCodeTimerMs = 1;
+
+std::string SyncLogLine(bool receiverLink, int modelIndex, uint16_t code) {
+    char line[96];
+    std::snprintf(line, sizeof line, "Device Index=%d %s Model Receive Synchro Command %02x", modelIndex,
+                  receiverLink ? "Dongle" : "USB", unsigned(code));
+    return line;
+}
+
+}  // namespace
+
+std::optional<uint16_t> DecodeSyncCode(const HidInputReport& report, bool decoded) {
+    if (decoded && !report.data.empty()) {
+        const HidData& first = report.data.front();
+        if (first.isButtonData && !first.buttonData.usages.empty() && first.buttonData.usages.front() != 0) {
+            return first.buttonData.usages.front();
+        }
+    }
+    if (report.length <= kCodeHighByte || report.bytes.size() <= kCodeHighByte) return std::nullopt;
+    return uint16_t(report.bytes[kCodeLowByte] | report.bytes[kCodeHighByte] << 8);
+}
+
+void SyncCodeQueue::SetTarget(tolv::Hwnd window, tolv::TimerOwner owner) {
+    std::lock_guard lock(mutex_);
+    window_ = window;
+    owner_ = owner;
+}
+
+bool SyncCodeQueue::Push(uint16_t code, bool receiverLink) {
+    std::lock_guard lock(mutex_);
+    if (window_ == tolv::kNullHwnd || owner_ == 0) return false;
+    codes_.push_back({code, receiverLink});
+    if (requested_) return true;
+    if (!tolv::ui::CPaintManagerUI::PostSetTimer(window_, owner_, TIMER_ID_SYNC_CODES, kSyncCodeTimerMs)) {
+        codes_.pop_back();
+        return false;
+    }
+    requested_ = true;
+    return true;
+}
+
+std::vector<SyncCodeQueue::Entry> SyncCodeQueue::Take() {
+    std::lock_guard lock(mutex_);
+    requested_ = false;
+    std::vector<Entry> taken(codes_.begin(), codes_.end());
+    codes_.clear();
+    return taken;
+}
+
+// ---- the page's listening operations ----
+
+namespace {
+
+bool IsReceiverKind(int kind) { return kind == DEVICE_KIND_MOUSE_RECEIVER; }
+
+}  // namespace
+
+SyncLink* CQuandrelMouseDevice::SyncLinkOf(int kind) {
+    if (kind == DEVICE_KIND_MOUSE) return &WiredSync;
+    if (kind == DEVICE_KIND_MOUSE_RECEIVER) return &ReceiverSync;
+    return nullptr;
+}
+
+void CQuandrelMouseDevice::OpenSyncChannel(const wchar_t* path, int kind) {
+    if (!SyncLinkOf(kind)) return;
+    const bool receiver = IsReceiverKind(kind);
+    CUsbHidComm& channel = ListeningChannel;
+    {
+        std::lock_guard lock(receiver ? channel.SecondLock() : channel.IoLock());
+        HidInterface& record = receiver ? channel.ReceiverInterface() : channel.WiredInterface();
+        record.ClosePath();
+        // The flag says whether this opening holds: a failed one leaves the link closed.
+        const bool opened = record.OpenPath(path, true, true, true, false) == 1;
+        if (receiver) {
+            channel.SetReceiverMode(opened);
+        } else {
+            channel.SetOpened(opened);
+        }
+        if (!opened) DebugOut(L"OpenSyncChannel: the notification interface " + std::wstring(path ? path : L"") +
+                              L" did not open; its listening thread waits until it does");
+    }
+    StartSyncThread(kind);
+}
+
+void CQuandrelMouseDevice::CloseSyncChannel(int kind) {
+    if (!SyncLinkOf(kind)) return;
+    const bool receiver = IsReceiverKind(kind);
+    // The thread is stopped whatever the flag says: a failed open leaves one running too.
+    StopSyncThread(kind);
+    CUsbHidComm& channel = ListeningChannel;
+    std::lock_guard lock(receiver ? channel.SecondLock() : channel.IoLock());
+    if (receiver) {
+        channel.SetReceiverMode(false);
+        channel.ReceiverInterface().ClosePath();
+    } else {
+        channel.SetOpened(false);
+        channel.WiredInterface().ClosePath();
+    }
+}
+
+void CQuandrelMouseDevice::ReopenSyncChannel(const wchar_t* path, int kind) {
+    if (!SyncLinkOf(kind)) return;
+    CloseSyncChannel(kind);
+    OpenSyncChannel(path, kind);
+}
+
+void CQuandrelMouseDevice::StartSyncThread(int kind) {
+    SyncLink* link = SyncLinkOf(kind);
+    if (!link) return;
+    // One reader per link: a thread still running is stopped first and, should it outlive
+    // the wait, joined; its read has been cut short, so the join ends.
+    StopSyncThread(kind);
+    if (link->thread.Running()) link->thread.Stop(tolv::kInfinite);
+    link->started = false;
+    // Codes go to this page's window, named here on the UI thread.
+    tolv::ui::CPaintManagerUI* pm = GetManager();
+    SyncCodes->SetTarget(pm ? pm->GetPaintWindow() : tolv::kNullHwnd, pm ? GetTimerOwner() : 0);
+    const bool receiver = IsReceiverKind(kind);
+    const int modelIndex = ModelIndex;
+    link->started = link->thread.Start(
+        [this, receiver, modelIndex](tolv::Event& stop) { SyncThreadProc(stop, receiver, modelIndex); });
+}
+
+void CQuandrelMouseDevice::StopSyncThread(int kind) {
+    SyncLink* link = SyncLinkOf(kind);
+    if (!link || !link->started) return;
+    HidInterface& record = IsReceiverKind(kind) ? ListeningChannel.ReceiverInterface() : ListeningChannel.WiredInterface();
+    link->thread.StopEvent().Set();
+    // The thread blocks in a read without a time-out: cut it short, or the wait would always
+    // run out on a quiet device.
+    record.AbortEvent().Set();
+    const bool ended = link->thread.Stop(SYNC_THREAD_STOP_WAIT_MS);
+    DebugOut(ended ? kThreadEnded : kThreadTimedOut);
+    if (ended) link->started = false;
+}
+
+bool CQuandrelMouseDevice::IsSyncThreadRunning(int kind) const {
+    if (kind == DEVICE_KIND_MOUSE) return WiredSync.thread.Running();
+    if (kind == DEVICE_KIND_MOUSE_RECEIVER) return ReceiverSync.thread.Running();
+    return false;
+}
+
+void CQuandrelMouseDevice::FinishSyncThreads() {
+    for (int kind : {DEVICE_KIND_MOUSE, DEVICE_KIND_MOUSE_RECEIVER}) {
+        StopSyncThread(kind);
+        SyncLink* link = SyncLinkOf(kind);
+        if (!link->thread.Running()) continue;
+        // Still inside: closing the record cuts every transfer short and refuses new ones, so
+        // the thread sees its stop event next.
+        const bool receiver = IsReceiverKind(kind);
+        {
+            std::lock_guard lock(receiver ? ListeningChannel.SecondLock() : ListeningChannel.IoLock());
+            (receiver ? ListeningChannel.ReceiverInterface() : ListeningChannel.WiredInterface()).ClosePath();
+        }
+        link->thread.Stop(tolv::kInfinite);
+    }
+}
+
+// The listening thread: reads the link's record while the link is open and hands on each code.
+// It reaches the page only through atomics (the open flags, the refresh target) and the code
+// queue; everything a code changes on the page happens on the UI thread.
+void CQuandrelMouseDevice::SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex) {
+    CUsbHidComm& channel = ListeningChannel;
+    HidInterface& record = receiverLink ? channel.ReceiverInterface() : channel.WiredInterface();
+    const std::shared_ptr<SyncCodeQueue> codes = SyncCodes;
+    HidInputReport report;
+    while (stop.Wait(1) == tolv::WaitResult::TimedOut) {
+        if (!(receiverLink ? channel.IsReceiverMode() : channel.IsOpened())) continue;
+        const bool decoded = record.ReadInputReport(report, tolv::kInfinite);
+        if (report.length == 0) continue;  // failed, aborted or closed
+        const std::optional<uint16_t> code = DecodeSyncCode(report, decoded);
+        if (!code) {
+            DebugOut(L"Listening thread: a report of " + std::to_wstring(report.length) +
+                     L" bytes carries no code; it is ignored");
+            continue;
+        }
+        if (receiverLink) DebugOut(kSyncRequestTest);
+        WriteLog(SyncLogLine(receiverLink, modelIndex, *code));
+        if (!receiverLink) DebugOut(kSyncRequestTest);
+        if (*code == SYNC_CODE_REFRESH || *code == SYNC_CODE_RELOAD) {
+            DebugOut(kSyncRefreshRequest);
+            if (!RequestRefresh(SYNC_REFRESH_DELAY_MS)) {
+                DebugOut(L"Listening thread: the page is in no device bar; the settings are not re-read");
+            }
+        } else if (*code > SYNC_CODE_RELOAD && !codes->Push(*code, receiverLink)) {
+            DebugOut(L"Listening thread: the page is in no window; code " + std::to_wstring(*code) + L" is dropped");
+        }
+    }
+    DebugOut(kSyncThreadLeaving);
+}
+
+void CQuandrelMouseDevice::TakeSyncCodes() {
+    for (const SyncCodeQueue::Entry& entry : SyncCodes->Take()) {
+        if (entry.code == SYNC_CODE_STARLIGHT && !entry.receiverLink) {
+            RestartStarlight();
+        } else {
+            ApplyProfileSyncCode(entry.code);
+        }
+    }
+}
+
+void CQuandrelMouseDevice::DoEvent(tolv::ui::TEventUI& event) {
+    if (event.Type == tolv::ui::UIEVENT_TIMER && event.wParam == TIMER_ID_SYNC_CODES) {
+        if (tolv::ui::CPaintManagerUI* pm = GetManager()) pm->KillTimer(this, TIMER_ID_SYNC_CODES);
+        TakeSyncCodes();
+        return;
+    }
+    CQuandrelUSBDevice::DoEvent(event);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The mouse's listening channel: on its notification interfaces (one on the cable, one
+// through the receiver) the mouse reports what the user did on the device itself, as 16-bit
+// codes. One listening thread per link blocks on the interface, logs each code and hands it
+// on; what a code does to the page happens on the UI thread.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "core/hid_interface.h"
+#include "platform/base/worker_thread.h"
+#include "platform/winmsg/messages.h"
+#include "platform/winmsg/timers.h"
+
+// Codes of the notification interfaces.
+inline constexpr uint16_t SYNC_CODE_REFRESH = 0x401;    // re-read the settings
+inline constexpr uint16_t SYNC_CODE_RELOAD = 0x402;     // the same, for the mouse
+inline constexpr uint16_t SYNC_CODE_STARLIGHT = 0x403;  // restart the starlight effect (cable)
+inline constexpr uint16_t SYNC_CODE_COUNTED = 0x404;    // no effect on the mouse
+inline constexpr uint16_t SYNC_CODE_PROFILE = 0x1000;     // | profile in bits 0-3
+inline constexpr uint16_t SYNC_CODE_PROFILE_EX = 0x1100;  // | stage in bits 4-7 | profile in bits 0-3
+
+// A listening thread's stop: signalled, then waited for this long.
+inline constexpr uint32_t SYNC_THREAD_STOP_WAIT_MS = 500;
+// The re-read timer a refresh code arms on the device-bar entry.
+inline constexpr uint32_t SYNC_REFRESH_DELAY_MS = 50;
+// The page's own timer that takes the handed-over codes on the UI thread.
+inline constexpr unsigned TIMER_ID_SYNC_CODES = 1020;
+
+// The code of one report read from a notification interface: the first usage of the first
+// decoded input item, else report bytes 1 and 2 (little-endian). Nothing for a report too
+// short to hold those bytes. decoded: whether the report's items were decoded from it (stale
+// items of an earlier report are never taken).
+std::optional<uint16_t> DecodeSyncCode(const HidInputReport& report, bool decoded);
+
+// Codes handed from the listening threads to the UI thread, in the order they came. The first
+// code of a batch asks the page's window, by a posted request, to arm the page's code timer;
+// the page takes the batch there. Shared with the threads, so it outlives any of them.
+class SyncCodeQueue {
+public:
+    // UI thread: where the timer requests go (null window: codes are dropped, traced).
+    void SetTarget(tolv::Hwnd window, tolv::TimerOwner owner);
+    // Any thread. False when the code could not be handed over (no target, or the request
+    // could not be posted).
+    bool Push(uint16_t code, bool receiverLink);
+    struct Entry {
+        uint16_t code;
+        bool receiverLink;
+    };
+    // UI thread: every code queued so far, oldest first.
+    std::vector<Entry> Take();
+
+private:
+    std::mutex mutex_;
+    std::deque<Entry> codes_;
+    tolv::Hwnd window_ = tolv::kNullHwnd;
+    tolv::TimerOwner owner_ = 0;
+    bool requested_ = false;  // a timer request is on its way and not yet taken
+};
+
+// One link's listening record: its thread (with a fresh stop event per start) and whether it
+// has been started and not yet seen to end.
+struct SyncLink {
+    tolv::WorkerThread thread;
+    bool started = false;
+};
