@@ -183,5 +183,42 @@ TEST(DevsimProcessThreads, SecondProcessWritesReadsAndSeesTheDeviceVanish) {
     EXPECT_FALSE(fs::exists(socket)) << "the socket is removed on exit";
 }
 
+// The program's own device file: a button pressed on Finch by command reaches a reader of its
+// notification collection in this process.
+TEST(DevsimProcessThreads, AButtonPressedByCommandReachesTheNotificationReader) {
+    TempFolder dir;
+    const std::string socket = (dir.path / "devsim.sock").string();
+    ScopedEnv backend("TOLV_HID", "sim");
+    ScopedEnv socketVariable("TOLV_DEVSIM_SOCKET", socket.c_str());
+    DevsimProcess devsim;
+    std::string ready;
+    ASSERT_TRUE(devsim.Start(fs::path(TOLV_SOURCE_DIR) / "sim/devices/default.json", socket, ready)) << ready;
+
+    std::wstring path;
+    for (const std::wstring& p : Paths()) {
+        if (p.find(L"pid_0010&mi_01&col03") != std::wstring::npos) path = p;
+    }
+    ASSERT_FALSE(path.empty()) << "Finch's notification collection";
+    std::string error;
+    auto device = hid::Device::Open(path, {}, error);
+    ASSERT_TRUE(device) << error;
+    ASSERT_EQ(device->Caps().InputReportByteLength, 3);
+
+    std::string reply;
+    ASSERT_TRUE(SendDevsimCommand(socket, "press Finch dpi", reply)) << reply;
+    EXPECT_EQ(reply, "Finch: press dpi");
+    std::vector<uint8_t> got(3);
+    const hid::IoResult r = device->ReadReport(got, 5000, nullptr);
+    ASSERT_TRUE(r.ok()) << r.error;
+    // Stage 2 of profile 0 (Finch starts on stage 1).
+    EXPECT_EQ(got, (std::vector<uint8_t>{3, 0x20, 0x11}));
+
+    EXPECT_FALSE(SendDevsimCommand(socket, "press Mole dpi", reply)) << "a keyboard has no mouse buttons";
+    EXPECT_FALSE(SendDevsimCommand(socket, "notify Finch 70000", reply));
+    device.reset();
+    ASSERT_TRUE(SendDevsimCommand(socket, "quit", reply)) << reply;
+    devsim.Wait();
+}
+
 }  // namespace
 }  // namespace tolv::sim
