@@ -13,8 +13,10 @@
 #include "devices/mouse/mouse_listening.h"
 #include "platform/base/text.h"
 #include "platform/hid/hid.h"
+#include "sim/command_firmware.h"
 #include "sim/devsim_control.h"
 #include "sim/device_file.h"
+#include "sim/mouse_firmware.h"
 #include "sim/sim_bus.h"
 
 namespace {
