@@ -25,6 +25,7 @@
 #include "sim/mouse_firmware.h"
 #include "sim/sim_bus.h"
 #include "tests/core/test_support.h"
+#include "tests/devices/mouse_page_window.h"
 #include "tests/support/command_devices.h"
 #include "tests/support/scoped_env.h"
 
@@ -65,14 +66,12 @@ protected:
         };
         ASSERT_TRUE(window_->Open(1200, 600));
         auto* bar = dynamic_cast<tolv::ui::CContainerUI*>(Pm().FindControl(L"device_select_layout"));
-        auto* pages = dynamic_cast<tolv::ui::CContainerUI*>(Pm().FindControl(L"device_switch"));
-        ASSERT_TRUE(bar && pages);
+        ASSERT_NE(bar, nullptr);
         entry_ = dynamic_cast<CDeviceOptionUI*>(bar->GetItemAt(0));
         ASSERT_NE(entry_, nullptr);
         const tolv::ui::CDuiString pageFile = L"XML\\DeviceXml\\mousedevice.xml";
-        tolv::ui::CDialogBuilder builder;
-        page_ = dynamic_cast<WatchedMouse*>(builder.Create(pageFile, nullptr, window_.get(), &Pm(), pages));
-        ASSERT_NE(page_, nullptr) << tolv::WideToUtf8(builder.GetError());
+        page_ = BuildMousePage<WatchedMouse>(*window_, pageFile);
+        ASSERT_NE(page_, nullptr);
         page_->SetPageSkinFile(pageFile);
         page_->SetMainWindow(window_->GetHWND());
         page_->SetKeyCount(11);
