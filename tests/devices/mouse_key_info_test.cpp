@@ -158,6 +158,9 @@ TEST_F(MouseKeyInfoPage, ButtonsAndRowsShowEachKeysFunction) {
     EXPECT_EQ(Key(1)->GetUserToolTipText(), L"Left Ctrl+A");
     EXPECT_EQ(Key(2)->GetText(), L"before");
     EXPECT_EQ(Key(3)->GetText(), L"Volume up");
+    // The picture's buttons are too small for their texts: the skin does not draw them.
+    EXPECT_EQ(Key(0)->GetTextColor() >> 24, 0u);
+    EXPECT_EQ(Key(0)->GetDisabledTextColor() >> 24, 0u);
 
     // One row per key up to the last with a text; rows of keys without one stay hidden.
     ASSERT_EQ(List()->GetCount(), 4);
