@@ -895,6 +895,30 @@ TEST_F(MouseWiredPageThreads, KeysAreFoundByTheirFactoryCodes) {
     EXPECT_EQ(keys[2].current.type, KEYFUNC_MOUSE_BUTTON) << "a macro of the device never overwrites the profile";
 }
 
+// The connection ends by showing what every key of the device does: on its button and in the
+// key-info list.
+TEST_F(MouseWiredPageThreads, TheConnectionShowsEachKeysFunction) {
+    std::vector<uint8_t> current;
+    for (const auto& code : DefaultMouseKeyCodes) current.insert(current.end(), code.begin(), code.end());
+    current[3] = KEYFUNC_KEYBOARD, current[4] = 0x02, current[5] = 0x05;  // Shift+B on the right button
+    state_->SetMemory(HID_CMD_WRITE_KEYS, 0, current);
+    Connect();
+
+    const auto& buttons = page_->GetKeyButtons();
+    ASSERT_GE(buttons.size(), 6u);
+    EXPECT_EQ(buttons[0]->GetText(), L"Left button");
+    EXPECT_EQ(buttons[1]->GetUserToolTipTitle(), L"Right button");
+    EXPECT_EQ(buttons[1]->GetUserToolTipText(), L"Left Shift+B");
+    EXPECT_EQ(buttons[5]->GetToolTip(), L"DPI up");
+    auto* list = dynamic_cast<CContainerUI*>(Pm().FindSubControlByName(page_, L"device_setkeyinfo_list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->GetCount(), 2);
+    auto* row = dynamic_cast<CContainerUI*>(list->GetItemAt(1));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetItemAt(0)->GetText(), L"Right button");
+    EXPECT_EQ(row->GetItemAt(1)->GetText(), L"Left Shift+B");
+}
+
 TEST_F(MouseWiredPageThreads, PowerStatusGoesToTheMainWindowOnlyWhenRead) {
     Connect();
     page_->SetShowPower(1);
