@@ -203,9 +203,6 @@ void CMainWnd::OnWindowInit() {
 }
 
 void CMainWnd::CopyWorkingTables() { m_slotTables = std::make_unique<DeviceSlotTables>(); }
-// The device pages of the catalogued models come with the device-bar part of the program.
-void CMainWnd::CreateDeviceOptions() {}
-void CMainWnd::RemoveDevicePages() {}
 
 bool CMainWnd::StartWorker(size_t slot, void (*body)(const WorkerContext&)) {
     if (slot >= WORKER_SLOT_COUNT || !m_workers[slot]) return false;

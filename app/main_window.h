@@ -19,10 +19,12 @@
 #include "macro/macro_control.h"
 #include "platform/base/worker_thread.h"
 #include "platform/ui/tray_icon.h"
+#include "platform/ui/container.h"
 #include "platform/ui/window.h"
 
 class CMainWnd;
 class CDeviceOptionUI;
+class CMpDevicePowerUI;
 class CQuandrelUSBDevice;
 
 // The main window's "mainpage" notify pump: its map binds "click", "selectchanged" and
@@ -164,6 +166,50 @@ public:
     void UpdateNoDeviceHint();
     // The page of the device-bar entry that is shown and selected, or null.
     virtual CQuandrelUSBDevice* GetCurrentDevice();
+    // The page of the first shown entry whose page has that model index, or null.
+    CQuandrelUSBDevice* GetDeviceByModel(int modelIndex);
+
+    // ---- Device pages: one page, device-bar entry and battery indicator per model ----
+    // Each builds the model's three controls for the slot's row and answers 1, or 0 when the
+    // model is not catalogued or a skin file does not build (a kind whose page class is not
+    // in the program yet says so in the log).
+    int CreateMousePage(int slot, int variant);
+    int CreateKeyboardPage(int slot, int variant);
+    int CreateMousePadPage(int slot, int variant);
+    int CreateHeadsetPage(int slot, int variant);
+    void RemoveMousePage(int slot, int variant);
+    void RemoveKeyboardPage(int slot, int variant);
+    void RemoveMousePadPage(int slot, int variant);
+    void RemoveHeadsetPage(int slot, int variant);
+    // Removes the indicator and the page at these tab indexes with their entry; the other
+    // entries' indexes follow.
+    void RemoveDeviceControls(int powerIndex, int tabIndex);
+    // Open the slot's interface on its page (cable or receiver) and show the entry; a failed
+    // open shows nothing and gives the slot back to the capture thread, which tries again.
+    void ConnectMouse(int slot);
+    void ConnectKeyboard(int slot);
+    void ConnectMousePad(int slot);
+    void ConnectHeadset(int slot);
+    void DisconnectMouse(int slot);
+    void DisconnectKeyboard(int slot);
+    void DisconnectMousePad(int slot);
+    void DisconnectHeadset(int slot);
+    void ConnectSyncInterface(int slot, int kind);
+    void DisconnectSyncInterface(int slot, int kind);
+    bool HasDevicePage(int slot);
+    bool IsPartnerSlotBound(int slot);
+    // Moves the page of a mouse or keyboard with both links between its cable and receiver.
+    void SwitchLinkMode(int slot, int role);
+    void HideDeviceOption(int index);
+    // The first shown entry and the number of shown entries; false when none is shown.
+    bool FindFirstShownDevice(int* index, int* count);
+    void OnDeviceSelected();
+    void SelectPrevDevice();
+    void SelectNextDevice();
+    const std::vector<CQuandrelUSBDevice*>& GetMousePages() const { return m_mousePages; }
+    const std::vector<CQuandrelUSBDevice*>& GetKeyboardPages() const { return m_keyboardPages; }
+    const std::vector<CMpDevicePowerUI*>& GetPowerWidgets() const { return m_powerWidgets; }
+    int GetSelectedDeviceItem() const { return m_nDeviceSelectItem; }
 
     // The values of the brand's registry key. The language setting: the index in
     // "Language.config" of the entry whose Language_ID "LANGUAGE" holds; 1 without a key, a
@@ -273,8 +319,8 @@ protected:
 
     // What the messages and timers call in other parts of the program; each does nothing
     // until its part is in.
-    virtual void SetWindowActiveAll(int) {}
-    virtual void SetLightControlAll(int) {}
+    virtual void SetWindowActiveAll(int on);
+    virtual void SetLightControlAll(int on);
     virtual void OnLightControlRequest(tolv::LParam) {}
     virtual void ReplyToWorkTool() {}
     virtual void OnHookSingleKey(tolv::WParam, tolv::LParam) {}
@@ -296,9 +342,11 @@ protected:
     // install is logged and leaves nothing half on.
     virtual void InstallHooks();
     virtual void RemoveHooks();
-    virtual void OnDeviceArrived(tolv::WParam, tolv::LParam) {}
-    virtual void OnDeviceRemoved(tolv::WParam, tolv::LParam) {}
-    virtual void OnDeviceLinkChanged(tolv::WParam, tolv::LParam) {}
+    virtual void OnDeviceArrived(tolv::WParam slot, tolv::LParam);
+    virtual void OnDeviceRemoved(tolv::WParam slot, tolv::LParam);
+    // The device behind a receiver came online (1: its entry is shown, and selected when no
+    // other is) or went offline (0: hidden).
+    virtual void OnDeviceLinkChanged(tolv::WParam model, tolv::LParam state);
     virtual void OpenSettingsWindow(int) {}
     virtual void ShowFirmwareInfo(int) {}
     virtual void ShowModifyTip(int) {}
@@ -312,10 +360,8 @@ protected:
     // The texts of the mouse and keyboard pages' key functions in the new language (and the
     // macro panels' type names when asked).
     virtual void UpdatePageLanguage(int, bool) {}
-    // Shows, and selects, the device-bar entry at that place.
-    virtual void ShowDeviceOption(int, bool, bool) {}
-    // The first device-bar entry that is shown, or null.
-    virtual CDeviceOptionUI* FindFirstShownDevice();
+    // Shows or hides, and selects, the device-bar entry at that place.
+    virtual void ShowDeviceOption(int index, bool show, bool select);
     // Hides one drop-down list of the current page (or the main window's language list).
     virtual void HideDropDown(DropDownList list);
     // Closes the lists a mouse message closes (DropDownsClosedBy).
@@ -365,6 +411,30 @@ private:
     std::array<int32_t, AUDIO_EXTRA_BYTES / 4> m_extraValues{};
     std::array<std::unique_ptr<tolv::WorkerThread>, WORKER_SLOT_COUNT> m_workers;
     std::array<WorkerContext, WORKER_SLOT_COUNT> m_contexts{};
+    int CreatePage(int pageKind, int slot, int variant);
+    void RemovePage(int pageKind, int slot);
+    void ConnectPage(int slot, int pageKind);
+    void DisconnectPage(int slot, int pageKind);
+    void CloseCommandChannel(CQuandrelUSBDevice& page);
+    std::vector<CQuandrelUSBDevice*>* PageList(int kind);
+    bool SlotInTable(int slot) const;
+    tolv::ui::CContainerUI* Container(const wchar_t* name);
+    CDeviceOptionUI* BarEntry(int index);
+
+    // The pages in creation order, and the battery indicators; the kit's tree owns them.
+    std::vector<CQuandrelUSBDevice*> m_mousePadPages;
+    std::vector<CQuandrelUSBDevice*> m_mousePages;
+    std::vector<CQuandrelUSBDevice*> m_keyboardPages;
+    std::vector<CQuandrelUSBDevice*> m_headsetPages;
+    std::vector<CMpDevicePowerUI*> m_powerWidgets;
+    // The profile name new pages are given (none).
+    tolv::ui::CDuiString m_sProfileName;
+    int m_nDeviceSelectItem = -1;
+    int m_nKeyboardSelectItem = -1;
+    int m_nMouseSelectItem = -1;
+    int m_nSelectedKind = 0;
+    int m_nSelectedSubKind = 0;
+    bool m_bRemovingPages = false;
     // The four mouse option lists start as left, the other three as hovered.
     DropDownHoverFlags m_dropDownHover{1, 1, 1, 1, 0, 0, 0};
     std::array<tolv::Hwnd, SECONDARY_WINDOW_COUNT> m_secondary{};

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/main_window.h"
+#include "catalogue/catalogue_tables.h"
 #include "catalogue/device_option.h"
 #include "catalogue/hid_device_id.h"
 #include "core/diagnostics.h"
@@ -102,16 +103,34 @@ void OpenControlPanelThread(int which) {
     std::thread([which] { StartControlPanel(which); }).detach();
 }
 
-CQuandrelUSBDevice* CMainWnd::GetCurrentDevice() { return nullptr; }
-
-CDeviceOptionUI* CMainWnd::FindFirstShownDevice() {
+void CMainWnd::OnDeviceLinkChanged(WParam wParam, LParam lParam) {
+    if (wParam >= DEVICE_MODEL_COUNT) return;
+    const DeviceOptionRow& row = DeviceOptionTable[wParam];
     auto* bar = dynamic_cast<CContainerUI*>(m_pm.FindControl(L"device_select_layout"));
-    if (!bar) return nullptr;
+    if (!bar) return;
+    bool anyShown = false;
+    int match = -1;
     for (int i = 0; i < bar->GetCount(); ++i) {
         auto* entry = dynamic_cast<CDeviceOptionUI*>(bar->GetItemAt(i));
-        if (entry && entry->IsShown()) return entry;
+        if (!entry) continue;
+        anyShown = anyShown || entry->IsShown();
+        const CQuandrelUSBDevice* page = entry->GetDevice();
+        if (!page) continue;
+        const HidDeviceId id = page->GetHidDeviceId();
+        if (id.VendorId == row.VendorId && id.ProductId == row.ProductId && id.DeviceKind == row.DeviceKind &&
+            id.InterfaceRole == row.Variant && id.ModelIndex == row.ModelIndex) {
+            match = i;
+        }
     }
-    return nullptr;
+    if (match < 0) return;
+    if (lParam == 0) {
+        HideDeviceOption(match);
+    } else if (lParam == 1) {
+        auto* entry = dynamic_cast<CDeviceOptionUI*>(bar->GetItemAt(match));
+        if (entry->IsShown()) return;
+        ShowDeviceOption(match, true, !anyShown);
+        WriteLog("On2_4GDeviceLinkChaner link ");
+    }
 }
 
 void CMainWnd::HideDropDown(DropDownList list) {
@@ -213,7 +232,7 @@ void CMainWnd::ChooseWindowDpi() {
 }
 
 void CMainWnd::UpdateNoDeviceHint() {
-    if (CControlUI* hint = m_pm.FindControl(L"No_device_Link")) hint->SetVisible(FindFirstShownDevice() == nullptr);
+    if (CControlUI* hint = m_pm.FindControl(L"No_device_Link")) hint->SetVisible(!FindFirstShownDevice(nullptr, nullptr));
     auto* bar = dynamic_cast<CContainerUI*>(m_pm.FindControl(L"device_select_layout"));
     if (!bar) return;
     for (int i = 0; i < bar->GetCount(); ++i) {

@@ -111,11 +111,19 @@ TEST_F(MainWindowDispatchTest, ClicksCloseTheShownListsOnlyWithAnEntryInTheBar) 
     ASSERT_NE(languages, nullptr);
     languages->SetVisible(true);
     main_->SetDropDownHover(DL::Language, 1);
-    // An empty device bar: a left press closes nothing.
+    // An empty device bar: a left press closes nothing. (Its entries are taken out for this.)
+    auto* bar = dynamic_cast<tolv::ui::CContainerUI*>(Find(L"device_select_layout"));
+    ASSERT_NE(bar, nullptr);
+    std::vector<CControlUI*> entries;
+    while (bar->GetCount() > 0) {
+        entries.push_back(bar->GetItemAt(0));
+        bar->RemoveAt(0, true);
+    }
     Send(tolv::WM_LBUTTONDOWN, 0, 0);
     EXPECT_TRUE(main_->hidden.empty());
     EXPECT_TRUE(languages->IsVisible());
-    AddBarEntry();
+    for (CControlUI* entry : entries) bar->Add(entry);
+    if (entries.empty()) AddBarEntry();
     Send(tolv::WM_LBUTTONDOWN, 0, 0);
     EXPECT_EQ(main_->hidden, std::vector<DL>{DL::Language});
     EXPECT_FALSE(languages->IsVisible());

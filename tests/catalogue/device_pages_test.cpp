@@ -1,0 +1,283 @@
+// The main window's device pages against simulated devices on the capture thread: a page,
+// entry and indicator per model; plugging and unplugging shows, selects and hides entries;
+// a failed open shows nothing; the cable and the receiver hand a page over; removal
+// renumbers what remains.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "catalogue/catalogue_tables.h"
+#include "catalogue/device_option.h"
+#include "catalogue/device_power.h"
+#include "core/json_file_store.h"
+#include "core/quandrel_usb_device.h"
+#include "devices/mouse/quandrel_mouse_device.h"
+#include "platform/base/paths.h"
+#include "platform/ui/resource_manager.h"
+#include "platform/base/clock.h"
+#include "platform/hid/hid.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/container.h"
+#include "platform/winmsg/message_loop.h"
+#include "platform/winmsg/timers.h"
+#include "sim/command_firmware.h"
+#include "sim/device_file.h"
+#include "sim/mouse_firmware.h"
+#include "sim/sim_bus.h"
+#include "tests/app/main_window_fixture.h"
+
+namespace {
+
+using tolv::ui::CContainerUI;
+using tolv::ui::CControlUI;
+using tolv::ui::CTabLayoutUI;
+
+constexpr int kGale = 4;    // a mouse with both links
+constexpr int kBadger = 6;  // a mouse of the other vendor
+
+class DevicePagesThreads : public MainWindowFixture<CMainWnd> {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        tolv::sim::RegisterBuiltinModels(models_);
+        tolv::sim::RegisterCommandSetModels(models_);
+        tolv::sim::RegisterMouseModels(models_);
+        std::string error;
+        ASSERT_TRUE(tolv::sim::LoadDeviceFile(std::filesystem::path(TOLV_SOURCE_DIR) / "sim/devices/default.json",
+                                              entries_, error))
+            << error;
+        for (tolv::sim::DeviceEntry& e : entries_) e.plugged = false;
+        ASSERT_TRUE(tolv::sim::AddDevices(bus_, models_, entries_, error)) << error;
+        installed_.emplace(clock_);
+        Open();
+    }
+    void TearDown() override {
+        if (main_) CloseAndQuit();
+        main_.reset();
+        installed_.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    void Plug(const char* name) {
+        std::string error;
+        ASSERT_TRUE(bus_.Plug(name, error)) << error;
+    }
+    void Unplug(const char* name) {
+        std::string error;
+        ASSERT_TRUE(bus_.Unplug(name, error)) << error;
+    }
+    // Serves what the capture thread sends until done holds (its passes come every 100 ms).
+    void Until(const std::function<bool()>& done, const char* what) {
+        for (int i = 0; i < 400 && !done(); ++i) {
+            tolv::WaitMessage(25);
+            tolv::PumpMessages();
+        }
+        ASSERT_TRUE(done()) << what;
+    }
+
+    bool Bound(const char* device) {
+        for (const std::string& p : bus_.Find(device)->Paths()) {
+            if (main_->GetSlotTables()->IsBound(std::wstring(p.begin(), p.end()))) return true;
+        }
+        return false;
+    }
+    CControlUI* Find(const wchar_t* name) { return main_->GetPaintManager().FindControl(name); }
+    CContainerUI* Bar() { return dynamic_cast<CContainerUI*>(Find(L"device_select_layout")); }
+    CDeviceOptionUI* EntryOf(int model) {
+        for (int i = 0; i < Bar()->GetCount(); ++i) {
+            auto* e = dynamic_cast<CDeviceOptionUI*>(Bar()->GetItemAt(i));
+            if (e && e->GetDevice() && e->GetDevice()->GetModelIndex() == model) return e;
+        }
+        return nullptr;
+    }
+    int CurrentModel() {
+        CQuandrelUSBDevice* page = main_->GetCurrentDevice();
+        return page ? page->GetModelIndex() : -1;
+    }
+    int SelectedPage(const wchar_t* tabs) { return dynamic_cast<CTabLayoutUI*>(Find(tabs))->GetCurSel(); }
+    static std::optional<uint32_t> StoredDevice() {
+        tolv::RegKey key;
+        uint32_t value = 0;
+        if (tolv::RegKey::Open(REGISTRY_KEY, tolv::RegAccess::Read, key) != 0 ||
+            key.QueryDword(REG_VALUE_DEVICE_INDEX, value) != 0) {
+            return std::nullopt;
+        }
+        return value;
+    }
+    // Each entry's tabs name its own page and indicator.
+    void ExpectEntriesPointAtTheirPages() {
+        auto* pages = dynamic_cast<CContainerUI*>(Find(L"device_switch"));
+        auto* power = dynamic_cast<CContainerUI*>(Find(L"device_power_switch"));
+        for (int i = 0; i < Bar()->GetCount(); ++i) {
+            auto* e = dynamic_cast<CDeviceOptionUI*>(Bar()->GetItemAt(i));
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(pages->GetItemAt(e->GetDeviceTabIndex()), e->GetDevice()) << i;
+            EXPECT_EQ(power->GetItemAt(e->GetPowerTabIndex()), e->GetDevice()->GetPowerWidget()) << i;
+        }
+    }
+
+    // The device timers run on it; the capture thread's passes in real time.
+    tolv::ManualClock clock_;
+    std::optional<tolv::ScopedClock> installed_;
+    tolv::sim::ModelRegistry models_;
+    std::vector<tolv::sim::DeviceEntry> entries_;
+    tolv::sim::Bus bus_;
+    tolv::hid::ScopedBackend backend_{bus_};
+};
+
+TEST_F(DevicePagesThreads, EveryMouseModelHasAHiddenPageEntryAndIndicator) {
+    size_t mice = 0;
+    for (size_t m = FIRST_MODEL_INDEX; m < DEVICE_MODEL_COUNT; ++m) {
+        if (DeviceOptionTable[m].DeviceKind == DEVICE_KIND_MOUSE) ++mice;
+    }
+    EXPECT_EQ(main_->GetMousePages().size(), mice);
+    EXPECT_EQ(static_cast<size_t>(Bar()->GetCount()), mice);
+    EXPECT_EQ(main_->GetPowerWidgets().size(), mice);
+    for (int i = 0; i < Bar()->GetCount(); ++i) EXPECT_FALSE(Bar()->GetItemAt(i)->IsVisible()) << i;
+    ExpectEntriesPointAtTheirPages();
+    EXPECT_EQ(main_->GetCurrentDevice(), nullptr);
+    EXPECT_TRUE(Find(L"No_device_Link")->IsVisible());
+}
+
+TEST_F(DevicePagesThreads, PluggingAWiredMouseShowsAndSelectsItThenUnpluggingShowsTheHint) {
+    Plug("Badger");
+    Until([&] { return CurrentModel() == kBadger; }, "the mouse's entry is current");
+    CDeviceOptionUI* entry = EntryOf(kBadger);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->IsShown());
+    EXPECT_TRUE(entry->IsSelected());
+    EXPECT_FALSE(Find(L"No_device_Link")->IsVisible());
+    EXPECT_EQ(SelectedPage(L"device_switch"), entry->GetDeviceTabIndex());
+    EXPECT_EQ(SelectedPage(L"device_power_switch"), entry->GetPowerTabIndex());
+    EXPECT_EQ(Find(L"returnbtn")->GetText(), tolv::ui::CResourceManager::GetInstance().GetText(L"Badger_text"));
+    EXPECT_EQ(StoredDevice(), static_cast<uint32_t>(kBadger));  // the model index, not the bar position
+    EXPECT_TRUE(entry->GetDevice()->GetCommandChannel().IsOpened());
+
+    Unplug("Badger");
+    Until([&] { return !entry->IsShown(); }, "the entry is hidden");
+    EXPECT_EQ(main_->GetCurrentDevice(), nullptr);
+    EXPECT_TRUE(Find(L"No_device_Link")->IsVisible());
+    EXPECT_EQ(SelectedPage(L"device_switch"), 0);
+    EXPECT_EQ(SelectedPage(L"device_power_switch"), 0);
+    EXPECT_FALSE(entry->GetDevice()->GetCommandChannel().IsOpened());
+}
+
+TEST_F(DevicePagesThreads, AWiredMouseIsReadHalfASecondAfterItsEntryShows) {
+    Plug("Badger");
+    Until([&] { return CurrentModel() == kBadger; }, "shown");
+    auto* mouse = dynamic_cast<CQuandrelMouseDevice*>(main_->GetCurrentDevice());
+    ASSERT_NE(mouse, nullptr);
+    tolv::AdvanceTimers(clock_, CONNECT_DELAY_MS - 1);
+    EXPECT_EQ(mouse->GetDeviceInfo(), DeviceInfoBlock{});
+    tolv::AdvanceTimers(clock_, 1);
+    EXPECT_NE(mouse->GetDeviceInfo(), DeviceInfoBlock{});  // identity, keys and settings read
+}
+
+TEST_F(DevicePagesThreads, AReceiverEntryShowsOnceItsDeviceAnswers) {
+    Plug("Gale_receiver");
+    Until([&] { return Bound("Gale_receiver"); }, "the receiver is bound");
+    tolv::WaitMessage(25);
+    tolv::PumpMessages();
+    CDeviceOptionUI* entry = EntryOf(kGale);
+    EXPECT_FALSE(entry->IsShown());
+    EXPECT_TRUE(entry->GetDevice()->GetCommandChannel().IsReceiverMode());
+    tolv::AdvanceTimers(clock_, CONNECT_DELAY_MS);
+    EXPECT_TRUE(entry->IsShown());
+    EXPECT_EQ(entry->IsOnline(), 1);
+    EXPECT_EQ(CurrentModel(), kGale);
+    EXPECT_FALSE(Find(L"No_device_Link")->IsVisible());
+}
+
+TEST_F(DevicePagesThreads, PullingTheSelectedOfTwoSelectsTheOther) {
+    Plug("Badger");
+    Until([&] { return CurrentModel() == kBadger; }, "the first mouse is current");
+    Plug("Gale");
+    Until([&] { return EntryOf(kGale)->IsShown(); }, "the second mouse is shown");
+    EXPECT_EQ(CurrentModel(), kBadger);  // a second device does not take the selection
+    Unplug("Badger");
+    Until([&] { return CurrentModel() == kGale; }, "the other mouse is current");
+    EXPECT_TRUE(EntryOf(kGale)->IsSelected());
+    EXPECT_EQ(StoredDevice(), static_cast<uint32_t>(kGale));
+    EXPECT_FALSE(Find(L"No_device_Link")->IsVisible());
+}
+
+TEST_F(DevicePagesThreads, PrevAndNextStepThroughShownEntriesWithoutWrapping) {
+    Plug("Gale");
+    Until([&] { return CurrentModel() == kGale; }, "first");
+    Plug("Badger");
+    Until([&] { return EntryOf(kBadger)->IsShown(); }, "second");
+    main_->SelectPrevDevice();  // Gale comes first in the bar
+    EXPECT_EQ(CurrentModel(), kGale);
+    main_->SelectNextDevice();
+    EXPECT_EQ(CurrentModel(), kBadger);
+    main_->SelectNextDevice();
+    EXPECT_EQ(CurrentModel(), kBadger);
+    main_->SelectPrevDevice();
+    EXPECT_EQ(CurrentModel(), kGale);
+}
+
+TEST_F(DevicePagesThreads, CableAndReceiverHandThePageOver) {
+    Plug("Gale");
+    Until([&] { return CurrentModel() == kGale; }, "wired");
+    CDeviceOptionUI* entry = EntryOf(kGale);
+    CUsbHidComm& channel = entry->GetDevice()->GetCommandChannel();
+    Plug("Gale_receiver");
+    Until([&] { return Bound("Gale_receiver"); }, "the receiver is bound");
+    tolv::WaitMessage(25);
+    tolv::PumpMessages();
+    // The receiver is bound but the cable keeps the page.
+    EXPECT_FALSE(channel.IsReceiverMode());
+    EXPECT_FALSE(channel.ReceiverInterface().IsOpen());
+    Unplug("Gale");
+    Until([&] { return channel.IsReceiverMode(); }, "moved to the receiver");
+    EXPECT_TRUE(channel.IsOpened());
+    EXPECT_TRUE(entry->IsShown());
+    EXPECT_EQ(entry->IsOnline(), 0);
+    EXPECT_FALSE(channel.WiredInterface().IsOpen());  // the cable's handle went with it
+    Plug("Gale");
+    Until([&] { return !channel.IsReceiverMode(); }, "back on the cable");
+    EXPECT_TRUE(channel.IsOpened());
+    EXPECT_TRUE(channel.WiredInterface().IsOpen());
+    EXPECT_TRUE(entry->IsShown());
+}
+
+TEST_F(DevicePagesThreads, AFailedOpenShowsNoEntryAndGivesTheSlotBack) {
+    main_->StopWorkerThreads();  // this test binds the slot itself
+    DeviceSlotTables& slots = *main_->GetSlotTables();
+    const int row = FindSlotIndex(DeviceOptionTable[kBadger].VendorId, DeviceOptionTable[kBadger].ProductId,
+                                  DEVICE_KIND_MOUSE, INTERFACE_ROLE_COMMAND, kBadger);
+    ASSERT_GE(row, 0);
+    HidDeviceId candidate = slots.Slot(static_cast<size_t>(row));
+    candidate.Path = L"sim:vid_0000&pid_0000&mi_01&col01#gone";
+    size_t bound = 0;
+    ASSERT_TRUE(slots.ClaimDeviceSlot(candidate, bound));
+    main_->SendMessage(WM_DEVICE_ARRIVED, bound, 0);
+    EXPECT_FALSE(EntryOf(kBadger)->IsShown());
+    EXPECT_EQ(main_->GetCurrentDevice(), nullptr);
+    EXPECT_TRUE(Find(L"No_device_Link")->IsVisible());
+    EXPECT_TRUE(slots.Slot(bound).IsFree());  // the next pass finds the interface again
+    JsonFileStore store;
+    EXPECT_NE(store.ReadFileText(tolv::FromFsPath(data_.Path()) + L"/Tolv/Corvun.log").find("open failed, model 6"),
+              std::string::npos);
+}
+
+TEST_F(DevicePagesThreads, RemovalRenumbersTheRemainingEntries) {
+    Plug("Badger");
+    Until([&] { return CurrentModel() == kBadger; }, "shown");
+    const size_t before = main_->GetMousePages().size();
+    const DeviceOptionRow& gale = DeviceOptionTable[kGale];
+    main_->RemoveMousePage(FindSlotIndex(gale.VendorId, gale.ProductId, gale.DeviceKind, 0, kGale), 0);
+    EXPECT_EQ(main_->GetMousePages().size(), before - 1);
+    EXPECT_EQ(EntryOf(kGale), nullptr);
+    ExpectEntriesPointAtTheirPages();
+    EXPECT_EQ(CurrentModel(), kBadger);
+    EXPECT_EQ(SelectedPage(L"device_switch"), EntryOf(kBadger)->GetDeviceTabIndex());
+}
+
+}  // namespace
