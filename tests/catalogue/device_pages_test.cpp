@@ -4,6 +4,7 @@
 // renumbers what remains.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +38,57 @@ namespace {
 using tolv::ui::CContainerUI;
 using tolv::ui::CControlUI;
 using tolv::ui::CTabLayoutUI;
+
+// The bus as a back end that counts the connections open on it.
+class CountingBackend final : public tolv::hid::Backend {
+public:
+    explicit CountingBackend(tolv::sim::Bus& bus) : bus_(bus) {}
+    const char* Name() const override { return "counting"; }
+    bool Enumerate(std::vector<std::string>& paths, std::string& error) override { return bus_.Enumerate(paths, error); }
+    std::unique_ptr<tolv::hid::Connection> Open(const std::string& path, const tolv::hid::OpenFlags& flags,
+                                                std::string& error) override {
+        auto inner = bus_.Open(path, flags, error);
+        if (!inner) return nullptr;
+        return std::make_unique<Counted>(std::move(inner), open_);
+    }
+    int OpenConnections() const { return open_.load(); }
+
+private:
+    class Counted final : public tolv::hid::Connection {
+    public:
+        Counted(std::unique_ptr<tolv::hid::Connection> inner, std::atomic<int>& open) : inner_(std::move(inner)), open_(open) {
+            ++open_;
+        }
+        ~Counted() override { --open_; }
+        tolv::hid::HIDD_ATTRIBUTES Attributes() const override { return inner_->Attributes(); }
+        std::shared_ptr<const tolv::hid::PreparsedData> Preparsed() const override { return inner_->Preparsed(); }
+        const std::vector<uint8_t>& DescriptorBytes() const override { return inner_->DescriptorBytes(); }
+        uint32_t CollectionIndex() const override { return inner_->CollectionIndex(); }
+        tolv::hid::IoResult ReadInput(std::span<uint8_t> b, uint32_t t, tolv::Event* a) override {
+            return inner_->ReadInput(b, t, a);
+        }
+        tolv::hid::IoResult Write(tolv::hid::WriteKind k, std::span<const uint8_t> r, uint32_t t, tolv::Event* a) override {
+            return inner_->Write(k, r, t, a);
+        }
+        tolv::hid::IoResult GetFeature(std::span<uint8_t> b, uint32_t t, tolv::Event* a) override {
+            return inner_->GetFeature(b, t, a);
+        }
+        tolv::hid::IoResult FlushInput() override { return inner_->FlushInput(); }
+        std::string ProductString() const override { return inner_->ProductString(); }
+
+    private:
+        std::unique_ptr<tolv::hid::Connection> inner_;
+        std::atomic<int>& open_;
+    };
+    tolv::sim::Bus& bus_;
+    std::atomic<int> open_{0};
+};
+
+size_t ThreadCount() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
 
 constexpr int kGale = 4;    // a mouse with both links
 constexpr int kBadger = 6;  // a mouse of the other vendor
@@ -128,7 +180,8 @@ protected:
     tolv::sim::ModelRegistry models_;
     std::vector<tolv::sim::DeviceEntry> entries_;
     tolv::sim::Bus bus_;
-    tolv::hid::ScopedBackend backend_{bus_};
+    CountingBackend counting_{bus_};
+    tolv::hid::ScopedBackend backend_{counting_};
 };
 
 TEST_F(DevicePagesThreads, EveryMouseModelHasAHiddenPageEntryAndIndicator) {
@@ -245,6 +298,13 @@ TEST_F(DevicePagesThreads, CableAndReceiverHandThePageOver) {
     EXPECT_TRUE(channel.IsOpened());
     EXPECT_TRUE(channel.WiredInterface().IsOpen());
     EXPECT_TRUE(entry->IsShown());
+    // The connection sequence runs again on the cable, 500 ms later.
+    const auto cable = bus_.Find("Gale");
+    cable->ClearRecords();
+    tolv::AdvanceTimers(clock_, CONNECT_DELAY_MS - 1);
+    EXPECT_TRUE(cable->Records().empty());
+    tolv::AdvanceTimers(clock_, 1);
+    EXPECT_FALSE(cable->Records().empty());
 }
 
 TEST_F(DevicePagesThreads, AFailedOpenShowsNoEntryAndGivesTheSlotBack) {
@@ -278,6 +338,44 @@ TEST_F(DevicePagesThreads, RemovalRenumbersTheRemainingEntries) {
     ExpectEntriesPointAtTheirPages();
     EXPECT_EQ(CurrentModel(), kBadger);
     EXPECT_EQ(SelectedPage(L"device_switch"), EntryOf(kBadger)->GetDeviceTabIndex());
+}
+
+// Plugging and unplugging a mouse over and over, the way the capture thread reports it,
+// each time connected and read: nothing is left open or running, and no page is added.
+TEST_F(DevicePagesThreads, ThousandPlugCyclesLeaveNoHandleThreadOrPageBehind) {
+    main_->StopWorkerThreads();  // the test reports arrivals and removals itself
+    DeviceSlotTables& slots = *main_->GetSlotTables();
+    const size_t pages = main_->GetMousePages().size();
+    const auto device = bus_.Find("Badger");
+    std::wstring path;
+    for (const std::string& p : device->Paths()) {
+        if (p.find("&mi_01&col") != std::string::npos) path.assign(p.begin(), p.end());
+    }
+    ASSERT_FALSE(path.empty());
+    const int row = FindSlotIndex(DeviceOptionTable[kBadger].VendorId, DeviceOptionTable[kBadger].ProductId,
+                                  DEVICE_KIND_MOUSE, INTERFACE_ROLE_COMMAND, kBadger);
+    ASSERT_GE(row, 0);
+    size_t threadsAfterFirst = 0;
+    constexpr int kCycles = 1000;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        Plug("Badger");
+        HidDeviceId candidate = slots.Slot(static_cast<size_t>(row));
+        candidate.Path = path;
+        size_t bound = 0;
+        ASSERT_TRUE(slots.ClaimDeviceSlot(candidate, bound)) << cycle;
+        main_->SendMessage(WM_DEVICE_ARRIVED, bound, 0);
+        ASSERT_EQ(CurrentModel(), kBadger) << cycle;
+        tolv::AdvanceTimers(clock_, CONNECT_DELAY_MS);
+        Unplug("Badger");
+        ASSERT_TRUE(slots.FreeSlot(bound, path)) << cycle;
+        main_->SendMessage(WM_DEVICE_REMOVED, bound, 0);
+        ASSERT_EQ(main_->GetCurrentDevice(), nullptr) << cycle;
+        ASSERT_EQ(counting_.OpenConnections(), 0) << cycle;
+        if (cycle == 0) threadsAfterFirst = ThreadCount();
+    }
+    EXPECT_EQ(ThreadCount(), threadsAfterFirst);  // the page's light thread is one, not one per connect
+    EXPECT_EQ(main_->GetMousePages().size(), pages);
+    EXPECT_EQ(static_cast<size_t>(Bar()->GetCount()), pages);
 }
 
 }  // namespace
