@@ -15,6 +15,7 @@
 #include "panels/edit_controls.h"
 #include "panels/key_set_control.h"
 #include "panels/light_control.h"
+#include "panels/shoot_control.h"
 #include "panels/voice_controls.h"
 #include "platform/base/debug_out.h"
 #include "platform/ui/dialog_builder.h"
@@ -53,7 +54,7 @@ constexpr MainControlTag kTags[] = {
     {L"MagicControl", L"CMagicControlUI", nullptr, &CMagicControlUI::CreateInstance},
     {L"Voice6533Control", L"CVoice6533ControlUI", nullptr, &CVoice6533ControlUI::CreateInstance},
     {L"KeySetControl", L"CKeySetControlUI", nullptr, &CKeySetControlUI::CreateInstance},
-    {L"ShootControl", L"CShootControlUI", nullptr, nullptr},
+    {L"ShootControl", L"CShootControlUI", nullptr, &CShootControlUI::CreateInstance},
     {L"AboutControl", L"CAboutControlUI", nullptr, &CAboutControlUI::CreateInstance},
     {L"ConfigControl", L"CConfigControlUI", nullptr, &CConfigControlUI::CreateInstance},
     {L"OtherControl", L"COtherControlUI", nullptr, nullptr},

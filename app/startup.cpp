@@ -17,6 +17,7 @@
 #include "panels/key_set_control.h"
 #include "panels/light_control.h"
 #include "panels/option_layout.h"
+#include "panels/shoot_control.h"
 #include "panels/voice_controls.h"
 #include "platform/base/debug_out.h"
 #include "platform/base/instance_lock.h"
@@ -49,7 +50,7 @@ constexpr ControlRegistration kRegistrations[] = {
     {L"CMacroControlUI", &CMacroControlUI::CreateInstance},
     {L"CKeySetControlUI", &CKeySetControlUI::CreateInstance},
     {L"CDeviceProfileUI", &CDeviceProfileUI::CreateInstance},
-    {L"CShootControlUI", nullptr},
+    {L"CShootControlUI", &CShootControlUI::CreateInstance},
     {L"CMagicControlUI", &CMagicControlUI::CreateInstance},
     {L"CVoice6533ControlUI", &CVoice6533ControlUI::CreateInstance},
     {L"CPerformanceControlUI", nullptr},

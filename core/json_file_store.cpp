@@ -367,6 +367,24 @@ bool JsonFileStore::WriteJsonFileChecked(std::wstring_view path, const Json::Val
     return true;
 }
 
+bool JsonFileStore::CopyWholeFile(std::wstring_view from, std::wstring_view to) {
+    std::string bytes;
+    std::string why;
+    const FileText got = ReadWholeFile(from, bytes, why);
+    if (got != FileText::Read) {
+        if (got == FileText::Missing) why = "does not exist";
+        WriteLog("copy refused, " + tolv::WideToUtf8(to) + " is kept: the source " + tolv::WideToUtf8(from) + " " +
+                 why);
+        return false;
+    }
+    const tolv::AtomicWriteResult written = tolv::WriteFileAtomically(tolv::ToFsPath(to), bytes, 0644);
+    if (!written.Ok()) {
+        WriteLog("copy failed, the old file is kept: " + written.failure);
+        return false;
+    }
+    return true;
+}
+
 bool JsonFileStore::KeepDamagedCopy(std::wstring_view path) {
     const std::filesystem::path source = tolv::ToFsPath(path);
     std::error_code ec;

@@ -35,6 +35,11 @@ public:
     bool KeepDamagedCopy(std::wstring_view path);
     // The file name without folder and extension.
     std::wstring GetFileTitle(std::wstring_view path);
+    // Copies a file byte for byte. The source is read whole first, so a source that cannot
+    // be read (missing, unreadable, beyond kMaxJsonFileBytes) leaves the destination as it
+    // was; the destination is then replaced at once, as every write here. False, logged,
+    // when nothing was copied.
+    bool CopyWholeFile(std::wstring_view from, std::wstring_view to);
 };
 
 // Whether text has the form MakeTimeStamp gives: seven groups of digits joined by '_'.

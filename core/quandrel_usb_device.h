@@ -60,6 +60,8 @@ inline constexpr uint32_t LIGHT_THREAD_STOP_WAIT_MS = 1000;
 using DeviceInfoBlock = std::array<uint8_t, DEVICE_INFO_SIZE>;
 // Byte of the information block that holds the device's key count.
 inline constexpr size_t DEVICE_INFO_KEY_COUNT = 5;
+// And the number of its macro slots.
+inline constexpr size_t DEVICE_INFO_MACRO_SLOTS = 6;
 
 class CQuandrelUSBDevice : public tolv::ui::CHorizontalLayoutUI,
                            public tolv::ui::CNotifyPump,

@@ -7,9 +7,6 @@
 
 #include "platform/base/text.h"
 
-namespace {
-
-// atoi without its undefined behaviour: white space, a sign, then digits; saturates.
 int ParseLeadingInt(std::wstring_view text) {
     size_t i = 0;
     while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
@@ -22,8 +19,6 @@ int ParseLeadingInt(std::wstring_view text) {
     if (negative) value = -value;
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
-
-}  // namespace
 
 bool SplitIndexedName(std::wstring_view name, std::wstring& prefix, int& number) {
     const size_t at = name.rfind(L'_');

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+// atoi without its undefined behaviour: white space, a sign, then the leading digits, 0 for a
+// text without them; saturates at the int range.
+int ParseLeadingInt(std::wstring_view text);
+
 // "key_12" -> prefix "key_", number 12 (the tail read as atoi reads it, 0 when it has no
 // digits). False, outputs untouched, when the name holds no '_'.
 bool SplitIndexedName(std::wstring_view name, std::wstring& prefix, int& number);

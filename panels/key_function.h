@@ -30,6 +30,8 @@ inline constexpr uint8_t KEYFUNC_MEDIA = 0x30;             // consumer usage, lo
 inline constexpr uint8_t KEYFUNC_SYSTEM = 0x40;            // param1 1 power, 2 sleep, 4 wake
 inline constexpr uint8_t KEYFUNC_MACRO = 0x70;             // param1 macro row, param2 "MacroType"
 inline constexpr uint8_t KEYFUNC_MACRO_REPEAT = 0x71;      // param1 macro row, param2 repeats
+// A key that plays a macro: param1 names the macro.
+inline constexpr bool IsMacroKeyFunction(uint8_t type) { return type == KEYFUNC_MACRO || type == KEYFUNC_MACRO_REPEAT; }
 inline constexpr uint8_t KEYFUNC_GUN = 0x72;               // param1 gun 0-3
 inline constexpr uint8_t KEYFUNC_NO_SHORTCUT = 0xB0;       // shortcut page, no row; no table
 inline constexpr uint8_t KEYFUNC_DEVICE_KEY = 0xA0;        // param1 1 FN, 0x1B game mode, 2 smart

@@ -1,5 +1,7 @@
 #include "sim/command_firmware.h"
 
+#include "devices/mouse/packed_event_image.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -79,6 +81,19 @@ std::vector<uint8_t>* CommandSetState::SpaceOf(uint8_t command, bool& isWrite) {
     return &spaces_[row->space];
 }
 
+uint8_t CommandSetState::CheckPackedImage(const CommandFrame& frame, const std::vector<uint8_t>& space) const {
+    const uint8_t command = frame.Command();
+    if (!layout_.packedImages || (command != HID_CMD_WRITE_MACROS && command != HID_CMD_WRITE_SHOOT) ||
+        frame.Address() != 0) {
+        return 0;
+    }
+    // The first chunk carries the image's header: what the device looks at before it takes it.
+    const auto data = frame.Data();
+    if (frame.Length() < 4 || size_t(data[0] | data[1] << 8) != PACKED_IMAGE_SIGNATURE) return HID_STATUS_ERROR_FF;
+    if (size_t(data[2] | data[3] << 8) > space.size()) return HID_STATUS_ERROR_FE;
+    return 0;
+}
+
 std::vector<uint8_t> CommandSetState::Reply(const CommandFrame& frame, uint8_t status) const {
     CommandFrame reply = CommandFrame::Build(frame.Command(), frame.Length(), frame.Address(), {}, status);
     return std::vector<uint8_t>(reply.Bytes().begin(), reply.Bytes().end());
@@ -139,6 +154,10 @@ bool CommandSetState::Answer(std::span<const uint8_t> report, std::vector<std::v
                 const uint32_t end = static_cast<uint32_t>(frame.Address()) + frame.Length();
                 if (end > space->size()) {
                     reply = Reply(frame, HID_STATUS_ERROR_FE);
+                    break;
+                }
+                if (const uint8_t refused = CheckPackedImage(frame, *space); refused) {
+                    reply = Reply(frame, refused);
                     break;
                 }
                 reply = Reply(frame, 0);

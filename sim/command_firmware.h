@@ -29,6 +29,9 @@ struct CommandSetLayout {
     uint32_t statusBytes = 64;
     uint32_t keyByteTableBytes = 256;
     std::vector<uint8_t> defaultKeys;   // HID_CMD_READ_DEFAULT_KEYS; also the first key tables
+    // The macro and shoot areas take packed event images only: a first chunk whose signature
+    // is wrong is refused (0xFF), one whose image is longer than the area (0xFE).
+    bool packedImages = false;
 };
 
 // A layout with plausible identity bytes: 11 keys, 5 macro slots, sensor 0x3955, DPI step 50,
@@ -90,6 +93,8 @@ public:
 private:
     std::vector<uint8_t>* SpaceOf(uint8_t command, bool& isWrite);
     std::vector<uint8_t> Reply(const CommandFrame& frame, uint8_t status) const;
+    // The status a write of the macro or shoot area is refused with; 0 when it is taken.
+    uint8_t CheckPackedImage(const CommandFrame& frame, const std::vector<uint8_t>& space) const;
     void RecordLightChunk(const CommandFrame& frame);  // under mutex_
 
     mutable std::mutex mutex_;

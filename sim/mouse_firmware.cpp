@@ -1,5 +1,6 @@
 #include "sim/mouse_firmware.h"
 
+#include "devices/mouse/packed_event_image.h"
 #include "sim/mouse_notifications.h"
 
 namespace tolv::sim {
@@ -16,6 +17,8 @@ constexpr uint8_t kFactoryKeys[][3] = {
 
 constexpr uint32_t kBlockSize = 128;
 constexpr uint32_t kProfiles = SIM_MOUSE_PROFILES;
+constexpr uint32_t kMacroSlotBytes = 128;
+constexpr uint32_t kShootBytes = 0x1000;
 
 // The settings a mouse leaves the factory with, written into one block. Offsets of the two
 // layouts: both keep light, polling rate, active stage, lift-off and the stage records at the
@@ -65,7 +68,7 @@ void FillBlock(std::vector<uint8_t>& memory, uint32_t profile, const SimMouseOpt
 CommandSetLayout SimulatedMouseLayout(const SimMouseOptions& o) {
     CommandSetLayout layout;
     layout.info[5] = o.keyCount;
-    layout.info[6] = 5;  // macro slots
+    layout.info[6] = o.macroSlots;
     layout.info[9] = static_cast<uint8_t>(o.sensorId);
     layout.info[10] = static_cast<uint8_t>(o.sensorId >> 8);
     layout.info[11] = o.dpiStep;
@@ -74,6 +77,12 @@ CommandSetLayout SimulatedMouseLayout(const SimMouseOptions& o) {
     layout.info[14] = static_cast<uint8_t>(o.minDpi);
     layout.info[15] = static_cast<uint8_t>(o.minDpi >> 8);
     layout.deviceId = o.deviceId;
+    // Two key layers of the mouse's keys, the macro area its slots report, and room for four
+    // guns' full patterns; the two areas take packed event images only.
+    layout.keyBytes = 2u * o.keyCount * 3u;
+    layout.macroBytes = uint32_t(o.macroSlots) * kMacroSlotBytes;
+    layout.shootBytes = kShootBytes;
+    layout.packedImages = true;
     const size_t keys = std::min<size_t>(o.keyCount, std::size(kFactoryKeys));
     for (size_t k = 0; k < keys; ++k) layout.defaultKeys.insert(layout.defaultKeys.end(), kFactoryKeys[k], kFactoryKeys[k] + 3);
     return layout;
@@ -85,6 +94,10 @@ std::shared_ptr<CommandSetState> MakeSimulatedMouse(const SimMouseOptions& optio
     for (uint32_t p = 0; p < kProfiles; ++p) FillBlock(blocks, p, options);
     state->SetMemory(HID_CMD_READ_BLOCK, 0, blocks);
     return state;
+}
+
+std::optional<std::vector<std::vector<MacroEvent>>> StoredEventImage(const CommandSetState& state, uint8_t command) {
+    return ParsePackedImage(state.Memory(command));
 }
 
 namespace {

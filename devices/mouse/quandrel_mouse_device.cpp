@@ -9,10 +9,12 @@
 #include "core/diagnostics.h"
 #include "core/json_value.h"
 #include "core/text_util.h"
+#include "devices/mouse/mouse_session.h"
 #include "panels/device_picture.h"
 #include "panels/key_function.h"
 #include "panels/light_control.h"
 #include "panels/light_panel_calls.h"
+#include "panels/shoot_control.h"
 #include "platform/base/lock.h"
 #include "platform/ui/ui_string.h"
 #include "platform/winmsg/message_loop.h"
@@ -58,35 +60,7 @@ constexpr int kMaxDeviceProfile = 255;
 constexpr size_t kInfoKeyCount = DEVICE_INFO_KEY_COUNT;
 constexpr size_t kInfoSensorId = 9, kInfoMaxDpi = 12, kInfoMinDpi = 14;
 
-bool IsMacroFunction(uint8_t type) { return type == KEYFUNC_MACRO || type == KEYFUNC_MACRO_REPEAT; }
-
-// A batch of the device's: once begun it is ended on every way out, so no failure leaves the
-// device inside a batch. A begin that got no answer, or a refusal, reached the device all the
-// same and is ended too; only one that never left (a failed write, a receiver whose device is
-// away) needs no end.
-class Session {
-public:
-    explicit Session(CUsbHidComm& channel) : channel_(channel) {}
-    ~Session() { End(); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    int Begin() {
-        const int result = channel_.BeginSession();
-        open_ = result != HID_ERR_WRITE && result != HID_ERR_NO_LINK;
-        return result;
-    }
-    // HID_OK when no batch is open.
-    int End() {
-        if (!open_) return HID_OK;
-        open_ = false;
-        return channel_.EndSession();
-    }
-
-private:
-    CUsbHidComm& channel_;
-    bool open_ = false;
-};
+using mouse_io::Session;
 
 void Trace(const std::wstring& what, int result) { DebugOut(what + L", result " + std::to_wstring(result)); }
 
@@ -346,7 +320,7 @@ int CQuandrelMouseDevice::ApplyDeviceKeyMapping() {
         const size_t at = size_t(position) * MOUSE_KEY_CODE_SIZE;
         if (position < 0 || at + MOUSE_KEY_CODE_SIZE > DeviceKeyBlock.size()) continue;
         // Macro keys of the device never overwrite the profile.
-        if (IsMacroFunction(DeviceKeyBlock[at])) continue;
+        if (IsMacroKeyFunction(DeviceKeyBlock[at])) continue;
         KeyFunction& function = KeyTable[size_t(key)].current;
         function.type = DeviceKeyBlock[at];
         function.param1 = DeviceKeyBlock[at + 1];
@@ -438,25 +412,10 @@ int CQuandrelMouseDevice::WriteSettings(int profile, int, int, int, int, int) {
     const auto block = EncodeMouseSettingsBlock(layout, image, light, stage, stages,
                                                 DpiStages.size(), system, LightModeCodes);
 
-    CUsbHidComm& channel = CommandChannel;
-    const bool receiver = channel.IsReceiverMode();
-    // Through a receiver each command goes only to a device that answers; the closing end is
-    // tried all the same (a device back within reach is not left inside the batch, and one
-    // still away cannot be reached by any means).
-    auto reachable = [&] { return !receiver || channel.IsDeviceReachable(); };
-    if (!reachable()) return HID_NOT_SENT;
-    Session session(channel);
-    int result = session.Begin();
-    if (result != HID_OK) {
-        Trace(L"WriteSettings: the device did not begin a batch", result);
-        return result;
-    }
-    if (!reachable()) return HID_NOT_SENT;
-    result = channel.WriteBlock(block.data(), MOUSE_SETTINGS_BLOCK_SIZE, uint32_t(profile) * MOUSE_SETTINGS_BLOCK_SIZE);
-    if (result == HID_OK && !reachable()) result = HID_NOT_SENT;
-    // A batch that was not ended may never be kept by the device.
-    const int ended = session.End();
-    if (result == HID_OK) result = ended;
+    const int result = mouse_io::WriteInBatch(CommandChannel, [&] {
+        return CommandChannel.WriteBlock(block.data(), MOUSE_SETTINGS_BLOCK_SIZE,
+                                         uint32_t(profile) * MOUSE_SETTINGS_BLOCK_SIZE);
+    });
     if (result != HID_OK) {
         Trace(L"WriteSettings: the settings block of profile " + std::to_wstring(profile) + L" was not written",
               result);
@@ -594,7 +553,7 @@ void CQuandrelMouseDevice::FixMacroReferences() {
     const size_t macros = MacroNames.size();
     bool changed = false;
     for (KeyEntry& entry : KeyTable) {
-        if (IsMacroFunction(entry.current.type) && entry.current.param1 >= macros) {
+        if (IsMacroKeyFunction(entry.current.type) && entry.current.param1 >= macros) {
             entry.current = entry.defaults;
             changed = true;
         }
@@ -649,14 +608,22 @@ void CQuandrelMouseDevice::BindPageControls() {
     }
     if (!SelectPanel) return;
 
-    // The panels built so far; the key-assignment, macro, shoot, profile and about panels
-    // and the settings tabs bind here as well once they exist.
+    // The panels built so far; the key-assignment, macro, profile and about panels and the
+    // settings tabs bind here as well once they exist.
     LightControlItem = dynamic_cast<CLightControlUI*>(FindPageControl(L"LightControlItem"));
     if (LightControlItem) {
         // A mouse is a mouse to its lighting panel on either link.
         LightControlItem->SetDeviceKind(DEVICE_KIND_MOUSE);
         LoadNameLists();
         LightControlItem->SetLightModes(DefaultLightNames, DefaultLightVisible, kLightLevelMax, kLightLevelMax);
+    }
+    ShootPanel = dynamic_cast<CShootControlUI*>(FindPageControl(L"ShootControlItem"));
+    if (ShootPanel) {
+        ShootPanel->SetShootDataFolder(GetUserProfileFolder());
+        ShootPanel->SetDefaultShootDataFolder(GetDefaultDataFolder());
+        ShootPanel->InitControls();
+        ShootPanel->SelectGun(0);
+        ShootPanel->SelectBullet(0);
     }
 }
 

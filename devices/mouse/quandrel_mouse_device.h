@@ -20,6 +20,8 @@
 #include "devices/mouse/mouse_settings_block.h"
 #include "platform/ui/controls.h"
 
+class CShootControlUI;
+
 // The position of a logical key that the device's key tables do not have.
 inline constexpr int KEY_POSITION_NONE = 170;
 // The key blocks of a mouse: three bytes (type, param1, param2) per key.
@@ -196,6 +198,27 @@ public:
     // The logo button's tooltip: "Logo" over the current light mode's name.
     void UpdateLogoToolTip();
 
+    // Key maps, macros and shoot patterns to the device (mouse_device_writes.cpp). Each runs
+    // in a batch of its own; nothing is sent on a closed channel or to a mouse out of the
+    // receiver's reach.
+    // The macros the key table uses, in first-use order: the order the device numbers them.
+    std::vector<int> CollectUsedMacros() override;
+    // The table (a copy) into key layer 0 or 1, macro keys renumbered by first use and keys it
+    // does not set with their factory codes. 1, then WM_DEVICE_SETTINGS_WRITTEN (1, 0), when
+    // the device took the layer; 0 on a closed channel, a mouse out of reach or a device
+    // information read that failed; otherwise the failing exchange's result, and no message.
+    int WriteKeyMapping(int layer, const std::vector<KeyEntry>& table) override;
+    int WriteCurrentKeyMapping(int layer) override;
+    // The listed macros ("MacroInfo" indices) as one packed image. 0 when written, and when
+    // there is nothing to write; a positive number when it does not fit the device's macro
+    // slots (the 4-byte events to remove, plus 1), nothing sent; -1 when it was not sent
+    // (closed channel, mouse out of reach, no device information, a refused exchange).
+    int WriteMacros(const std::vector<int>& macros) override;
+    // The four guns' files as one packed image. 1 when the device took it; 0 when nothing was
+    // sent (closed channel, mouse out of reach, a gun file that is no shoot document);
+    // otherwise the failing exchange's result. No window message.
+    int WriteShootData();
+
     // Operations the main window calls; none saves the profile file.
     std::vector<DpiStage> GetDpiStages() const { return DpiStages; }
     void SetDpiStages(const std::vector<DpiStage>& stages);
@@ -342,6 +365,7 @@ public:
     const std::vector<CDeviceKeyButtonUI*>& GetExtraLedButtons() const { return ExtraLedButtons; }
     CDeviceKeyButtonUI* GetLogoButton() const { return LogoButton; }
     const CMouseProfiledata& GetProfileData() const { return ProfileData; }
+    CShootControlUI* GetShootPanel() const { return ShootPanel; }
 
 protected:
     void SetMouseLightState(const MouseLightSettings& state);
@@ -360,6 +384,7 @@ protected:
     std::vector<KeyEntry> OtherKeyTable;
     CMouseProfiledata ProfileData;
     tolv::ui::CControlUI* TipLabel = nullptr;
+    CShootControlUI* ShootPanel = nullptr;
     int LogoLedIndex = -1;
     std::vector<CDeviceKeyButtonUI*> ExtraLedButtons;
     CDeviceKeyButtonUI* LogoButton = nullptr;
@@ -402,6 +427,11 @@ private:
     void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex);
     void TakeSyncCodes();
     void FinishSyncThreads();
+    // The number of macros of the user's "macro.config" (0 without one).
+    size_t MacroCount();
+    // Before a write: the channel open, the mouse within reach, the device information read
+    // afresh. HID_OK, or why nothing may be written.
+    int ReadInfoForWrite(const wchar_t* operation);
     void SetDpiSliderRanges();
     tolv::ui::CSliderUI* CachedSlider(tolv::ui::CSliderUI*& cache, const wchar_t* name);
     std::vector<uint8_t>& SettingsImage(MouseBlockLayout layout);

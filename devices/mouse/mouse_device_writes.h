@@ -1,0 +1,30 @@
+#pragma once
+// What the mouse's writers of key maps, macros and shoot patterns build before they send it.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "core/device_records.h"
+#include "devices/mouse/quandrel_mouse_device.h"
+
+// Results of WriteMacros: written (or nothing to write), not sent; a positive number tells by
+// how many events the macros are too large.
+inline constexpr int MACROS_WRITTEN = 0;
+inline constexpr int MACROS_NOT_SENT = -1;
+// Each macro slot the device reports holds this many bytes of the macro image.
+inline constexpr size_t MACRO_SLOT_BYTES = 128;
+
+// A key layer as the device stores it, and the macros it plays in the device's numbering.
+struct MouseKeyLayer {
+    std::array<uint8_t, MOUSE_KEY_BLOCK_SIZE> block;  // 3 bytes per position
+    std::vector<int> usedMacros;                      // "MacroInfo" indices, first use first
+};
+
+// The layer of a key table: the factory codes of the keyCount keys, then for each logical key
+// with a position, in key order, its current code. A macro key's macro (of macroCount) becomes
+// its place in usedMacros; a key naming a macro beyond them goes out with its default function.
+MouseKeyLayer EncodeMouseKeyLayer(std::span<const uint8_t> factoryBlock, int keyCount,
+                                  const std::map<int, int>& positions, const std::vector<KeyEntry>& table,
+                                  size_t macroCount);
