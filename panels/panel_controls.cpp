@@ -10,6 +10,7 @@
 #include "panels/key_set_control.h"
 #include "panels/light_control.h"
 #include "panels/option_layout.h"
+#include "panels/shoot_control.h"
 #include "panels/voice_controls.h"
 #include "platform/ui/dialog_builder.h"
 
@@ -28,6 +29,7 @@ void RegisterPanelControls() {
     factory.RegistControl(L"CDeviceKeyButtonUI", &Make<CDeviceKeyButtonUI>);
     factory.RegistControl(L"CLightControlUI", &CLightControlUI::CreateInstance);
     factory.RegistControl(L"CKeySetControlUI", &CKeySetControlUI::CreateInstance);
+    factory.RegistControl(L"CShootControlUI", &CShootControlUI::CreateInstance);
     factory.RegistControl(L"CHandImgButtonUI", &Make<CHandImgButtonUI>);
     factory.RegistControl(L"CHandImgSelectButtonUI", &Make<CHandImgSelectButtonUI>);
     factory.RegistControl(L"CRedioMacroButtonUI", &Make<CRedioMacroButtonUI>);

@@ -300,6 +300,44 @@ std::function<void(cairo_t*)> SliderThumb(bool active) {
     };
 }
 
+// A gun of the shoot editor in side view, pointing right: stock, body, grip, magazine and a
+// barrel; the four guns differ in their proportions.
+struct GunShape {
+    const char* file;
+    double barrel;    // barrel length, share of the width
+    double magazine;  // magazine height, share of the height
+    double stock;     // stock length, share of the width
+    Rgba accent;
+};
+constexpr int kGunW = 240, kGunH = 80;
+
+std::function<void(cairo_t*)> GunPicture(const GunShape& g) {
+    return [g](cairo_t* cr) {
+        const double w = kGunW, h = kGunH;
+        const double bodyX = w * g.stock, bodyW = w * (1.0 - g.stock - g.barrel) - 6, bodyY = h * 0.30;
+        Set(cr, kFaceHot);
+        RoundedRect(cr, 4, bodyY + 2, bodyX, h * 0.22, 4);  // stock
+        cairo_fill(cr);
+        Set(cr, kEdgeHot);
+        RoundedRect(cr, bodyX, bodyY, bodyW, h * 0.22, 3);  // body
+        cairo_fill(cr);
+        cairo_rectangle(cr, bodyX + bodyW, bodyY + h * 0.06, w * g.barrel, h * 0.07);  // barrel
+        cairo_fill(cr);
+        Set(cr, kFaceHot);
+        cairo_move_to(cr, bodyX + bodyW * 0.18, bodyY + h * 0.22);  // grip
+        cairo_line_to(cr, bodyX + bodyW * 0.30, bodyY + h * 0.22);
+        cairo_line_to(cr, bodyX + bodyW * 0.24, bodyY + h * 0.58);
+        cairo_line_to(cr, bodyX + bodyW * 0.10, bodyY + h * 0.58);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        Set(cr, g.accent);
+        RoundedRect(cr, bodyX + bodyW * 0.52, bodyY + h * 0.20, bodyW * 0.16, h * g.magazine, 2);  // magazine
+        cairo_fill(cr);
+        cairo_rectangle(cr, bodyX + bodyW * 0.35, bodyY - h * 0.08, bodyW * 0.30, h * 0.06);  // sight rail
+        cairo_fill(cr);
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -379,5 +417,13 @@ int main(int argc, char** argv) {
     ok &= Write(control / "SliderBar_BK1.png", kBarW, kBarH, SliderBar);
     ok &= Write(control / "SliderBar1_Thumb.png", kThumb, kThumb, SliderThumb(true));
     ok &= Write(control / "SliderBar2_Thumb.png", kThumb, kThumb, SliderThumb(false));
+    const std::filesystem::path shoot = std::filesystem::path(argv[1]) / "shoot";
+    const GunShape guns[] = {
+        {"gun_0.png", 0.22, 0.34, 0.24, kAccent},
+        {"gun_1.png", 0.30, 0.26, 0.20, kChanged},
+        {"gun_2.png", 0.14, 0.40, 0.18, {0.2, 0.85, 0.45, 1.0}},
+        {"gun_3.png", 0.36, 0.22, 0.26, {0.75, 0.35, 1.0, 1.0}},
+    };
+    for (const GunShape& g : guns) ok &= Write(shoot / g.file, kGunW, kGunH, GunPicture(g));
     return ok ? 0 : 1;
 }
