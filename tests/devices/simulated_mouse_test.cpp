@@ -4,6 +4,7 @@
 #include "core/command_frame.h"
 #include "core/usb_hid_comm.h"
 #include "devices/mouse/mouse_settings_block.h"
+#include "devices/mouse/packed_event_image.h"
 #include "platform/hid/hid.h"
 #include "sim/mouse_firmware.h"
 #include "sim/sim_bus.h"
@@ -117,6 +118,48 @@ TEST_P(SimulatedMouseTest, LightFramesAreRecordedFrameByFrame) {
     EXPECT_EQ(state_->LightFrameRecords(), (std::vector<std::vector<uint8_t>>{first, second}));
     EXPECT_TRUE(state_->Writes().empty());
     EXPECT_TRUE(state_->Commands().empty());
+}
+
+// The macro area holds what the mouse's slots hold and the shoot area four full patterns; both
+// take packed event images only, judged by the header of the first chunk.
+TEST_P(SimulatedMouseTest, MacroAndShootAreasTakeSoundImagesThatFit) {
+    const std::vector<std::vector<MacroEvent>> entries = {{{30, 0x8A, 4}, {0, 0x0A, 4}}, {}};
+    const std::vector<uint8_t> image = BuildPackedImage(entries);
+    ASSERT_EQ(comm_.WriteMacroBytes(image.data(), uint32_t(image.size())), 1);
+    const auto stored = tolv::sim::StoredEventImage(*state_, HID_CMD_WRITE_MACROS);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 2u);
+    EXPECT_EQ((*stored)[0][0].delay, 30);
+    EXPECT_EQ((*stored)[0][1].kind, 0x0A);
+    EXPECT_FALSE(tolv::sim::StoredEventImage(*state_, HID_CMD_WRITE_SHOOT)) << "nothing written there yet";
+    EXPECT_EQ(state_->Memory(HID_CMD_WRITE_MACROS).size(), 5u * 128);
+
+    struct Case {
+        const char* name;
+        uint8_t command;
+        size_t at;
+        uint8_t value;
+        int result;
+    };
+    const Case cases[] = {
+        {"signature", HID_CMD_WRITE_MACROS, 0, 0x00, HID_ERR_STATUS_FF},
+        {"longer than the slots", HID_CMD_WRITE_MACROS, 3, 0x03, HID_ERR_STATUS_FE},  // 0x03xx bytes
+        {"longer than the shoot area", HID_CMD_WRITE_SHOOT, 3, 0x10, HID_ERR_STATUS_FE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bad = image;
+        bad[c.at] = c.value;
+        const auto before = state_->Memory(c.command);
+        const int result = c.command == HID_CMD_WRITE_MACROS ? comm_.WriteMacroBytes(bad.data(), uint32_t(bad.size()))
+                                                             : comm_.WriteShootBytes(bad.data(), uint32_t(bad.size()));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(state_->Memory(c.command), before);
+    }
+    // Chunks past the area are refused too.
+    std::vector<uint8_t> big(5 * 128 + 8, 0);
+    big[0] = 0xAA, big[1] = 0x55, big[2] = 0x80, big[3] = 0x02;  // says 640
+    EXPECT_EQ(comm_.WriteMacroBytes(big.data(), uint32_t(big.size())), HID_ERR_STATUS_FE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SimulatedMouseTest, testing::Values(false, true),
