@@ -78,6 +78,12 @@ int CQuandrelMouseDevice::ReadInfoForWrite(const wchar_t* operation) {
 }
 
 int CQuandrelMouseDevice::WriteKeyMapping(int layer, const std::vector<KeyEntry>& table) {
+    // Until the device's tables were read the page knows neither its keys nor their factory
+    // codes: a layer written then would replace every key of the device with zeros.
+    if (KeyPositionMap.empty()) {
+        DebugOut(L"WriteKeyMapping: the device's key tables have not been read yet; nothing is written");
+        return HID_NOT_SENT;
+    }
     if (ReadInfoForWrite(L"WriteKeyMapping") != HID_OK) return HID_NOT_SENT;
     const MouseKeyLayer encoded =
         EncodeMouseKeyLayer(FactoryKeyBlock, DeviceInfo[DEVICE_INFO_KEY_COUNT], KeyPositionMap, table, MacroCount());

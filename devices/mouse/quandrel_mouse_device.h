@@ -205,8 +205,9 @@ public:
     std::vector<int> CollectUsedMacros() override;
     // The table (a copy) into key layer 0 or 1, macro keys renumbered by first use and keys it
     // does not set with their factory codes. 1, then WM_DEVICE_SETTINGS_WRITTEN (1, 0), when
-    // the device took the layer; 0 on a closed channel, a mouse out of reach or a device
-    // information read that failed; otherwise the failing exchange's result, and no message.
+    // the device took the layer; 0 on a closed channel, a mouse out of reach, a device
+    // information read that failed, and before the device's key tables were first read;
+    // otherwise the failing exchange's result, and no message.
     int WriteKeyMapping(int layer, const std::vector<KeyEntry>& table) override;
     int WriteCurrentKeyMapping(int layer) override;
     // The listed macros ("MacroInfo" indices) as one packed image. 0 when written, and when

@@ -323,6 +323,16 @@ protected:
 using MouseWiredWriteFailureThreads = Fixed<MouseBlockLayout::A, Link::Wired, MouseWriteFailureThreads>;
 using MouseReceiverWriteFailureThreads = Fixed<MouseBlockLayout::B, Link::Receiver, MouseWriteFailureThreads>;
 
+TEST_F(MouseWiredWriteFailureThreads, AKeyLayerBeforeTheKeyTablesWereReadIsRefused) {
+    CUsbHidComm& comm = page_->GetCommandChannel();
+    ASSERT_TRUE(tolv::testsupport::OpenCommandLink(comm, comm.WiredInterface(), *mouse_, LINK_MODE_WIRED));
+    const auto keys = state_->Memory(HID_CMD_WRITE_KEYS);
+    EXPECT_EQ(page_->WriteCurrentKeyMapping(0), HID_NOT_SENT);
+    EXPECT_TRUE(state_->Commands().empty()) << "the device's keys are never replaced by zeros";
+    EXPECT_EQ(state_->Memory(HID_CMD_WRITE_KEYS), keys);
+    EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(MouseWiredWriteFailureThreads, AClosedChannelSendsNothing) {
     Ready();
     ASSERT_FALSE(HasFailure());
