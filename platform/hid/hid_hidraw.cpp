@@ -211,9 +211,15 @@ bool HidrawSystem::ListNodes(std::vector<std::string>& syspaths, std::string& er
 std::string HidrawSystem::NodeSyspath(const std::string& name) {
     uint32_t n = 0;
     if (!NodeNumber(name, n)) return {};
+    // The class entry links to the node's folder under devices/, whose parts are folders: the
+    // link's target, taken lexically, is the node's real place (a walk of every part, as a
+    // canonical path takes, would cost the presence probe a system call per part each cycle).
+    const fs::path link = fs::path(root_) / "class" / "hidraw" / name;
     std::error_code ec;
-    const fs::path real = fs::canonical(fs::path(root_) / "class" / "hidraw" / name, ec);
-    return ec ? std::string() : real.string();
+    fs::path target = fs::read_symlink(link, ec);
+    if (ec) target = link;  // a folder of its own
+    else if (target.is_relative()) target = (link.parent_path() / target).lexically_normal();
+    return fs::is_directory(target, ec) ? target.string() : std::string();
 }
 
 int HidrawSystem::Open(const std::string& devnode, int flags) { return ::open(devnode.c_str(), flags); }
@@ -294,17 +300,16 @@ bool ReadHidrawNode(const std::string& syspath, HidrawNodeInfo& info, std::strin
     info.descriptor.resize(kMaxDescriptorBytes + 1);
     in.read(reinterpret_cast<char*>(info.descriptor.data()), static_cast<std::streamsize>(info.descriptor.size()));
     info.descriptor.resize(static_cast<size_t>(in.gcount()));
-    ReportDescriptor parsed;
     std::string parseError;
     if (info.descriptor.empty() || info.descriptor.size() > kMaxDescriptorBytes) {
         error = "hidraw: " + info.name + ": no usable report descriptor";
         return false;
     }
-    if (!ParseReportDescriptor(info.descriptor, parsed, parseError)) {
+    if (!ParseReportDescriptor(info.descriptor, info.parsed, parseError)) {
         error = "hidraw: " + info.name + ": " + parseError;
         return false;
     }
-    info.collectionCount = parsed.collections.size();
+    info.collectionCount = info.parsed.collections.size();
 
     // A USB interface holds the HID device; the USB device holds the interface.
     const fs::path usbInterface = hidDevice.parent_path();
@@ -570,11 +575,19 @@ public:
             system_->Close(fd);
             return nullptr;
         }
+        // The node's own descriptor is parsed again only when it differs from what sysfs gave.
         ReportDescriptor parsed;
         std::string parseError;
-        if (!ParseReportDescriptor(descriptor, parsed, parseError) || collection >= parsed.collections.size()) {
+        if (descriptor == info.descriptor) {
+            parsed = std::move(info.parsed);
+        } else if (!ParseReportDescriptor(descriptor, parsed, parseError)) {
             system_->Close(fd);
-            error = "hidraw: " + path + ": " + (parseError.empty() ? "the report descriptor changed" : parseError);
+            error = "hidraw: " + path + ": " + parseError;
+            return nullptr;
+        }
+        if (collection >= parsed.collections.size()) {
+            system_->Close(fd);
+            error = "hidraw: " + path + ": the report descriptor changed";
             return nullptr;
         }
         HIDD_ATTRIBUTES attributes;

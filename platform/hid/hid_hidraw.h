@@ -36,6 +36,7 @@ struct HidrawNodeInfo {
     std::string serial;
     std::string instance;      // serial, else USB port, else the HID device's name; path-safe
     std::vector<uint8_t> descriptor;
+    ReportDescriptor parsed;   // of descriptor
     size_t collectionCount = 0;
 };
 

@@ -1,0 +1,1 @@
+tolv_bench(bench_hidraw SOURCES hidraw_bench.cpp LIBS tolv_hid)
