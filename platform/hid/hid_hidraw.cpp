@@ -25,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "platform/base/debug_out.h"
 #include "platform/base/text.h"
@@ -562,8 +563,17 @@ public:
         if (fd < 0) {
             const int e = errno;
             error = Errno("cannot open " + devnode, e);
-            if (e == EACCES || e == EPERM) error += " (the udev rule of the README gives the logged-in user access)";
+            if (e == EACCES || e == EPERM) {
+                error += " (the udev rule of the README gives the logged-in user access)";
+                // Callers try again every cycle: say it once per node, not ten times a second.
+                std::lock_guard lock(mutex_);
+                if (denied_.insert(name).second) Trace(error);
+            }
             return nullptr;
+        }
+        if (!probe) {
+            std::lock_guard lock(mutex_);
+            denied_.erase(name);
         }
         if (!system_->IsNode(fd, info.devNumbers)) {
             system_->Close(fd);
@@ -633,8 +643,9 @@ private:
     }
 
     std::unique_ptr<HidrawSystem> system_;
-    std::mutex mutex_;  // the listing and the monitor
+    std::mutex mutex_;  // the listing, the monitor and the nodes below
     uint64_t generation_ = 0;
+    std::set<std::string> denied_;  // nodes whose refused access was traced
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/base/debug_out.h"
 #include "platform/base/text.h"
 #include "platform/hid/hid.h"
 #include "platform/hid/hid_hidraw.h"
@@ -133,6 +134,7 @@ TEST_F(HidrawTest, OpenRefusesPathsThatNameNoPresentDevice) {
         {"no access", "hidraw:vid_1209&pid_226b#1-3#hidraw10", true},
     };
     kernel_->refuse_ = "hidraw10";
+    DebugCapture debug;
     for (const auto& c : cases) {
         kernel_->opened_.clear();
         std::string error;
@@ -143,6 +145,10 @@ TEST_F(HidrawTest, OpenRefusesPathsThatNameNoPresentDevice) {
     std::string error;
     Device::Open(Utf8ToWide(cases[7].path), {}, error);
     EXPECT_NE(error.find("udev rule"), std::string::npos) << "a refused node points at the rule: " << error;
+    Device::Open(Utf8ToWide(cases[7].path), {}, error);
+    size_t traced = 0;
+    for (const std::wstring& line : debug.Lines()) traced += line.find(L"udev rule") != std::wstring::npos;
+    EXPECT_EQ(traced, 1u) << "said once, not at every attempt";
 }
 
 TEST_F(HidrawTest, AProbeWithoutAccessRightsOpensTheNodeOnlyToLook) {
