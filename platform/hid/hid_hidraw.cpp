@@ -36,6 +36,8 @@ namespace {
 
 // The largest report hidraw hands out (its HID_MAX_BUFFER_SIZE).
 constexpr size_t kHidrawMaxReport = 16384;
+// The reports hidraw keeps per open descriptor (its HIDRAW_BUFFER_SIZE).
+constexpr size_t kHidrawQueue = 64;
 constexpr size_t kMaxInstanceChars = 64;
 constexpr char kPrefix[] = "hidraw:";
 
@@ -384,6 +386,7 @@ public:
         const auto deadline = Steady::now() + std::chrono::milliseconds(timeoutMs == kInfinite ? 0 : timeoutMs);
         // Room for any report of the node, so that one too long for this collection is seen.
         std::array<uint8_t, kHidrawMaxReport> raw;
+        size_t readPastDeadline = 0;
         for (;;) {
             size_t index = 0;
             if (abort && aborter.TryTake(index)) return {IoStatus::Aborted, 0, "hidraw: read aborted"};
@@ -412,10 +415,18 @@ public:
             if (n == 0) return MarkGone("the device went away");
             const std::span<const uint8_t> report(raw.data(), static_cast<size_t>(n));
             // The node carries the reports of all its collections: this one takes its own ids.
-            if (preparsed_->usesReportIds && !preparsed_->HasReport(ReportType::Input, report[0])) continue;
-            if (report.size() > buffer.size()) {
+            bool ours = !preparsed_->usesReportIds || preparsed_->HasReport(ReportType::Input, report[0]);
+            if (ours && report.size() > buffer.size()) {
                 Trace("hidraw: " + name_ + ": dropped an input report of " + std::to_string(report.size()) +
                       " bytes; the collection's are " + std::to_string(buffer.size()));
+                ours = false;
+            }
+            if (!ours) {
+                // Past the time-out the queue is still looked through (one of ours may wait behind
+                // the others), but a stream of other collections' reports does not hold it longer.
+                if (timeoutMs != kInfinite && Steady::now() >= deadline && ++readPastDeadline > kHidrawQueue) {
+                    return {IoStatus::TimedOut, 0, "hidraw: no input report within the time-out"};
+                }
                 continue;
             }
             std::copy(report.begin(), report.end(), buffer.begin());

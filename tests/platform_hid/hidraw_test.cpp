@@ -166,7 +166,8 @@ TEST_F(HidrawTest, EachCollectionReadsOnlyItsOwnReportIds) {
     kernel_->Input("hidraw1", {0x03, 0xEA});  // shorter than the report: zero-padded
 
     std::vector<uint8_t> in(64);
-    ASSERT_TRUE(vendor->ReadReport(in, 0, nullptr).ok());
+    const IoResult first = vendor->ReadReport(in, 0, nullptr);
+    ASSERT_TRUE(first.ok()) << first.error;
     EXPECT_EQ(in, Report(0x04, 64, 0x5A));
     EXPECT_EQ(vendor->ReadReport(in, 0, nullptr).status, IoStatus::TimedOut) << "the consumer reports are not its";
 
