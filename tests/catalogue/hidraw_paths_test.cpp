@@ -1,8 +1,9 @@
 // What real devices need of the catalogue: hidraw paths that carry the numbers the path
-// parsers and the updater's filter read, and a udev rule that covers every catalogued device.
+// parsers and the updater's filter read, and a udev rule that covers every device of the suite.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "cfu_updater/device_filter.h"
 #include "platform/base/text.h"
 #include "platform/hid/hid_hidraw.h"
+#include "upgrade_package/package_config.h"
 
 namespace {
 
@@ -84,6 +86,13 @@ TEST(UdevRule, TheBuiltRuleGivesEveryCataloguedDeviceToTheSeatUser) {
     }
     const DeviceFilter updater = GetDefaultDeviceFilter();
     catalogued.emplace(updater.vendorId, updater.productId);
+    // The two-chip device and its bootloader, as the upgrade program is configured.
+    std::ifstream config(TOLV_UPGRADE_CONFIG_FILE, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(config), std::istreambuf_iterator<char>()};
+    const halvane::PackageConfig upgrade = halvane::ReadPackageConfig(halvane::ParseConfigDocument(text));
+    ASSERT_NE(upgrade.bootPid, 0);
+    catalogued.emplace(upgrade.deviceVid, upgrade.devicePid);
+    catalogued.emplace(upgrade.bootVid, upgrade.bootPid);
     EXPECT_EQ(listed, catalogued);
 }
 
