@@ -14,6 +14,7 @@
 #include "platform/base/text.h"
 #include "platform/base/win_error.h"
 #include "platform/registry/registry.h"
+#include "platform/ui/quit_signals.h"
 #include "platform/winmsg/process_link.h"
 #include "platform/winmsg/registered_messages.h"
 
@@ -151,6 +152,7 @@ CKestrupDlg* CKestrupDlg::Current() { return g_dialog.load(); }
 const KestrupTexts& CKestrupDlg::Texts() const { return *texts_.load(); }
 
 bool CKestrupDlg::OnInitDialog() {
+    if (env_.mainWindow) env_.mainWindow->store(GetHWND());
     SetReadOnly(IDC_LOG, true);
     ExtractFirmwareResources();
     LoadDeviceInfo();
@@ -393,8 +395,17 @@ bool CKestrupApp::InitInstance() {
     std::wstring offer, payload;
     std::filesystem::path description;
     {
-        CKestrupDlg dialog({folder->Path(), {}, {}});
+        // SIGINT and SIGTERM close the dialog as its close box does: an update under way still
+        // runs to its end (its waits cut short), never cut by the program itself. A second
+        // signal while it ends does what it does to any program.
+        std::atomic<tolv::Hwnd> mainWindow{tolv::kNullHwnd};
+        tolv::ui::QuitSignals signals(mainWindow);
+        KestrupEnvironment env;
+        env.runFolder = folder->Path();
+        env.mainWindow = &mainWindow;
+        CKestrupDlg dialog(std::move(env));
         dialog.DoModal();
+        mainWindow.store(tolv::kNullHwnd);
         dialog.JoinFlow();
         offer = dialog.OfferPath();
         payload = dialog.PayloadPath();

@@ -41,6 +41,8 @@ struct KestrupEnvironment {
     std::function<void(uint32_t ms)> sleep;
     // Standard output; the default writes UTF-8 to stdout.
     std::function<void(std::string_view text)> print;
+    // Told the dialog's window while it is up (the window a quit signal closes); may be null.
+    std::atomic<tolv::Hwnd>* mainWindow = nullptr;
 };
 
 class CAdminPassword final : public tolv::ui::CDialog {

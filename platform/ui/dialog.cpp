@@ -146,6 +146,9 @@ LResult CDialog::Proc(uint32_t message, WParam wParam, LParam lParam) {
     }
     bool handled = false;
     const LResult r = OnMessage(message, wParam, lParam, handled);
+    // The system menu's close (also what a quit signal posts) cancels, unless the dialog
+    // took it itself.
+    if (!handled && message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) OnCancel();
     return handled ? r : 0;
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/base/debug_out.h"
 #include "platform/base/text.h"
+#include "platform/ui/quit_signals.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/window.h"
 #include "platform/winmsg/message_loop.h"
@@ -68,66 +69,6 @@ struct Shown {
     bool sdlIconic = false;
     RECT sdlRect;
     std::wstring title;
-};
-
-// SIGINT and SIGTERM, turned into a close of the main window by a watcher thread (a signal
-// handler may do nothing but write to a pipe).
-int g_signalPipe[2] = {-1, -1};
-
-void OnQuitSignal(int sig) {
-    const char c = static_cast<char>(sig);
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
-
-class QuitSignals {
-public:
-    explicit QuitSignals(std::atomic<Hwnd>& target) : target_(target) {
-        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-        struct sigaction sa {};
-        sa.sa_handler = &OnQuitSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        ::sigaction(SIGINT, &sa, &oldInt_);
-        ::sigaction(SIGTERM, &sa, &oldTerm_);
-        installed_ = true;
-        watcher_ = std::thread([this] { Watch(); });
-    }
-    ~QuitSignals() {
-        if (!installed_) return;
-        ::sigaction(SIGINT, &oldInt_, nullptr);
-        ::sigaction(SIGTERM, &oldTerm_, nullptr);
-        const char c = 'q';
-        [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-        watcher_.join();
-        ::close(g_signalPipe[0]);
-        ::close(g_signalPipe[1]);
-        g_signalPipe[0] = g_signalPipe[1] = -1;
-    }
-    QuitSignals(const QuitSignals&) = delete;
-    QuitSignals& operator=(const QuitSignals&) = delete;
-
-private:
-    void Watch() {
-        for (;;) {
-            pollfd p{g_signalPipe[0], POLLIN, 0};
-            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
-            char c = 0;
-            while (::read(g_signalPipe[0], &c, 1) == 1) {
-                if (c == 'q') return;
-                const Hwnd target = target_.load();
-                if (target != kNullHwnd && tolv::PostMessage(target, WM_SYSCOMMAND, SC_CLOSE, 0)) continue;
-                // No window to close: the signal does what it does to any program.
-                ::signal(c, SIG_DFL);
-                ::raise(c);
-            }
-        }
-    }
-
-    std::atomic<Hwnd>& target_;
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-    bool installed_ = false;
-    std::thread watcher_;
 };
 
 struct Loop {

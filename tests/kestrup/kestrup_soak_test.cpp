@@ -10,6 +10,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -132,6 +133,45 @@ TEST_F(KestrupSoakThreads, CutUpdatesLeaveTheDeviceUsableAndACleanRunUpdatesIt) 
     std::cout << "soak: " << rounds << " cut runs (" << kills << " killed, " << unplugs
               << " unplugged), each followed by a clean run, in " << seconds << " s\n";
     RecordProperty("rounds", rounds);
+}
+
+// A stop asked for by a signal closes the dialog; the update under way still ends whole, and
+// the program ends without the finished wait, leaving no folder behind.
+TEST_F(KestrupSoakThreads, TermSignalLetsTheUpdateEndAndClosesAtOnce) {
+    DeviceInfoResource("0x1209\n0x5055\n0xFF0B\n0x0104\n2\n1\n");
+    const std::vector<uint8_t> payload = tolv::cfu::test::Payload(kRecords, 9);
+    WriteResource(PAYLOAD_RESOURCE, payload);
+    tolv::sim::DevsimServer server(bus_, [](const std::string&, std::string&) { return false; });
+    const std::string socket = (runtime_.Path() / "devsim.sock").string();
+    std::string error;
+    ASSERT_TRUE(server.Start(socket, error)) << error;
+    auto device = AddDevice();
+    tolv::sim::CfuFirmware& firmware = tolv::cfutest::Firmware(*device);
+    std::atomic<pid_t> child{-1};
+    firmware.SetContentObserver([&](size_t reports) {
+        if (reports == kRecords / 2) ::kill(child.load(), SIGTERM);
+    });
+    ChildProgram kestrup("/bin/sh",
+                         {{"TOLV_HID", "sim"},
+                          {"TOLV_DEVSIM_SOCKET", socket},
+                          {"TOLV_RUNTIME_DIR", runtime_.Path().string()},
+                          {"TOLV_PROGRAM_DIR", program_.Path().string()},
+                          {"TOLV_CONFIG_HOME", config_.Path().string()}},
+                         {"-c", "exec \"$0\" >/dev/null", TOLV_KESTRUP_PROGRAM});
+    child.store(kestrup.Pid());
+    const auto start = std::chrono::steady_clock::now();
+    // Without the signal the run would take its 12 s of waits.
+    EXPECT_EQ(kestrup.Wait(60000), 0) << kestrup.Stderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    firmware.SetContentObserver({});
+    EXPECT_EQ(firmware.ContentReports(), kRecords);
+    EXPECT_EQ(firmware.ActiveImage(), ImageOf(payload));
+    EXPECT_EQ(firmware.Components()[0].version, 0x02000000u);
+    for (const auto& entry : std::filesystem::directory_iterator(runtime_.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.rfind("kestrup-", 0) == 0 && name.size() > 8 && std::isdigit(static_cast<unsigned char>(name[8])))
+            << "the run's folder is gone: " << name;
+    }
 }
 
 }  // namespace
