@@ -68,13 +68,14 @@ int main(int argc, char** argv) {
 
     std::vector<DeviceEntry> entries;
     std::string error;
+    // The bus first: a two-chip device changes itself on it.
+    Bus bus;
     ModelRegistry models;
     RegisterBuiltinModels(models);
     RegisterCommandSetModels(models);
     RegisterMouseModels(models);
     RegisterCfuModels(models);
-    RegisterTwoChipModels(models);
-    Bus bus;
+    RegisterTwoChipModels(models, &bus);
     if (!LoadDeviceFile(deviceFile, entries, error) || !AddDevices(bus, models, std::move(entries), error)) {
         std::fprintf(stderr, "tolv-devsim: %s\n", error.c_str());
         return 1;

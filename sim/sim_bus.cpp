@@ -90,7 +90,22 @@ std::vector<std::shared_ptr<SimDevice>> Bus::Devices() const {
     return devices_;
 }
 
+void Bus::Defer(std::function<void(Bus&)> action) {
+    std::lock_guard lock(deferredMutex_);
+    deferred_.push_back(std::move(action));
+}
+
+void Bus::RunDeferred() {
+    std::vector<std::function<void(Bus&)>> due;
+    {
+        std::lock_guard lock(deferredMutex_);
+        due.swap(deferred_);
+    }
+    for (auto& action : due) action(*this);
+}
+
 bool Bus::Enumerate(std::vector<std::string>& paths, std::string& error) {
+    RunDeferred();
     paths.clear();
     error.clear();
     for (const auto& d : Devices()) {
@@ -101,6 +116,7 @@ bool Bus::Enumerate(std::vector<std::string>& paths, std::string& error) {
 }
 
 std::unique_ptr<hid::Connection> Bus::Open(const std::string& path, const hid::OpenFlags& flags, std::string& error) {
+    RunDeferred();
     for (const auto& d : Devices()) {
         const auto& paths = d->Paths();
         for (size_t i = 0; i < paths.size(); ++i) {

@@ -2,6 +2,7 @@
 // The in-process bus of simulated devices. It is a HID back end: a test installs it
 // (hid::ScopedBackend) and the programs' HID code sees its devices; tolv-devsim serves it
 // to other processes.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,14 +34,24 @@ public:
     std::shared_ptr<SimDevice> Find(std::string_view name) const;
     std::vector<std::shared_ptr<SimDevice>> Devices() const;
 
+    // A change a device makes to the bus itself (a device that re-enumerates, a device that
+    // becomes its bootloader): it cannot happen inside the device's own request, so it runs at
+    // the host's next listing or open, before that sees the devices. An action may defer another
+    // one, which then waits for the host's call after that.
+    void Defer(std::function<void(Bus&)> action);
+
     const char* Name() const override { return "sim"; }
     bool Enumerate(std::vector<std::string>& paths, std::string& error) override;
     std::unique_ptr<hid::Connection> Open(const std::string& path, const hid::OpenFlags& flags,
                                           std::string& error) override;
 
 private:
+    void RunDeferred();
+
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<SimDevice>> devices_;  // in the order they were added
+    std::mutex deferredMutex_;
+    std::vector<std::function<void(Bus&)>> deferred_;
 };
 
 }  // namespace tolv::sim

@@ -73,7 +73,7 @@ public:
         const DeviceSetup& setup = device_->Setup();
         attributes_.VendorID = setup.vendorId;
         attributes_.ProductID = setup.productId;
-        attributes_.VersionNumber = setup.version;
+        attributes_.VersionNumber = device_->Version();
     }
 
     hid::HIDD_ATTRIBUTES Attributes() const override { return attributes_; }
@@ -267,6 +267,7 @@ std::shared_ptr<SimDevice> SimDevice::Create(DeviceSetup setup, std::vector<std:
         device->interfaces_.push_back(std::move(iface));
     }
     device->setup_ = std::move(setup);
+    device->version_ = device->setup_.version;
     return device;
 }
 

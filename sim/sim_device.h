@@ -2,6 +2,7 @@
 // A simulated HID device: its identity, its interfaces with their report descriptors and
 // firmware models, the connections the host has open, every report that travelled either way,
 // and the faults a test injects.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -70,6 +71,9 @@ public:
     SimDevice& operator=(const SimDevice&) = delete;
 
     const DeviceSetup& Setup() const { return setup_; }
+    // The version in the HID attributes of connections opened from now on (new firmware).
+    uint16_t Version() const { return version_.load(); }
+    void SetVersion(uint16_t version) { version_.store(version); }
     const std::string& Name() const { return setup_.name; }
     bool Plugged() const;
     // One path per top-level collection of every interface, in order.
@@ -124,6 +128,7 @@ private:
     int64_t NowLocked() const;  // under mutex_
 
     DeviceSetup setup_;
+    std::atomic<uint16_t> version_{0};
     std::vector<std::unique_ptr<detail::SimInterface>> interfaces_;
     std::vector<std::pair<size_t, size_t>> pathTargets_;  // path index -> (interface, collection)
     std::vector<std::string> paths_;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sim/sim_bus.h"
+
 namespace tolv::sim {
 
 namespace {
@@ -12,6 +14,35 @@ namespace {
 constexpr uint8_t kQuery[4] = {0x04, 0x00, 0x00, 0xC0};
 constexpr uint8_t kBegin[4] = {0x04, 0xEE, 0x00, 0xEE};
 constexpr uint8_t kFinish[4] = {0x05, 0xAA, 0x55, 0x00};
+constexpr uint8_t kJump[3] = {0x06, 0xAA, 0x55};
+
+// Host calls a device stays away while it starts again: enough for a host that lists before
+// it opens to see it gone.
+constexpr int kAwayCalls = 3;
+
+void PlugAfter(Bus& bus, std::string name, int calls) {
+    bus.Defer([name = std::move(name), calls](Bus& later) {
+        if (calls > 1) {
+            PlugAfter(later, name, calls - 1);
+            return;
+        }
+        std::string error;
+        later.Plug(name, error);
+    });
+}
+
+// The device leaves the bus as one half and comes back as the other (or as itself, started
+// again): gone at the host's next call, back a few calls later, so the host sees it go.
+void Reenumerate(const TwoChipNames& names, const std::string& from, const std::string& to,
+                 std::function<void(Bus&)> meanwhile = {}) {
+    if (!names.bus || from.empty() || to.empty()) return;
+    names.bus->Defer([from, to, meanwhile](Bus& bus) {
+        std::string error;
+        bus.Unplug(from, error);
+        if (meanwhile) meanwhile(bus);
+        PlugAfter(bus, to, kAwayCalls);
+    });
+}
 
 bool Starts(const uint8_t* payload, const uint8_t (&command)[4]) { return std::memcmp(payload, command, 4) == 0; }
 
@@ -41,8 +72,8 @@ std::optional<uint16_t> ParseVersion(const std::string& text) {
 
 }  // namespace
 
-TwoChipRadioFirmware::TwoChipRadioFirmware(uint16_t version, uint16_t versionAfterUpgrade)
-    : version_(version), versionAfter_(versionAfterUpgrade) {}
+TwoChipRadioFirmware::TwoChipRadioFirmware(uint16_t version, uint16_t versionAfterUpgrade, TwoChipNames names)
+    : version_(version), versionAfter_(versionAfterUpgrade), names_(std::move(names)) {}
 
 bool TwoChipRadioFirmware::OnOutputReport(DevicePort&, std::span<const uint8_t>) { return true; }
 
@@ -87,6 +118,11 @@ bool TwoChipRadioFirmware::OnSetFeature(DevicePort&, std::span<const uint8_t> re
         return true;
     }
 
+    if (std::memcmp(p, kJump, 3) == 0) {
+        // Into the bootloader: the device starts again as its other half.
+        Reenumerate(names_, names_.device, names_.bootloader);
+        return true;
+    }
     RadioStep step = RadioStep::Finish;
     if (Starts(p, kQuery)) step = RadioStep::Query;
     else if (Starts(p, kBegin)) step = RadioStep::Begin;
@@ -163,6 +199,8 @@ bool TwoChipRadioFirmware::OnSetFeature(DevicePort&, std::span<const uint8_t> re
             for (const auto& b : blocks_) image_.insert(image_.end(), b.begin(), b.end());
             version_ = versionAfter_;
             ++upgrades_;
+            // The radio chip starts the new firmware: the device enumerates again.
+            Reenumerate(names_, names_.device, names_.device);
         } else {
             reply_[3] = RADIO_STATUS_OUT_OF_ORDER;
         }
@@ -237,16 +275,158 @@ uint32_t TwoChipRadioFirmware::Upgrades() const {
     return upgrades_;
 }
 
-void RegisterTwoChipModels(ModelRegistry& registry) {
+// ---- the bootloader ----
+
+TwoChipBootloaderFirmware::TwoChipBootloaderFirmware(uint16_t versionAfterUpgrade, TwoChipNames names)
+    : versionAfter_(versionAfterUpgrade), names_(std::move(names)) {}
+
+void TwoChipBootloaderFirmware::Reply(DevicePort& port, uint8_t status) {
+    std::vector<uint8_t> reply(IAP_REPORT_BYTES, 0);
+    reply[2] = status;
+    port.SendInput(reply);
+}
+
+bool TwoChipBootloaderFirmware::OnOutputReport(DevicePort& port, std::span<const uint8_t> report) {
+    if (report.size() != IAP_REPORT_BYTES || report[0] != 0) return false;
+    const uint8_t* p = report.data() + 1;
+    std::unique_lock lock(mutex_);
+    auto fault = [&](uint8_t command, uint32_t index) -> std::optional<uint8_t> {
+        for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+            if (it->command == command && it->index == index) {
+                const uint8_t st = it->status;
+                faults_.erase(it);
+                return st;
+            }
+        }
+        return std::nullopt;
+    };
+    auto answer = [&](uint8_t status, std::optional<uint8_t> injected) {
+        if (injected == 0xFF) return;  // silent
+        const uint8_t st = injected ? *injected : status;
+        lock.unlock();
+        Reply(port, st);
+    };
+    switch (p[0]) {
+    case 0x81: {  // erase
+        const auto injected = fault(0x81, 0);
+        const bool ok = p[1] == 0x02 && p[2] == 0 && p[3] == 0;
+        if (ok && !injected) {
+            erased_ = true;
+            staging_.clear();
+            verified_ = 0;
+            complete_ = false;
+            programChunks_ = verifyChunks_ = 0;
+            offsets_.clear();
+        }
+        answer(ok ? 0 : 1, injected);
+        return true;
+    }
+    case 0x80:
+    case 0x82: {
+        const bool program = p[0] == 0x80;
+        const uint32_t index = program ? programChunks_++ : verifyChunks_++;
+        const auto injected = fault(p[0], index);
+        const size_t n = p[1];
+        const uint16_t field = static_cast<uint16_t>(p[2] | p[3] << 8);
+        if (program) offsets_.push_back(field);
+        bool ok = erased_ && n > 0 && n <= 32 && !injected;
+        if (ok && program) {
+            // In order: the field is the low 16 bits of where the chunk goes.
+            ok = (staging_.size() & 0xFFFF) == field && verified_ == 0;
+            if (ok) staging_.insert(staging_.end(), p + 4, p + 4 + n);
+        } else if (ok) {
+            ok = (verified_ & 0xFFFF) == field && verified_ + n <= staging_.size() &&
+                 std::equal(p + 4, p + 4 + n, staging_.begin() + static_cast<ptrdiff_t>(verified_));
+            if (ok) verified_ += n;
+        }
+        if (!ok && !injected) complete_ = false;
+        answer(ok ? 0 : 1, injected);
+        return true;
+    }
+    case 0x83:  // end
+        complete_ = erased_ && !staging_.empty() && verified_ == staging_.size();
+        return true;
+    case 0x84:  // final: starts the image only when it verified whole
+        if (p[1] == 0x01 && p[2] == 0x01 && complete_) {
+            image_ = staging_;
+            ++upgrades_;
+            const uint16_t version = versionAfter_;
+            const std::string device = names_.device;
+            Reenumerate(names_, names_.bootloader, names_.device, [device, version](Bus& bus) {
+                if (auto d = bus.Find(device)) d->SetVersion(version);
+            });
+        }
+        erased_ = false;
+        return true;
+    default:
+        answer(1, std::nullopt);
+        return true;
+    }
+}
+
+void TwoChipBootloaderFirmware::OnPowerLost() {
+    std::lock_guard lock(mutex_);
+    erased_ = false;
+    complete_ = false;
+    staging_.clear();
+    verified_ = 0;
+}
+
+void TwoChipBootloaderFirmware::InjectFault(uint8_t command, uint32_t index, uint8_t status) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back({command, index, status});
+}
+
+std::vector<uint8_t> TwoChipBootloaderFirmware::Image() const {
+    std::lock_guard lock(mutex_);
+    return image_;
+}
+
+uint32_t TwoChipBootloaderFirmware::Upgrades() const {
+    std::lock_guard lock(mutex_);
+    return upgrades_;
+}
+
+std::vector<uint16_t> TwoChipBootloaderFirmware::ProgramOffsets() const {
+    std::lock_guard lock(mutex_);
+    return offsets_;
+}
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon - start));
+        if (colon == std::string::npos) return parts;
+        start = colon + 1;
+    }
+}
+
+}  // namespace
+
+void RegisterTwoChipModels(ModelRegistry& registry, Bus* bus) {
     registry.Register("two-chip", [] { return std::make_unique<TwoChipRadioFirmware>(); });
-    registry.RegisterWithArgument("two-chip", [](const std::string& argument) -> std::unique_ptr<FirmwareModel> {
-        const size_t colon = argument.find(':');
-        const auto now = ParseVersion(argument.substr(0, colon));
-        if (!now) return nullptr;
-        if (colon == std::string::npos) return std::make_unique<TwoChipRadioFirmware>(*now, static_cast<uint16_t>(*now + 1));
-        const auto after = ParseVersion(argument.substr(colon + 1));
+    registry.RegisterWithArgument("two-chip", [bus](const std::string& argument) -> std::unique_ptr<FirmwareModel> {
+        const std::vector<std::string> parts = Split(argument);
+        const auto now = ParseVersion(parts[0]);
+        if (!now || parts.size() == 3 || parts.size() > 4) return nullptr;
+        if (parts.size() == 1) return std::make_unique<TwoChipRadioFirmware>(*now, static_cast<uint16_t>(*now + 1));
+        const auto after = ParseVersion(parts[1]);
         if (!after) return nullptr;
-        return std::make_unique<TwoChipRadioFirmware>(*now, *after);
+        TwoChipNames names;
+        if (parts.size() == 4) names = {bus, parts[2], parts[3]};
+        return std::make_unique<TwoChipRadioFirmware>(*now, *after, names);
+    });
+    registry.RegisterWithArgument("two-chip-boot", [bus](const std::string& argument) -> std::unique_ptr<FirmwareModel> {
+        const std::vector<std::string> parts = Split(argument);
+        const auto after = ParseVersion(parts[0]);
+        if (!after || (parts.size() != 1 && parts.size() != 3)) return nullptr;
+        TwoChipNames names;
+        if (parts.size() == 3) names = {bus, parts[2], parts[1]};
+        return std::make_unique<TwoChipBootloaderFirmware>(*after, names);
     });
 }
 

@@ -13,11 +13,23 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "sim/firmware_model.h"
 
 namespace tolv::sim {
+
+class Bus;
+
+// Where the two halves of the device are on the bus: its normal device and its bootloader,
+// which replace each other when the device jumps into its bootloader and when the bootloader
+// has programmed a new image. Without a bus the device never changes.
+struct TwoChipNames {
+    Bus* bus = nullptr;
+    std::string device;      // the device in its normal mode
+    std::string bootloader;  // the same device in its bootloader
+};
 
 inline constexpr size_t RADIO_REPORT_BYTES = 65;  // report id 0 and 64 payload bytes
 inline constexpr size_t RADIO_BLOCK_BYTES = 64;
@@ -39,7 +51,8 @@ enum class RadioFault : uint8_t {
 class TwoChipRadioFirmware final : public FirmwareModel {
 public:
     // The version the radio chip runs, and the one a new image brings.
-    explicit TwoChipRadioFirmware(uint16_t version = 0x0117, uint16_t versionAfterUpgrade = 0x0120);
+    explicit TwoChipRadioFirmware(uint16_t version = 0x0117, uint16_t versionAfterUpgrade = 0x0120,
+                                  TwoChipNames names = {});
 
     bool OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
     bool OnSetFeature(DevicePort& port, std::span<const uint8_t> report) override;
@@ -86,10 +99,61 @@ private:
     bool refuseNextGet_ = false;
     std::vector<Fault> faults_;
     uint32_t upgrades_ = 0;
+    TwoChipNames names_;
 };
 
-// "two-chip" (radio version 0117, 0120 after an upgrade), "two-chip:VVVV" and
-// "two-chip:VVVV:NNNN" with hexadecimal versions.
-void RegisterTwoChipModels(ModelRegistry& registry);
+// The bootloader of the two-chip device: 513-byte output reports (report id 0) carry erase
+// (81 02 00 00), program (80 n offset-low offset-high data), verify (82, the same), end
+// (83 02 00 00) and final (84 01 01); erase, program and verify are answered by an input report
+// whose bytes 1-2 are 00 00, or 00 01 for a refused one. Chunks are taken in order, so the
+// 16-bit offset field is checked against the position it wraps from. The new image replaces
+// the running one at the final command only when every programmed byte was verified; the
+// device then starts again in its normal mode with the new High-speed version.
+inline constexpr size_t IAP_REPORT_BYTES = 513;
+
+class TwoChipBootloaderFirmware final : public FirmwareModel {
+public:
+    explicit TwoChipBootloaderFirmware(uint16_t versionAfterUpgrade = 0x0105, TwoChipNames names = {});
+
+    bool OnOutputReport(DevicePort& port, std::span<const uint8_t> report) override;
+    bool OnSetFeature(DevicePort&, std::span<const uint8_t>) override { return false; }
+    bool OnGetFeature(DevicePort&, std::span<uint8_t>) override { return false; }
+    void OnPowerLost() override;
+
+    // The chunk of that index (0 the first) of a command (0x80 program, 0x82 verify; 0x81 erase
+    // with index 0) is answered 00 <status> once; status 0xFF: not answered at all.
+    void InjectFault(uint8_t command, uint32_t index, uint8_t status);
+    std::vector<uint8_t> Image() const;
+    uint32_t Upgrades() const;
+    // Offsets the program chunks carried, in order.
+    std::vector<uint16_t> ProgramOffsets() const;
+
+private:
+    void Reply(DevicePort& port, uint8_t status);
+
+    mutable std::mutex mutex_;
+    uint16_t versionAfter_;
+    TwoChipNames names_;
+    bool erased_ = false;
+    std::vector<uint8_t> staging_;
+    size_t verified_ = 0;
+    bool complete_ = false;
+    uint32_t programChunks_ = 0, verifyChunks_ = 0;
+    std::vector<uint16_t> offsets_;
+    std::vector<uint8_t> image_;
+    uint32_t upgrades_ = 0;
+    struct Fault {
+        uint8_t command;
+        uint32_t index;
+        uint8_t status;
+    };
+    std::vector<Fault> faults_;
+};
+
+// "two-chip" (radio version 0117, 0120 after an upgrade), "two-chip:VVVV", "two-chip:VVVV:NNNN"
+// with hexadecimal versions, and "two-chip:VVVV:NNNN:DEVICE:BOOTLOADER" naming both halves
+// of the device on the bus; "two-chip-boot:NNNN:BOOTLOADER:DEVICE", the bootloader whose image
+// brings the High-speed version NNNN. The bus is the one the devices are added to.
+void RegisterTwoChipModels(ModelRegistry& registry, Bus* bus = nullptr);
 
 }  // namespace tolv::sim

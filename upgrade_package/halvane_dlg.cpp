@@ -1,6 +1,7 @@
 #include "upgrade_package/halvane_dlg.h"
 
 #include <chrono>
+#include <array>
 #include <cwchar>
 #include <thread>
 
@@ -61,8 +62,10 @@ std::wstring FormatStatusLine(const tolv::LocalTime& t, const std::wstring& text
 
 namespace {
 
-// From a worker: the close timer of hidden mode is set on the dialog's own thread.
-constexpr uint32_t WM_ARM_CLOSE_TIMER = tolv::WM_APP + 0x201;
+// From a worker: a window timer is set on the dialog's own thread (wParam the id, lParam ms).
+constexpr uint32_t WM_ARM_TIMER = tolv::WM_APP + 0x201;
+// The jump request, sent after the handler that asked for it.
+constexpr uint32_t WM_SEND_JUMP = tolv::WM_APP + 0x202;
 
 std::wstring Hex4(unsigned v) {
     wchar_t buf[8];
@@ -82,7 +85,7 @@ CHalvaneDlg::CHalvaneDlg() : CDialog(IDD_HALVANE_DIALOG, HalvaneDialogItems()) {
 
 CHalvaneDlg::~CHalvaneDlg() {
     // A thread may be sending to this window: keep serving it until every thread has ended.
-    tolv::WorkerThread* threads[] = {&m_functionalWatcher, &m_bootWatcher, &m_radioThread};
+    tolv::WorkerThread* threads[] = {&m_functionalWatcher, &m_bootWatcher, &m_radioThread, &m_iapThread};
     for (tolv::WorkerThread* t : threads) t->StopEvent().Set();
     for (tolv::WorkerThread* t : threads) {
         if (t->Running()) tolv::WaitServicingMessages(t->FinishedEvent(), tolv::kInfinite);
@@ -91,6 +94,7 @@ CHalvaneDlg::~CHalvaneDlg() {
 }
 
 bool CHalvaneDlg::OnInitDialog() {
+    if (m_mainWindowSlot) m_mainWindowSlot->store(GetHWND());
     LoadPackageConfig();
     if (m_config.hideWindow && m_config.automaticUpgrade) {
         // No window and no taskbar button: the program runs unseen.
@@ -181,7 +185,8 @@ tolv::LResult CHalvaneDlg::OnMessage(UINT uMsg, WParam wParam, tolv::LParam lPar
     switch (uMsg) {
     case WM_UPGRADE_DEVICE_ARRIVED: OnDeviceArrived(wParam); break;
     case WM_UPGRADE_DEVICE_REMOVED: OnDeviceRemoved(wParam); break;
-    case WM_ARM_CLOSE_TIMER: tolv::SetTimer(GetHWND(), TIMER_ID_CLOSE_HIDDEN, 10); break;
+    case WM_SEND_JUMP: SendJumpRequest(); break;
+    case WM_ARM_TIMER: tolv::SetTimer(GetHWND(), wParam, static_cast<uint32_t>(lParam)); break;
     case tolv::WM_TIMER:
         if (lParam != 0) {
             bHandled = false;
@@ -200,9 +205,31 @@ tolv::LResult CHalvaneDlg::OnMessage(UINT uMsg, WParam wParam, tolv::LParam lPar
     return 0;
 }
 
-void CHalvaneDlg::ArmCloseTimer() { tolv::PostMessage(GetHWND(), WM_ARM_CLOSE_TIMER, 0, 0); }
+void CHalvaneDlg::ArmCloseTimer() { ArmTimer(TIMER_ID_CLOSE_HIDDEN, 10); }
+
+void CHalvaneDlg::ArmTimer(uintptr_t id, uint32_t ms) { tolv::PostMessage(GetHWND(), WM_ARM_TIMER, id, ms); }
 
 void CHalvaneDlg::OnTimer(uintptr_t id) {
+    if (id == TIMER_ID_IAP_PROGRESS) {
+        int value = m_iapProgress.load();
+        if (value < 10) m_iapProgress = ++value;
+        if (value >= 100) {
+            m_highSpeedPending = false;
+            for (const int item : {IDC_54LXX_UPGRADE, IDC_HIGH_SPEED_UPGRADE, IDC_CLEAR_STATUS, IDC_UPGRADE}) {
+                EnableItem(item, true);
+            }
+            EnableWindow(true);
+            tolv::KillTimer(GetHWND(), TIMER_ID_IAP_PROGRESS);
+        }
+        SetProgressPos(IDC_PROGRESS, value);
+        Broadcast(UPDATER_STATUS_PROGRESS, value);
+        if (value >= 100 && m_config.automaticUpgrade) {
+            // Success is told only after a run that succeeded; a failed one has said FAILED.
+            if (m_iapSucceeded) Broadcast(UPDATER_STATUS_SUCCESS, 0);
+            tolv::SendMessage(GetHWND(), tolv::WM_SYSCOMMAND, tolv::SC_CLOSE, 0);
+        }
+        return;
+    }
     if (id == TIMER_ID_CLOSE_HIDDEN) {
         tolv::KillTimer(GetHWND(), TIMER_ID_CLOSE_HIDDEN);
         if (m_config.hideWindow) {
@@ -213,6 +240,17 @@ void CHalvaneDlg::OnTimer(uintptr_t id) {
 }
 
 void CHalvaneDlg::OnBnClickedUpgrade() {
+    if (m_boot.present) {
+        if (!LoadIapImage()) {
+            AppendStatusLog(L"IAP upgrade fail!Res[Err#01]");
+            return;
+        }
+        for (const int id : {IDC_54LXX_UPGRADE, IDC_HIGH_SPEED_UPGRADE, IDC_CLEAR_STATUS}) EnableItem(id, false);
+        EnableWindow(false);
+        AppendStatusLog(L" IAP device upgrade starts...");
+        StartIapThread();
+        return;
+    }
     AppendStatusLog(L"54lXX Start upgrading");
     m_highSpeedPending = false;
     EnableItem(IDC_54LXX_UPGRADE, false);
@@ -229,23 +267,157 @@ void CHalvaneDlg::OnBnClicked54lxxUpgrade() {
     StartRadioChipThread();
 }
 
-void CHalvaneDlg::OnBnClickedHighSpeedUpgrade() {
-    EnableItem(IDC_CLEAR_STATUS, false);
-    StartHighSpeedStage();
+void CHalvaneDlg::OnBnClickedHighSpeedUpgrade() { StartHighSpeedStage(true); }
+
+bool CHalvaneDlg::LoadIapImage() {
+    const auto resource = LoadResource(kResourceType, kResIapImage);
+    if (!resource) return false;
+    auto image = PrepareIapImage(*resource);
+    if (!image) return false;
+    m_iapImage = std::move(*image);
+    return true;
 }
 
-void CHalvaneDlg::StartHighSpeedStage() {
+void CHalvaneDlg::StartHighSpeedStage(bool fromButton) {
+    AppendStatusLog(L"High-speed  Start upgrading");
     EnableItem(IDC_54LXX_UPGRADE, false);
     EnableItem(IDC_HIGH_SPEED_UPGRADE, false);
+    if (fromButton) EnableItem(IDC_CLEAR_STATUS, false);
     EnableWindow(false);
+    // One stage at a time: a start while a run is under way changes nothing more.
+    if (RadioChipRunning() || m_iapThread.Running()) return;
+    m_iapRunning = 1;
+    auto enableAll = [this] {
+        for (const int id : {IDC_54LXX_UPGRADE, IDC_HIGH_SPEED_UPGRADE, IDC_CLEAR_STATUS}) EnableItem(id, true);
+        EnableWindow(true);
+    };
+    if (!LoadIapImage()) {
+        AppendStatusLog(L"IAP upgrade fail!Res[Err#01]");
+        m_iapRunning = 0;
+        enableAll();
+        return;
+    }
+    if (m_boot.present) {
+        AppendStatusLog(L" IAP device upgrade starts...");
+        m_iapRunning = 0;  // the run takes the flag itself
+        StartIapThread();
+        return;
+    }
+    m_highSpeedFlow = 1;
+    // The request takes the functional device's lock, which the watcher holds while it tells
+    // of an arrival (this may be that arrival's handler): it goes out once the handler is done.
+    tolv::PostMessage(GetHWND(), WM_SEND_JUMP, 0, 0);
+}
+
+void CHalvaneDlg::SendJumpRequest() {
+    auto enableAll = [this] {
+        for (const int id : {IDC_54LXX_UPGRADE, IDC_HIGH_SPEED_UPGRADE, IDC_CLEAR_STATUS}) EnableItem(id, true);
+        EnableWindow(true);
+    };
+    const RadioReport jump = BuildRadioReport(std::array<uint8_t, 3>{0x06, 0xAA, 0x55});
+    bool sent = false;
+    {
+        // The watcher probes and reads the version under this lock; the request waits for it.
+        std::lock_guard lock(m_functional.lock);
+        sent = m_functional.hid.SetFeature(jump.data(), kRadioReportBytes);
+    }
+    if (sent) {
+        // The bootloader watcher runs until enumeration fails; a watcher that has ended starts again.
+        if (m_startWatchers && !m_bootWatcher.Running()) {
+            m_bootWatcher.Stop(tolv::kInfinite);
+            m_bootWatcher.Start([this](tolv::Event& stop) { Watch(kBootDevice, stop); });
+        }
+        return;
+    }
+    AppendStatusLog(L"Jumping to IAP device failed");
+    RadioReport fallback = BuildRadioReport(std::array<uint8_t, 3>{0x06, 0xAA, 0x55});
+    fallback[0] = 0x04;
+    bool fallbackSent = false;
+    {
+        std::lock_guard lock(m_functional.lock);
+        uint32_t written = 0;
+        fallbackSent = m_functional.hid.WriteReport(fallback.data(), kRadioReportBytes, &written, kIapTimeoutMs);
+    }
+    // The system's code for a device that did not take a transfer (ERROR_GEN_FAILURE).
+    if (!fallbackSent) AppendStatusLog(L"IAP upgrade fail![Err#31]");
+    enableAll();
+    AppendStatusLog(L"upgrade fail!");
+    Broadcast(UPDATER_STATUS_FAILED, 0);
+    m_iapRunning = 0;
+}
+
+bool CHalvaneDlg::StartIapThread() {
+    int idle = 0;
+    if (RadioChipRunning() || !m_iapRunning.compare_exchange_strong(idle, 1)) return false;
+    m_iapThread.Stop(tolv::kInfinite);
+    if (!m_iapThread.Start([this](tolv::Event&) { RunIapUpgrade(); })) {
+        m_iapRunning = 0;
+        return false;
+    }
+    return true;
+}
+
+bool CHalvaneDlg::WaitIapThread(uint32_t timeoutMs) {
+    if (!m_iapThread.Running()) return true;
+    return tolv::WaitServicingMessages(m_iapThread.FinishedEvent(), timeoutMs) == tolv::WaitResult::Signalled;
+}
+
+void CHalvaneDlg::RunIapUpgrade() {
+    // The stage is under way, no longer pending: an arrival meanwhile starts no second one.
+    m_highSpeedPending = false;
+    const bool flow = HighSpeedFlow();
+    m_iapProgress = flow ? 50 : 0;
+    SetProgressPos(IDC_PROGRESS, m_iapProgress);
+    ArmTimer(TIMER_ID_IAP_PROGRESS, 200);
+    m_iapSucceeded = false;
+    const bool open = m_boot.hid.IsOpen();
+    const int error = RunIapTransfer(m_boot.hid, m_iapImage, flow, m_iapProgress);
+    if (open && error != IAP_ERR_TOO_LARGE) {
+        // The run is done with the bootloader: its record's handle is closed once, under the
+        // record's lock; the watcher probes the path with handles of its own.
+        std::lock_guard lock(m_boot.lock);
+        m_boot.hid.ClosePath();
+    }
+    m_iapSucceeded = error == 0;
+    if (error == 0) {
+        AppendStatusLog(L"IAP upgrade Success!");
+        Broadcast(UPDATER_STATUS_SUCCESS, 0);
+    } else if (m_config.hideWindow) {
+        ArmCloseTimer();
+    } else {
+        wchar_t text[40];
+        std::swprintf(text, 40, L"IAP upgrade fail![Err#%02d]", error);
+        AppendStatusLog(text);
+        Broadcast(UPDATER_STATUS_FAILED, 0);
+    }
+    m_iapImage.clear();
+    m_iapRunning = 0;
+    EnableWindow(true);
+    // Last: at 100 the progress timer ends the flow, and may close the program, which the
+    // close guard allows only once the run is over.
+    SetProgressPos(IDC_PROGRESS, 100);
+    m_iapProgress = 100;
 }
 
 void CHalvaneDlg::OnDeviceArrived(WParam kind) {
     if (kind == kBootDevice) {
         AppendStatusLog(L"Find boot device");
         EnableItem(IDC_54LXX_UPGRADE, false);
-        EnableItem(IDC_HIGH_SPEED_UPGRADE, true);
-        EnableItem(IDC_CLEAR_STATUS, true);
+        // While a run is under way its thread keeps the controls.
+        if (!RadioChipRunning() && !m_iapThread.Running()) {
+            EnableItem(IDC_HIGH_SPEED_UPGRADE, true);
+            EnableItem(IDC_CLEAR_STATUS, true);
+        }
+        if (!HighSpeedFlow()) return;
+        AppendStatusLog(L"succeeded in jumping to upgrade mode");
+        EnableItem(IDC_HIGH_SPEED_UPGRADE, false);
+        if (!LoadIapImage()) {
+            AppendStatusLog(L"IAP upgrade fail!Res[Err#01]");
+            return;
+        }
+        AppendStatusLog(L"IAP device upgrade starts...");
+        m_iapRunning = 0;  // the jump's flag passes to the run
+        StartIapThread();
         return;
     }
     if (kind != kFunctionalDevice) return;

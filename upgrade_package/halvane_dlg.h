@@ -13,6 +13,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/worker_thread.h"
 #include "platform/ui/dialog.h"
+#include "upgrade_package/iap.h"
 #include "upgrade_package/package_config.h"
 #include "upgrade_package/radio_chip.h"
 
@@ -80,6 +81,8 @@ public:
     void SetPacing(Pacing pacing) { m_pacing = std::move(pacing); }
     // Whether OnInitDialog starts the two watcher threads (a test scans by itself instead).
     void SetStartWatchers(bool start) { m_startWatchers = start; }
+    // Where the program keeps its main window for the quit signals; set once the window exists.
+    void SetMainWindowSlot(std::atomic<tolv::Hwnd>* slot) { m_mainWindowSlot = slot; }
 
     // The configuration resource into the members and the text table.
     void LoadPackageConfig();
@@ -110,6 +113,15 @@ public:
     // Waits, servicing the messages the thread sends, until it has ended; false on time-out.
     bool WaitRadioChipThread(uint32_t timeoutMs);
 
+    // Starts the IAP thread on the bootloader; false when a run is under way.
+    bool StartIapThread();
+    bool WaitIapThread(uint32_t timeoutMs);
+    // The High-speed stage: the run when the bootloader is there, else the jump request.
+    void StartHighSpeedStage(bool fromButton = false);
+    bool LoadIapImage();
+    int IapProgressValue() const { return m_iapProgress.load(); }
+    bool HighSpeedFlow() const { return m_highSpeedFlow.load() != 0; }
+
     bool RadioChipRunning() const { return m_radioRunning.load() != 0; }
     bool IapRunning() const { return m_iapRunning.load() != 0; }
     bool HighSpeedPending() const { return m_highSpeedPending.load(); }
@@ -127,8 +139,11 @@ private:
     void ShowTextBox(size_t text);
     std::string LoadConfigText(std::string_view type);
     void CloseGuard(int result);
-    void StartHighSpeedStage();
+    void RunIapUpgrade();
+    void SendJumpRequest();
     void OnTimer(uintptr_t id);
+    // Any thread: sets a window timer on the dialog's thread.
+    void ArmTimer(uintptr_t id, uint32_t ms);
     // Any thread: arms the close timer of hidden mode on the dialog's thread.
     void ArmCloseTimer();
     void ShowAboutBox();
@@ -148,6 +163,7 @@ private:
     PackageConfig m_config;
     Pacing m_pacing;
     bool m_startWatchers = true;
+    std::atomic<tolv::Hwnd>* m_mainWindowSlot = nullptr;
 
     mutable std::mutex m_logMutex;  // the log is appended from the UI and the worker threads
     std::wstring m_statusLog;
@@ -156,12 +172,16 @@ private:
     std::atomic<int> m_iapRunning{0};
     std::atomic<bool> m_highSpeedPending{false};
     std::atomic<int> m_iapProgress{0};
+    std::atomic<int> m_highSpeedFlow{0};  // this program asked the device to jump; never cleared
+    std::atomic<bool> m_iapSucceeded{false};  // the outcome of the last IAP run
+    std::vector<uint8_t> m_iapImage;
 
     WatchRecord m_functional;
     WatchRecord m_boot;
     tolv::WorkerThread m_functionalWatcher;
     tolv::WorkerThread m_bootWatcher;
     tolv::WorkerThread m_radioThread;
+    tolv::WorkerThread m_iapThread;
 };
 
 }  // namespace halvane

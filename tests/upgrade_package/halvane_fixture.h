@@ -27,16 +27,14 @@
 
 namespace halvane::test {
 
-inline const tolv::sim::ModelRegistry& Models() {
-    static const tolv::sim::ModelRegistry registry = [] {
-        tolv::sim::ModelRegistry r;
-        tolv::sim::RegisterBuiltinModels(r);
-        tolv::sim::RegisterCommandSetModels(r);
-        tolv::sim::RegisterMouseModels(r);
-        tolv::sim::RegisterTwoChipModels(r);
-        return r;
-    }();
-    return registry;
+// The models of the device file, the two-chip ones changing the device on this bus.
+inline tolv::sim::ModelRegistry Models(tolv::sim::Bus& bus) {
+    tolv::sim::ModelRegistry r;
+    tolv::sim::RegisterBuiltinModels(r);
+    tolv::sim::RegisterCommandSetModels(r);
+    tolv::sim::RegisterMouseModels(r);
+    tolv::sim::RegisterTwoChipModels(r, &bus);
+    return r;
 }
 
 // Answers every message box with OK and keeps what it showed.
@@ -101,8 +99,10 @@ protected:
         ASSERT_TRUE(tolv::sim::LoadDeviceFile(std::filesystem::path(TOLV_SOURCE_DIR) / "sim/devices/halvane.json",
                                               entries, error))
             << error;
-        device_ = bus_.Add(entries.front().setup, Models(), true, error);
-        ASSERT_TRUE(device_) << error;
+        ASSERT_TRUE(tolv::sim::AddDevices(bus_, models_, std::move(entries), error)) << error;
+        device_ = bus_.Find("Finch1");
+        boot_ = bus_.Find("Finch1_boot");
+        ASSERT_TRUE(device_ && boot_);
     }
     void TearDown() override { dialog_.reset(); }
 
@@ -124,6 +124,10 @@ protected:
         WriteResource(kResConfig, config);
     }
     void SetAutomatic(bool automatic) const {
+        if (ReadResource(kResConfig).find(automatic ? "\"automatic_upgrade\": true" : "\"automatic_upgrade\": false") !=
+            std::string::npos) {
+            return;
+        }
         EditConfig(automatic ? "\"automatic_upgrade\": false" : "\"automatic_upgrade\": true",
                    automatic ? "\"automatic_upgrade\": true" : "\"automatic_upgrade\": false");
     }
@@ -150,6 +154,40 @@ protected:
         return pauses_;
     }
 
+    tolv::sim::TwoChipBootloaderFirmware& Boot() {
+        return *static_cast<tolv::sim::TwoChipBootloaderFirmware*>(boot_->Model(0));
+    }
+    // The device in its bootloader, found by the bootloader watcher's pass.
+    void EnterBootloader(CHalvaneDlg& dlg) {
+        Settle();
+        std::string error;
+        ASSERT_TRUE(bus_.Unplug("Finch1", error)) << error;
+        ASSERT_TRUE(bus_.Plug("Finch1_boot", error)) << error;
+        ASSERT_TRUE(dlg.ScanOnce(kBootDevice));
+        ASSERT_EQ(dlg.Record(kBootDevice).present.load(), 1);
+    }
+    // Lets the device finish what an earlier run made it do (start new firmware, leave its
+    // bootloader): a few listings run every change it deferred.
+    void Settle() {
+        std::vector<std::string> paths;
+        std::string error;
+        for (int i = 0; i < 6; ++i) bus_.Enumerate(paths, error);
+    }
+    // Watcher passes until the device of that kind is there (or not).
+    void ScanUntil(CHalvaneDlg& dlg, tolv::WParam kind, bool present) {
+        for (int pass = 0; pass < 6 && (dlg.Record(kind).present.load() != 0) != present; ++pass) {
+            ASSERT_TRUE(dlg.ScanOnce(kind));
+        }
+        ASSERT_EQ(dlg.Record(kind).present.load() != 0, present);
+    }
+    // The output reports the host wrote to the bootloader.
+    std::vector<std::vector<uint8_t>> BootWrites() const {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto& r : boot_->Records()) {
+            if (r.kind == tolv::sim::RecordKind::Output) out.push_back(r.bytes);
+        }
+        return out;
+    }
     tolv::sim::TwoChipRadioFirmware& Radio() {
         return *static_cast<tolv::sim::TwoChipRadioFirmware*>(device_->Model(kFunctionalInterface));
     }
@@ -164,8 +202,10 @@ protected:
 
     ScopedEnvFolder program_{"TOLV_PROGRAM_DIR"};
     tolv::sim::Bus bus_;
+    tolv::sim::ModelRegistry models_ = Models(bus_);
     tolv::hid::ScopedBackend backend_{bus_};
     std::shared_ptr<tolv::sim::SimDevice> device_;
+    std::shared_ptr<tolv::sim::SimDevice> boot_;
     MessageBoxes boxes_;
     StatusListener listener_;
     std::unique_ptr<CHalvaneDlg> dialog_;

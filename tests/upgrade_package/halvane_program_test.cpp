@@ -1,7 +1,8 @@
 // The real halvane program against the simulated device, served from this process the way
-// tolv-devsim serves it: it finds the device, upgrades its radio chip in automatic mode and
-// its status broadcasts reach this process, another program of the user; a second start finds
-// the running one and ends.
+// tolv-devsim serves it: in automatic mode it finds the device, upgrades its radio chip, makes
+// it jump into its bootloader, upgrades the High-speed chip and closes itself; its status
+// broadcasts reach this process, another program of the user; a second start finds the running
+// one and ends.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ bool CleanEnd(const std::string& stderrText) {
 
 class HalvaneProgramThreads : public HalvaneFixture {};
 
-TEST_F(HalvaneProgramThreads, UpgradesTheRadioChipAndBroadcastsItsProgressToOtherPrograms) {
+TEST_F(HalvaneProgramThreads, UpgradesBothChipsAndBroadcastsItsProgressAndSuccessToOtherPrograms) {
     SetAutomatic(true);
     ScopedEnvFolder runtime("TOLV_RUNTIME_DIR");
     tolv::ProcessLink link;
@@ -40,38 +41,50 @@ TEST_F(HalvaneProgramThreads, UpgradesTheRadioChipAndBroadcastsItsProgressToOthe
         {"TOLV_RUNTIME_DIR", runtime.Path().string()}, {"TOLV_PROGRAM_DIR", program_.Path().string()},
         {"TOLV_DISPLAY", "headless"}, {"TOLV_DEBUG", "1"}};
     ChildProgram halvane(TOLV_HALVANE, env);
+    auto waitFor = [&](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!done() && std::chrono::steady_clock::now() < deadline) tolv::WaitMessage(1000);
+        return done();
+    };
 
-    // One progress broadcast per block of the package's image (6100 bytes and the zero byte).
-    const uint64_t n = 6101;
-    const size_t blocks = static_cast<size_t>(RadioBlockCount(n));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (listener_.Count(UPDATER_STATUS_PROGRESS) < blocks && std::chrono::steady_clock::now() < deadline) {
-        tolv::WaitMessage(1000);
-    }
-    std::vector<tolv::LParam> progress;
-    for (const auto& [status, value] : listener_.Received()) {
-        EXPECT_EQ(status, UPDATER_STATUS_PROGRESS);
-        progress.push_back(value);
-    }
-    ASSERT_EQ(progress.size(), blocks) << halvane.Stderr();
-    for (size_t k = 0; k < blocks; ++k) EXPECT_EQ(progress[k], RadioProgress(k, n)) << k;
-    ASSERT_TRUE(halvane.WaitForOutput("54LXX Upgrade successful", 60000)) << halvane.Stderr();
-    EXPECT_EQ(Radio().Version(), 0x0120);
-    const std::string image = ReadResource(kResRadioImage);
-    const std::vector<uint8_t> running = Radio().Image();
-    ASSERT_EQ(running.size(), blocks * 64);
-    EXPECT_EQ(std::string(running.begin(), running.begin() + static_cast<ptrdiff_t>(image.size())), image);
-
-    // A second start finds the first one's window and ends.
+    // Its first broadcast: the window is up. A second start finds it and ends.
+    ASSERT_TRUE(waitFor([&] { return listener_.Count(UPDATER_STATUS_PROGRESS) > 0; })) << halvane.Stderr();
     ChildProgram second(TOLV_HALVANE, env);
     EXPECT_EQ(second.Wait(60000), 0) << second.Stderr();
     EXPECT_NE(second.Stderr().find("The program is running. Please check the navigation bar!"), std::string::npos)
         << second.Stderr();
 
-    // Nothing runs any more, so a close request ends it.
-    halvane.Signal(SIGTERM);
+    // The radio chip, the device's new start, the jump, the bootloader's run: success, and
+    // the program closes itself.
+    ASSERT_TRUE(waitFor([&] { return listener_.Count(UPDATER_STATUS_SUCCESS) >= 2; })) << halvane.Stderr();
     EXPECT_EQ(halvane.Wait(60000), 0) << halvane.Stderr();
     EXPECT_TRUE(CleanEnd(halvane.Stderr())) << halvane.Stderr();
+
+    // One progress broadcast per radio block of the package's image (6100 bytes and the zero
+    // byte), then the bootloader's values up to 100; nothing failed.
+    const uint64_t n = 6101;
+    const size_t blocks = static_cast<size_t>(RadioBlockCount(n));
+    std::vector<tolv::LParam> progress;
+    for (const auto& [status, value] : listener_.Received()) {
+        EXPECT_NE(status, UPDATER_STATUS_FAILED);
+        if (status == UPDATER_STATUS_PROGRESS) progress.push_back(value);
+    }
+    ASSERT_GT(progress.size(), blocks);
+    for (size_t k = 0; k < blocks; ++k) EXPECT_EQ(progress[k], RadioProgress(k, n)) << k;
+    for (size_t k = blocks; k < progress.size(); ++k) EXPECT_GE(progress[k], 50) << k;
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_EQ(listener_.Received().back().first, UPDATER_STATUS_SUCCESS);
+
+    // The device runs both new images.
+    EXPECT_EQ(Radio().Version(), 0x0120);
+    const std::string radioImage = ReadResource(kResRadioImage);
+    const std::vector<uint8_t> radio = Radio().Image();
+    ASSERT_EQ(radio.size(), blocks * 64);
+    EXPECT_EQ(std::string(radio.begin(), radio.begin() + static_cast<ptrdiff_t>(radioImage.size())), radioImage);
+    const std::string iapImage = ReadResource(kResIapImage);
+    const std::vector<uint8_t> boot = Boot().Image();
+    EXPECT_EQ(std::string(boot.begin(), boot.end()), iapImage);
+    EXPECT_EQ(device_->Version(), 0x0105);
 }
 
 }  // namespace

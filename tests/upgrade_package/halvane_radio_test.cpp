@@ -31,7 +31,10 @@ protected:
     // The dialog with the device found by one watcher pass.
     CHalvaneDlg& OpenWithDevice() {
         CHalvaneDlg& dlg = Open();
-        EXPECT_TRUE(dlg.ScanOnce(kFunctionalDevice));
+        // A device that has just started new firmware shows up at the listing after next.
+        for (int pass = 0; pass < 6 && !dlg.Record(kFunctionalDevice).present; ++pass) {
+            EXPECT_TRUE(dlg.ScanOnce(kFunctionalDevice));
+        }
         EXPECT_EQ(dlg.Record(kFunctionalDevice).present.load(), 1);
         device_->ClearRecords();
         return dlg;
