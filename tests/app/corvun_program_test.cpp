@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/support/child_program.h"
 #include "tests/support/scoped_env.h"
@@ -85,20 +87,38 @@ void RequestClose(const std::string& display, unsigned long window) {
     EXPECT_EQ(g_xErrors, 0) << "the close request failed";
 }
 
+// Starts Xvfb on a display it picks itself; it writes the number once it accepts clients. A
+// server started at the same moment by another test run can take the display between this
+// one's lock and its socket, and then this one gives up at once: that is tried again.
+std::unique_ptr<ChildProgram> StartVirtualServer(std::string& display, std::string& failures) {
+    const std::string found = Output("command -v Xvfb");
+    const std::string server = found.substr(0, found.find('\n'));
+    const std::regex number("(^|\\n)([0-9]+)\\n");
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        auto xvfb = std::make_unique<ChildProgram>(
+            server, std::map<std::string, std::string>{},
+            std::vector<std::string>{"-displayfd", "2", "-noreset", "-nolisten", "tcp", "-screen", "0", "1600x1000x24"});
+        std::smatch m;
+        std::string err;
+        const bool named = xvfb->WaitForOutputWhere(
+            [&](const std::string& text) { return err = text, std::regex_search(err, m, number); }, 30000);
+        if (named) {
+            display = ":" + m[2].str();
+            return xvfb;
+        }
+        failures += "attempt " + std::to_string(attempt) + ":\n" + xvfb->Stderr() + "\n";
+    }
+    return nullptr;
+}
+
 TEST_F(CorvunProgramThreads, UnderVirtualXServerShowsItsWindowTakesAClickAndEndsWhenClosed) {
     for (const char* tool : {"Xvfb", "xdotool", "xwininfo"}) {
         if (!HasProgram(tool)) GTEST_SKIP() << tool << " is not installed (Debian packages xvfb, xdotool, x11-utils)";
     }
-    // The server picks a free display and writes its number once it accepts clients.
-    const std::string server = Output("command -v Xvfb");
-    ChildProgram xvfb(server.substr(0, server.find('\n')), {},
-                      {"-displayfd", "2", "-noreset", "-nolisten", "tcp", "-screen", "0", "1600x1000x24"});
-    std::smatch m;
-    ASSERT_TRUE(xvfb.WaitForOutput("\n", 30000)) << xvfb.Stderr();
-    const std::string err = xvfb.Stderr();
-    const std::regex number("(^|\\n)([0-9]+)\\n");
-    ASSERT_TRUE(std::regex_search(err, m, number)) << err;
-    const std::string display = ":" + m[2].str();
+    std::string display;
+    std::string failures;
+    const std::unique_ptr<ChildProgram> xvfb = StartVirtualServer(display, failures);
+    ASSERT_TRUE(xvfb) << failures;
 
     auto env = Env();
     env["DISPLAY"] = display;
@@ -123,8 +143,8 @@ TEST_F(CorvunProgramThreads, UnderVirtualXServerShowsItsWindowTakesAClickAndEnds
     RequestClose(display, std::stoul(id));
     EXPECT_EQ(corvun.Wait(30000), 0) << corvun.Stderr();
     EXPECT_TRUE(CleanEnd(corvun.Stderr())) << corvun.Stderr();
-    xvfb.Signal(SIGTERM);
-    xvfb.Wait(10000);
+    xvfb->Signal(SIGTERM);
+    xvfb->Wait(10000);
 }
 
 }  // namespace

@@ -90,8 +90,15 @@ public:
     // Collects stderr until it holds the text; false when the program ended or the time ran
     // out first.
     bool WaitForOutput(const std::string& text, int timeoutMs) {
+        return WaitForOutputWhere([&](const std::string& err) { return err.find(text) != std::string::npos; },
+                                  timeoutMs);
+    }
+    // Collects stderr until done(stderr so far) holds; false when the program ended or the time
+    // ran out first.
+    template <class Done>
+    bool WaitForOutputWhere(Done done, int timeoutMs) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (err_.find(text) == std::string::npos) {
+        while (!done(err_)) {
             const auto now = std::chrono::steady_clock::now();
             if (now >= deadline || stderr_ < 0) return false;
             ReadStderr(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1);
