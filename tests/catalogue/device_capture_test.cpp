@@ -294,7 +294,11 @@ TEST_F(CaptureThreads, UnplugSendsOneRemovalPerSlotAndAReplugBindsAgain) {
     RunCycles(3);
     reading = false;
     reader.join();
-    EXPECT_EQ(Sent(WM_DEVICE_REMOVED), (std::vector<WParam>{35, 36}));
+    // The unplug can fall between the probes of the two slots in one pass, so their order is
+    // not fixed; one removal each is.
+    std::vector<WParam> removed = Sent(WM_DEVICE_REMOVED);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<WParam>{35, 36}));
     EXPECT_TRUE(slots_.Slot(35).IsFree());
     EXPECT_TRUE(slots_.Slot(36).IsFree());
     EXPECT_EQ(slots_.DeviceIds()[6], DeviceIdTable[6]);
