@@ -414,6 +414,7 @@ private:
     int CreatePage(int pageKind, int slot, int variant);
     void RemovePage(int pageKind, int slot);
     void ConnectPage(int slot, int pageKind);
+    void SetSyncInterface(int slot, int kind, bool open);
     void DisconnectPage(int slot, int pageKind);
     void CloseCommandChannel(CQuandrelUSBDevice& page);
     std::vector<CQuandrelUSBDevice*>* PageList(int kind);

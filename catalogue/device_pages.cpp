@@ -575,10 +575,40 @@ void CMainWnd::DisconnectPage(int slot, int pageKind) {
     }
 }
 
-// The listening readers belong to the pages' listening channels, which open them once the
-// pages listen; until then a listening interface binds its slot and nothing more.
-void CMainWnd::ConnectSyncInterface(int, int) {}
-void CMainWnd::DisconnectSyncInterface(int, int) {}
+void CMainWnd::ConnectSyncInterface(int slot, int kind) { SetSyncInterface(slot, kind, true); }
+void CMainWnd::DisconnectSyncInterface(int slot, int kind) { SetSyncInterface(slot, kind, false); }
+
+// Opens or closes the listening reader of the link on every page of the model, found by the
+// model's identity rather than by its command channel: a listening interface may come first.
+void CMainWnd::SetSyncInterface(int slot, int kind, bool open) {
+    if (!SlotInTable(slot)) return;
+    const HidDeviceId row = m_slotTables->Slot(static_cast<size_t>(slot));
+    const bool receiver = IsReceiverKind(kind);
+    const HidDeviceId compared = receiver && row.Paired ? m_slotTables->Slot(row.Partner) : row;
+    if (kind != DEVICE_KIND_MOUSE && kind != DEVICE_KIND_MOUSE_RECEIVER) {
+        // The keyboard, pad and headset pages listen once their page classes are in.
+        return;
+    }
+    for (CQuandrelUSBDevice* p : m_mousePages) {
+        auto* mouse = dynamic_cast<CQuandrelMouseDevice*>(p);
+        if (!mouse) continue;
+        const HidDeviceId id = mouse->GetHidDeviceId();
+        if (id.VendorId != compared.VendorId || id.ProductId != compared.ProductId ||
+            id.DeviceKind != compared.DeviceKind || id.ModelIndex != compared.ModelIndex) {
+            continue;
+        }
+        // The listening channel keeps each reader's open flag: the cable's as its opened flag,
+        // the receiver's as its receiver-mode flag.
+        CUsbHidComm& listening = mouse->GetListeningChannel();
+        const bool readerOpen = receiver ? listening.IsReceiverMode() : listening.IsOpened();
+        if (open && !readerOpen) {
+            mouse->OpenSyncChannel(row.Path.c_str(), kind);
+        } else if (!open && (readerOpen || mouse->IsSyncThreadRunning(kind))) {
+            // A reader whose open failed still has its thread waiting: it goes too.
+            mouse->CloseSyncChannel(kind);
+        }
+    }
+}
 
 void CMainWnd::SwitchLinkMode(int slot, int) {
     if (!SlotInTable(slot)) return;

@@ -211,9 +211,16 @@ TEST_F(DevicePagesThreads, PluggingAWiredMouseShowsAndSelectsItThenUnpluggingSho
     EXPECT_EQ(Find(L"returnbtn")->GetText(), tolv::ui::CResourceManager::GetInstance().GetText(L"Badger_text"));
     EXPECT_EQ(StoredDevice(), static_cast<uint32_t>(kBadger));  // the model index, not the bar position
     EXPECT_TRUE(entry->GetDevice()->GetCommandChannel().IsOpened());
+    // Its listening interface has the page's cable reader listening.
+    auto* mouse = dynamic_cast<CQuandrelMouseDevice*>(entry->GetDevice());
+    ASSERT_NE(mouse, nullptr);
+    Until([&] { return mouse->GetListeningChannel().IsOpened(); }, "the listening reader is open");
+    EXPECT_TRUE(mouse->IsSyncThreadRunning(DEVICE_KIND_MOUSE));
 
     Unplug("Badger");
     Until([&] { return !entry->IsShown(); }, "the entry is hidden");
+    Until([&] { return !mouse->IsSyncThreadRunning(DEVICE_KIND_MOUSE); }, "the listening thread ended");
+    EXPECT_FALSE(mouse->GetListeningChannel().IsOpened());
     EXPECT_EQ(main_->GetCurrentDevice(), nullptr);
     EXPECT_TRUE(Find(L"No_device_Link")->IsVisible());
     EXPECT_EQ(SelectedPage(L"device_switch"), 0);
