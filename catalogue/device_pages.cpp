@@ -35,6 +35,20 @@ constexpr auto REACHABILITY_PAUSE = std::chrono::milliseconds(50);
 
 bool IsReceiverKind(int kind) { return kind == DEVICE_KIND_MOUSE_RECEIVER || kind == DEVICE_KIND_KEYBOARD_RECEIVER; }
 
+// The page kind of an interface's device kind (both links of a mouse or keyboard share one
+// page); 0 for a kind that has no page.
+int PageKindOf(int deviceKind) {
+    switch (deviceKind) {
+    case DEVICE_KIND_MOUSE:
+    case DEVICE_KIND_MOUSE_RECEIVER: return DEVICE_KIND_MOUSE;
+    case DEVICE_KIND_KEYBOARD:
+    case DEVICE_KIND_KEYBOARD_RECEIVER: return DEVICE_KIND_KEYBOARD;
+    case DEVICE_KIND_MOUSEPAD: return DEVICE_KIND_MOUSEPAD;
+    case DEVICE_KIND_HEADSET: return DEVICE_KIND_HEADSET;
+    default: return 0;
+    }
+}
+
 std::string Narrow(const std::wstring& text) { return tolv::WideToUtf8(text); }
 
 }  // namespace
@@ -47,11 +61,9 @@ CDeviceOptionUI* CMainWnd::BarEntry(int index) {
 }
 
 std::vector<CQuandrelUSBDevice*>* CMainWnd::PageList(int kind) {
-    switch (kind) {
-    case DEVICE_KIND_MOUSE:
-    case DEVICE_KIND_MOUSE_RECEIVER: return &m_mousePages;
-    case DEVICE_KIND_KEYBOARD:
-    case DEVICE_KIND_KEYBOARD_RECEIVER: return &m_keyboardPages;
+    switch (PageKindOf(kind)) {
+    case DEVICE_KIND_MOUSE: return &m_mousePages;
+    case DEVICE_KIND_KEYBOARD: return &m_keyboardPages;
     case DEVICE_KIND_MOUSEPAD: return &m_mousePadPages;
     case DEVICE_KIND_HEADSET: return &m_headsetPages;
     default: return nullptr;
@@ -68,15 +80,7 @@ void CMainWnd::CreateDeviceOptions() {
     for (size_t model = FIRST_MODEL_INDEX; model < DEVICE_MODEL_COUNT; ++model) {
         const DeviceOptionRow& row = DeviceOptionTable[model];
         const int slot = FindSlotIndex(row.VendorId, row.ProductId, row.DeviceKind, row.Variant, row.ModelIndex);
-        switch (row.DeviceKind) {
-        case DEVICE_KIND_KEYBOARD:
-        case DEVICE_KIND_KEYBOARD_RECEIVER: CreateKeyboardPage(slot, row.Variant); break;
-        case DEVICE_KIND_MOUSE:
-        case DEVICE_KIND_MOUSE_RECEIVER: CreateMousePage(slot, row.Variant); break;
-        case DEVICE_KIND_MOUSEPAD: CreateMousePadPage(slot, row.Variant); break;
-        case DEVICE_KIND_HEADSET: CreateHeadsetPage(slot, row.Variant); break;
-        default: break;
-        }
+        if (const int kind = PageKindOf(row.DeviceKind)) CreatePage(kind, slot, row.Variant);
     }
 }
 
@@ -86,15 +90,7 @@ void CMainWnd::RemoveDevicePages() {
     for (size_t model = FIRST_MODEL_INDEX; model < DEVICE_MODEL_COUNT; ++model) {
         const DeviceOptionRow& row = DeviceOptionTable[model];
         const int slot = FindSlotIndex(row.VendorId, row.ProductId, row.DeviceKind, row.Variant, row.ModelIndex);
-        switch (row.DeviceKind) {
-        case DEVICE_KIND_KEYBOARD:
-        case DEVICE_KIND_KEYBOARD_RECEIVER: RemoveKeyboardPage(slot, row.Variant); break;
-        case DEVICE_KIND_MOUSE:
-        case DEVICE_KIND_MOUSE_RECEIVER: RemoveMousePage(slot, row.Variant); break;
-        case DEVICE_KIND_MOUSEPAD: RemoveMousePadPage(slot, row.Variant); break;
-        case DEVICE_KIND_HEADSET: RemoveHeadsetPage(slot, row.Variant); break;
-        default: break;
-        }
+        if (const int kind = PageKindOf(row.DeviceKind)) RemovePage(kind, slot);
     }
     m_mousePages.clear();
     m_mousePadPages.clear();
@@ -395,25 +391,9 @@ void CMainWnd::OnDeviceArrived(tolv::WParam wParam, tolv::LParam) {
     if (wParam >= static_cast<tolv::WParam>(INT32_MAX) || !SlotInTable(slot)) return;
     const HidDeviceId row = m_slotTables->Slot(static_cast<size_t>(slot));
     const int commandSlot = FindSlotIndex(row.VendorId, row.ProductId, row.DeviceKind, INTERFACE_ROLE_COMMAND, row.ModelIndex);
-    if (!HasDevicePage(slot)) {
-        switch (row.DeviceKind) {
-        case DEVICE_KIND_KEYBOARD:
-        case DEVICE_KIND_KEYBOARD_RECEIVER: CreateKeyboardPage(commandSlot, 0); break;
-        case DEVICE_KIND_MOUSE:
-        case DEVICE_KIND_MOUSE_RECEIVER: CreateMousePage(commandSlot, 0); break;
-        case DEVICE_KIND_MOUSEPAD: CreateMousePadPage(commandSlot, 0); break;
-        case DEVICE_KIND_HEADSET: CreateHeadsetPage(commandSlot, 0); break;
-        default: break;
-        }
-    }
-    switch (row.DeviceKind) {
-    case DEVICE_KIND_KEYBOARD:
-    case DEVICE_KIND_KEYBOARD_RECEIVER: ConnectKeyboard(slot); break;
-    case DEVICE_KIND_MOUSE:
-    case DEVICE_KIND_MOUSE_RECEIVER: ConnectMouse(slot); break;
-    case DEVICE_KIND_MOUSEPAD: ConnectMousePad(slot); break;
-    case DEVICE_KIND_HEADSET: ConnectHeadset(slot); break;
-    default: break;
+    if (const int kind = PageKindOf(row.DeviceKind)) {
+        if (!HasDevicePage(slot)) CreatePage(kind, commandSlot, 0);
+        ConnectPage(slot, kind);
     }
     UpdateNoDeviceHint();
 }
@@ -424,15 +404,7 @@ void CMainWnd::OnDeviceRemoved(tolv::WParam wParam, tolv::LParam) {
     m_slotTables->ReleaseDeviceId(static_cast<size_t>(slot));
     const tolv::Hwnd box = GetSecondaryWindow(SecondaryWindow::MessageBox);
     if (box != tolv::kNullHwnd && tolv::IsWindow(box)) tolv::SendMessage(box, tolv::WM_CLOSE, 0, 0);
-    switch (m_slotTables->Slot(static_cast<size_t>(slot)).DeviceKind) {
-    case DEVICE_KIND_KEYBOARD:
-    case DEVICE_KIND_KEYBOARD_RECEIVER: DisconnectKeyboard(slot); break;
-    case DEVICE_KIND_MOUSE:
-    case DEVICE_KIND_MOUSE_RECEIVER: DisconnectMouse(slot); break;
-    case DEVICE_KIND_MOUSEPAD: DisconnectMousePad(slot); break;
-    case DEVICE_KIND_HEADSET: DisconnectHeadset(slot); break;
-    default: break;
-    }
+    if (const int kind = PageKindOf(m_slotTables->Slot(static_cast<size_t>(slot)).DeviceKind)) DisconnectPage(slot, kind);
 }
 
 bool CMainWnd::HasDevicePage(int slot) {
