@@ -1,5 +1,7 @@
 #include "core/diagnostics.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -17,18 +19,37 @@ constexpr const char* kLogFileName = "Corvun.log";
 
 std::mutex g_logMutex;
 
+// Makes folder and any missing parent, each private to the user (0700, as the XDG data folder is
+// meant to be); folders that exist keep their mode. A failure shows later when a file is opened.
+void CreatePrivateFolders(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (folder.empty() || std::filesystem::is_directory(folder, ec)) return;
+    const std::filesystem::path parent = folder.parent_path();
+    if (parent != folder) CreatePrivateFolders(parent);
+    ::mkdir(folder.c_str(), 0700);
+}
+
+// The user data folder, made when missing; empty when there is no local application-data folder.
+std::filesystem::path UserDataPath() {
+    const auto appData = tolv::LocalAppDataFolder();
+    if (!appData) return {};
+    const std::filesystem::path folder = *appData / kBrandFolder;
+    CreatePrivateFolders(folder);
+    return folder;
+}
+
 }  // namespace
 
 void DebugOut(std::wstring_view text) { tolv::OutputDebugText(text); }
 
 void WriteLog(std::string_view text) {
-    const auto appData = tolv::LocalAppDataFolder();
-    const std::filesystem::path path =
-        appData ? *appData / kBrandFolder / kLogFileName : std::filesystem::path();
-
-    // One lock over the size check, the restart and the write, so lines from the UI thread
-    // and the listening threads never interleave and only one of them restarts the file.
+    // One lock over the folder, the size check, the restart and the write, so lines from the UI
+    // thread and the listening threads never interleave and only one of them restarts the file.
     std::lock_guard lock(g_logMutex);
+    // The folder is made here too: on a fresh machine the first lines come before anything else
+    // has asked for the user data folder, and they would otherwise be lost.
+    const std::filesystem::path folder = UserDataPath();
+    const std::filesystem::path path = folder.empty() ? folder : folder / kLogFileName;
     std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "ab");
     if (!file) {
         std::fputs("unable to open log file\n", stderr);
@@ -59,14 +80,9 @@ void WriteLog(std::string_view text) {
 std::wstring GetDefaultDataFolder() { return tolv::ui::CPaintManagerUI::GetInstancePath() + L"DefaultData" + L"/"; }
 
 std::wstring GetUserDataFolder() {
-    const auto appData = tolv::LocalAppDataFolder();
-    if (!appData) return {};
-    const std::filesystem::path folder = *appData / kBrandFolder;
-    std::error_code ec;
-    if (!std::filesystem::exists(folder, ec)) {
-        // On a fresh account the XDG data folder itself may be missing; make it too.
-        std::filesystem::create_directories(folder, ec);
-    }
+    // On a fresh account the XDG data folder itself may be missing; it is made too.
+    const std::filesystem::path folder = UserDataPath();
+    if (folder.empty()) return {};
     return tolv::FromFsPath(folder) + L"/";
 }
 

@@ -31,12 +31,24 @@ TEST(WriteLog, AppendsTimeStampedLines) {
               "2024-03-07-09-05-03:device id 1209:0001\n2024-03-07-09-06-04:second\n");
 }
 
-TEST(WriteLog, MissingFolderIsReportedOnStderrOnly) {
-    TestFolder dir;  // no "Tolv" folder: the log does not create it
+TEST(WriteLog, FirstLineMakesTheMissingFoldersPrivately) {
+    TestFolder dir;
+    const std::filesystem::path dataHome = dir.Path() / "fresh" / "share";
+    ScopedEnv fresh("TOLV_DATA_HOME", dataHome.c_str());
+    WriteLog("first");
+    EXPECT_EQ(ReadBytes(dataHome / "Tolv" / "Corvun.log").substr(19), ":first\n");
+    for (const auto& folder : {dir.Path() / "fresh", dataHome, dataHome / "Tolv"}) {
+        EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all)
+            << folder;
+    }
+}
+
+TEST(WriteLog, UnusableFolderIsReportedOnStderrOnly) {
+    TestFolder dir;
+    std::ofstream(dir.Path() / "Tolv") << "a file where the folder belongs";
     testing::internal::CaptureStderr();
     WriteLog("lost");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "unable to open log file\n");
-    EXPECT_FALSE(std::filesystem::exists(LogPath(dir)));
 }
 
 TEST(WriteLog, RestartsOnlyAboveTheLimit) {
