@@ -48,13 +48,13 @@ CommandSetLayout GenericLayout() {
     CommandSetLayout layout;
     layout.info[5] = 11;  // keys
     layout.info[6] = 5;   // macro slots
-    layout.info[9] = 0x55;
-    layout.info[10] = 0x39;  // sensor 0x3955
-    layout.info[11] = 50;    // DPI step
-    layout.info[12] = static_cast<uint8_t>(26000 & 0xFF);
-    layout.info[13] = static_cast<uint8_t>(26000 >> 8);
-    layout.info[14] = 50;
-    layout.info[15] = 0;
+    layout.info[9] = static_cast<uint8_t>(SIM_SENSOR_ID);
+    layout.info[10] = static_cast<uint8_t>(SIM_SENSOR_ID >> 8);
+    layout.info[11] = SIM_DPI_STEP;
+    layout.info[12] = static_cast<uint8_t>(SIM_MAX_DPI_POSITION);
+    layout.info[13] = static_cast<uint8_t>(SIM_MAX_DPI_POSITION >> 8);
+    layout.info[14] = static_cast<uint8_t>(SIM_MIN_DPI);
+    layout.info[15] = static_cast<uint8_t>(SIM_MIN_DPI >> 8);
     layout.deviceId = {0x12, 0x09, 0x00, 0x01, 0x00, 0x00};
     return layout;
 }

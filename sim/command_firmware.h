@@ -34,8 +34,16 @@ struct CommandSetLayout {
     bool packedImages = false;
 };
 
-// A layout with plausible identity bytes: 11 keys, 5 macro slots, sensor 0x3955, DPI step 50,
-// 26000 maximum and 50 minimum DPI, device id 1209 0001 0000.
+// The sensor the simulated devices report by default. Its maximum is, as its firmware reports
+// it, a position on the sensor's DPI scale (position x step = DPI): 520 x 50 = 26000 DPI. The
+// minimum is in DPI.
+inline constexpr uint16_t SIM_SENSOR_ID = 0x3955;
+inline constexpr uint8_t SIM_DPI_STEP = 50;
+inline constexpr uint16_t SIM_MAX_DPI_POSITION = 26000 / SIM_DPI_STEP;
+inline constexpr uint16_t SIM_MIN_DPI = 50;
+
+// A layout with plausible identity bytes: 11 keys, 5 macro slots, the default sensor above
+// (26000 maximum and 50 minimum DPI), device id 1209 0001 0000.
 CommandSetLayout GenericLayout();
 
 struct CommandFault {

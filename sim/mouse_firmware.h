@@ -15,10 +15,10 @@ namespace tolv::sim {
 struct SimMouseOptions {
     bool layoutB = false;       // layout A keeps room for 8 DPI stages, layout B for 7
     uint8_t keyCount = 11;
-    uint16_t sensorId = 0x3955;
-    uint8_t dpiStep = 50;
-    uint16_t maxDpi = 26000;
-    uint16_t minDpi = 50;
+    uint16_t sensorId = SIM_SENSOR_ID;
+    uint8_t dpiStep = SIM_DPI_STEP;
+    uint16_t maxDpi = SIM_MAX_DPI_POSITION;  // identity bytes 12-13, in the sensor's own unit
+    uint16_t minDpi = SIM_MIN_DPI;
     uint8_t macroSlots = 5;     // 128 bytes of macro image each
     uint8_t activeProfile = 0;
     std::array<uint8_t, 6> deviceId{0x12, 0x09, 0x7a, 0x01, 0x00, 0x00};

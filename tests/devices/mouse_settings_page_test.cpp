@@ -209,8 +209,22 @@ TEST_F(MouseSettingsPage, DpiValueSliderRangeLabelsAndTypedValues) {
     EXPECT_FALSE(Control(L"y_layout")->IsVisible());
 }
 
+TEST_F(MouseSettingsPage, DefaultSimulatedSensorShowsItsRealRange) {
+    // The simulated mouse reports its identity as its firmware does, so the page's own rules
+    // give the sensor's real range: 50 to 26000 DPI.
+    Open(7, tolv::sim::SimMouseOptions{});
+    ShowTab(FUNCTION_TAB_DPI);
+    auto* slider = Control<CSliderUI>(L"DPI_value_slider");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetMaxValue(), 520);
+    EXPECT_EQ(Text(L"DPI_min_text"), L"50 DPI");
+    EXPECT_EQ(Text(L"DPI_max_text"), L"26000 DPI");
+    page_->SetDpiValue(slider->GetMaxValue());
+    EXPECT_EQ(Text(L"DPI_value_edit"), L"26000");
+}
+
 TEST_F(MouseSettingsPage, DpiListItemsShowAndReadTheSensorsDpi) {
-    Open(7, Sensor(0x3955, 50, 100, 26000));
+    Open(7, Sensor(0x3955, 50, 100, tolv::sim::SIM_MAX_DPI_POSITION));
     page_->SetDpiItemText(0, 2);
     page_->SetDpiItemText(1, 1);
     page_->SetDpiItemText(2, 40);
@@ -256,7 +270,7 @@ TEST_F(MouseSettingsPage, StageRowsKeepOneStageOnAndMarkTheActiveStage) {
 }
 
 TEST_F(MouseSettingsPage, OptionSlidersPollingOptionsAndLiftOff) {
-    Open(4, Sensor(0x3955, 50, 50, 26000));
+    Open(4, Sensor(0x3955, 50, 50, tolv::sim::SIM_MAX_DPI_POSITION));
     page_->SetRateSlider(3);
     EXPECT_EQ(Control<CSliderUI>(L"rate_value_slider")->GetValue(), 85);
     Control<CSliderUI>(L"rate_value_slider")->SetValue(50);
@@ -293,7 +307,7 @@ TEST_F(MouseSettingsPage, OptionSlidersPollingOptionsAndLiftOff) {
 }
 
 TEST_F(MouseSettingsPage, DropDownListsOpenUnderTheirButtonAndClose) {
-    Open(7, Sensor(0x3955, 50, 50, 26000));
+    Open(7, Sensor(0x3955, 50, 50, tolv::sim::SIM_MAX_DPI_POSITION));
     ShowTab(FUNCTION_TAB_OTHER);
     RECT button;
     button.left = 300, button.top = 200, button.right = 420, button.bottom = 226;
@@ -318,7 +332,7 @@ TEST_F(MouseSettingsPage, DropDownListsOpenUnderTheirButtonAndClose) {
 }
 
 TEST_F(MouseSettingsPage, SwitchesScrollSettingsAndLeftRightCheck) {
-    Open(7, Sensor(0x3955, 50, 50, 26000));
+    Open(7, Sensor(0x3955, 50, 50, tolv::sim::SIM_MAX_DPI_POSITION));
     page_->SetRippleControl(true);
     EXPECT_TRUE(page_->IsRippleControlOn());
     page_->SelectFpsSwitchDpiOption(1);
@@ -350,7 +364,7 @@ TEST_F(MouseSettingsPage, SwitchesScrollSettingsAndLeftRightCheck) {
 }
 
 TEST_F(MouseSettingsPage, ProfileSyncCodes) {
-    Open(4, Sensor(0x3955, 50, 50, 26000), 11);
+    Open(4, Sensor(0x3955, 50, 50, tolv::sim::SIM_MAX_DPI_POSITION), 11);
     ASSERT_EQ(page_->GetDpiStages().size(), 6u) << "the generic mouse's profile keeps six stages";
     const int before = page_->GetProfileData().GetActiveDpiStage();
     struct Case {
@@ -382,7 +396,7 @@ TEST_F(MouseSettingsPage, ProfileSyncCodes) {
 }
 
 TEST_F(MouseSettingsPage, ADeviceReportingAStepOfZero) {
-    Open(7, Sensor(0x3955, 0, 50, 26000));
+    Open(7, Sensor(0x3955, 0, 50, tolv::sim::SIM_MAX_DPI_POSITION));
     page_->ApplyStateToUi();
     Control(L"DPI_value_edit")->SetText(L"800");
     EXPECT_EQ(page_->GetDpiValueEditIndex(), 800);
