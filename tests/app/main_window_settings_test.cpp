@@ -235,6 +235,8 @@ TEST_F(MainWindowSettingsTest, LanguageListHoldsEveryLanguageAndOpensAndCloses) 
         ASSERT_NE(item, nullptr) << i;
         EXPECT_EQ(item->IsSelected(), i == 1) << i;
         EXPECT_EQ(item->GetGroup(), L"language_option_item");
+        // The rows' style names a list font, not the 30 px heading, so the text fits its row.
+        EXPECT_EQ(item->GetManager()->GetFontInfo(item->GetFont()).iSize, 12) << i;
     }
     EXPECT_EQ(Find(L"language_option_item_3"), nullptr);
     EXPECT_EQ(Find(L"language_option")->GetText(), Resources().GetText(L"language_english_text"));
