@@ -14,23 +14,11 @@
 #include "macro/macro_files.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/text.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
-const std::string& ScratchDir() {
-    static const std::string dir = [] {
-        char templ[] = "/tmp/fuzz_macro_files.XXXXXX";
-        const char* made = mkdtemp(templ);
-        std::string d(made ? made : "/tmp");
-        // The readers log what they refuse; keep the log in the scratch folder.
-        setenv("TOLV_DATA_HOME", d.c_str(), 1);
-        (void)GetUserDataFolder();
-        // A fuzzer's files need not survive a power cut.
-        tolv::SetAtomicWritesFlushed(false);
-        return d;
-    }();
-    return dir;
-}
+const std::string& ScratchDir() { return FuzzScratch("fuzz_macro_files"); }
 
 }  // namespace
 

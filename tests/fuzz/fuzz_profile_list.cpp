@@ -17,27 +17,13 @@
 #include "panels/profile_list_file.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
+#include "fuzz_scratch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string& ScratchDir() {
-    static const std::string dir = [] {
-        char templ[] = "/dev/shm/fuzz_profile_list.XXXXXX";
-        if (const char* made = mkdtemp(templ)) return std::string(made);
-        char fallback[] = "/tmp/fuzz_profile_list.XXXXXX";
-        if (const char* made = mkdtemp(fallback)) return std::string(made);
-        std::abort();
-    }();
-    static const struct Cleanup {
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        }
-    } cleanup;
-    return dir;
-}
+const std::string& ScratchDir() { return FuzzScratch("fuzz_profile_list"); }
 
 void WriteInput(const fs::path& path, const uint8_t* data, size_t size) {
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {

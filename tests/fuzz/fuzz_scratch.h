@@ -1,8 +1,8 @@
 #pragma once
-// The scratch folder of a fuzz target that reads and writes files: in memory when the
-// machine has /dev/shm, used as the user's data folder (with its Tolv/ folder, so log lines
-// go to a file instead of failing), written without waiting for the disk, removed when the
-// fuzzer exits.
+// The scratch folder of a fuzz target that reads and writes files: in the temporary folder
+// (TMPDIR, which the fuzz run points into its own folder), used as the user's data folder (with
+// its Tolv/ folder, so log lines go to a file), written without waiting for the disk, removed
+// when the fuzzer exits.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,8 +14,8 @@
 inline const std::string& FuzzScratch(const char* name) {
     static const std::string dir = [name] {
         std::error_code ec;
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+        const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec) std::abort();
         std::string templ = (base / (std::string(name) + ".XXXXXX")).string();
         const char* made = ::mkdtemp(templ.data());
         if (!made) std::abort();
