@@ -102,7 +102,13 @@ TEST_F(MacroActions, RowsShowTheEventsOfTheFile) {
 }
 
 TEST_F(MacroActions, MovesAtTheEndsOfTheList) {
-    enum Op { Top, Bottom, Up, Down };
+    // The operations as member-function pointers, as a dispatch table holds them: the build
+    // must call the panel correctly through them (GCC's vptr check once broke such calls).
+    using Op = void (CMacroControlUI::*)();
+    constexpr Op Top = &CMacroControlUI::MoveActionToTop;
+    constexpr Op Bottom = &CMacroControlUI::MoveActionToBottom;
+    constexpr Op Up = &CMacroControlUI::MoveActionUp;
+    constexpr Op Down = &CMacroControlUI::MoveActionDown;
     struct Case {
         const char* name;
         Op op;
@@ -128,12 +134,7 @@ TEST_F(MacroActions, MovesAtTheEndsOfTheList) {
         SCOPED_TRACE(c.name);
         Show(Keys(c.n));
         panel_->SelectAction(c.selected);
-        switch (c.op) {
-        case Top: panel_->MoveActionToTop(); break;
-        case Bottom: panel_->MoveActionToBottom(); break;
-        case Up: panel_->MoveActionUp(); break;
-        case Down: panel_->MoveActionDown(); break;
-        }
+        (panel_->*c.op)();
         EXPECT_EQ(Tags(), c.order);
         EXPECT_EQ(panel_->GetSelectedActionIndex(), c.selectedAfter);
         if (c.selectedAfter >= 0) EXPECT_TRUE(A(c.selectedAfter)->HasSelectedLook());
