@@ -26,6 +26,7 @@
 #include "sim/device_file.h"
 #include "sim/firmware_model.h"
 #include "sim/mouse_firmware.h"
+#include "sim/pad_firmware.h"
 #include "sim/sim_bus.h"
 
 namespace {
@@ -54,6 +55,7 @@ struct Rig {
         tolv::sim::RegisterBuiltinModels(models);
         tolv::sim::RegisterCommandSetModels(models);
         tolv::sim::RegisterMouseModels(models);
+        tolv::sim::RegisterPadModels(models);
         std::vector<tolv::sim::DeviceEntry> entries;
         std::string error;
         tolv::sim::LoadDeviceFile(std::filesystem::path(TOLV_SOURCE_DIR) / "sim/devices/default.json", entries, error);

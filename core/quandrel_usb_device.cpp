@@ -9,6 +9,7 @@
 #include "catalogue/device_power.h"
 #include "catalogue/device_option.h"
 #include "core/diagnostics.h"
+#include "core/json_value.h"
 #include "core/text_util.h"
 #include "panels/device_picture.h"
 #include "panels/light_control.h"
@@ -25,6 +26,20 @@ using tolv::ui::CDuiString;
 using tolv::ui::CTabLayoutUI;
 
 namespace {
+
+std::vector<CDuiString> NameList(const Json::Value& list, const char* key) {
+    std::vector<CDuiString> names;
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) names.push_back(Utf8ToDuiString(JsonString(list[i], key)));
+    return names;
+}
+
+// The element of a per-config list that the page uses; null for any other shape.
+const Json::Value& ConfigElement(const Json::Value& document, const char* key, int configIndex) {
+    static const Json::Value kNone;
+    if (configIndex < 0) return kNone;
+    return JsonElement(JsonMember(document, key), static_cast<Json::ArrayIndex>(configIndex));
+}
+
 
 constexpr std::wstring_view kPageClass = L"QuandrelUSBDevice";
 constexpr std::wstring_view kSelectPanelClass = L"SelectPanel";
@@ -259,6 +274,37 @@ void CQuandrelUSBDevice::BindLedButton(int n, CDeviceKeyButtonUI* button) {
 }
 
 void CQuandrelUSBDevice::LightWhite(CDeviceKeyButtonUI* button) { button->SetLightColor(kWhite, kFullBrightness, 1); }
+
+void CQuandrelUSBDevice::ReadNameLists(const wchar_t* macroFileName) {
+    const CDuiString userFolder = GetUserProfileFolder();
+
+    // Without a data folder the user's files would be looked for in the working folder.
+    MacroNames.clear();
+    if (!userFolder.empty()) {
+        const Json::Value macros = Store.ReadJsonFile(userFolder + macroFileName);
+        const Json::Value& macroList = JsonMember(macros, "MacroInfo");
+        if (macroList.isArray()) MacroNames = NameList(macroList, "MacroName");
+    }
+
+    const Json::Value defaults = Store.ReadJsonFile(GetDefaultDataFolder() + L"default_light.json");
+    const Json::Value& modes = ConfigElement(defaults, "DefaultLightName", ConfigIndex);
+    if (modes.isArray()) {
+        DefaultLightNames = NameList(modes, "LightName");
+        DefaultLightVisible.clear();
+        LightModeCodes.clear();
+        for (Json::ArrayIndex i = 0; i < modes.size(); ++i) {
+            DefaultLightVisible.push_back(JsonBool(modes[i], "visible") ? 1 : 0);
+            LightModeCodes.push_back(JsonInt(modes[i], "value"));
+        }
+    }
+    const Json::Value& areas = ConfigElement(defaults, "AreaLightName", ConfigIndex);
+    if (areas.isArray()) AreaLightNames = NameList(areas, "LightName");
+
+    if (userFolder.empty()) return;
+    const Json::Value user = Store.ReadJsonFile(userFolder + L"mirel_light.config");
+    const Json::Value& userModes = ConfigElement(user, "LightInfo", ConfigIndex);
+    if (userModes.isArray()) UserLightNames = NameList(userModes, "LightName");
+}
 
 int CQuandrelUSBDevice::LoadProfileState() { return 0; }
 

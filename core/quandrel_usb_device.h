@@ -324,6 +324,13 @@ protected:
     int ConfigIndex = 0;
     ::AudioLightInfo AudioLightInfo{};
 
+    // The page's name lists of its config index: the macro names of the user folder's
+    // macroFileName (emptied first in every case), and the light-mode names, visibility flags and
+    // codes of "default_light.json" and the user's light names of "mirel_light.config", each
+    // list replaced only when its element is there. Without a data folder the user's files are
+    // not looked for.
+    void ReadNameLists(const wchar_t* macroFileName);
+
     // The control of that name among the page's sub-controls, or null.
     tolv::ui::CControlUI* FindPageControl(const wchar_t* name);
 

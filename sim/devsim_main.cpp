@@ -23,6 +23,7 @@
 #include "sim/devsim_control.h"
 #include "sim/devsim_server.h"
 #include "sim/mouse_firmware.h"
+#include "sim/pad_firmware.h"
 #include "sim/sim_bus.h"
 #include "sim/two_chip_firmware.h"
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     RegisterBuiltinModels(models);
     RegisterCommandSetModels(models);
     RegisterMouseModels(models);
+    RegisterPadModels(models);
     RegisterCfuModels(models);
     RegisterTwoChipModels(models, &bus);
     if (!LoadDeviceFile(deviceFile, entries, error) || !AddDevices(bus, models, std::move(entries), error)) {

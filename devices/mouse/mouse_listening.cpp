@@ -68,6 +68,27 @@ std::vector<SyncCodeQueue::Entry> SyncCodeQueue::Take() {
     return taken;
 }
 
+bool StopSyncLink(SyncLink& link, HidInterface& record, uint32_t waitMs) {
+    if (!link.started) return true;
+    link.thread.StopEvent().Set();
+    record.AbortEvent().Set();
+    const bool ended = link.thread.Stop(waitMs);
+    DebugOut(ended ? kThreadEnded : kThreadTimedOut);
+    if (ended) link.started = false;
+    return ended;
+}
+
+void FinishSyncLink(SyncLink& link, HidInterface& record, std::recursive_mutex& recordLock, uint32_t waitMs) {
+    StopSyncLink(link, record, waitMs);
+    if (!link.thread.Running()) return;
+    {
+        std::lock_guard lock(recordLock);
+        record.ClosePath();
+    }
+    link.thread.Stop(tolv::kInfinite);
+    link.started = false;
+}
+
 // ---- the page's listening operations ----
 
 namespace {
@@ -144,15 +165,9 @@ void CQuandrelMouseDevice::StartSyncThread(int kind) {
 
 void CQuandrelMouseDevice::StopSyncThread(int kind) {
     SyncLink* link = SyncLinkOf(kind);
-    if (!link || !link->started) return;
-    HidInterface& record = IsReceiverKind(kind) ? ListeningChannel.ReceiverInterface() : ListeningChannel.WiredInterface();
-    link->thread.StopEvent().Set();
-    // The thread blocks in a read without a time-out: cut it short, or the wait would always
-    // run out on a quiet device.
-    record.AbortEvent().Set();
-    const bool ended = link->thread.Stop(SYNC_THREAD_STOP_WAIT_MS);
-    DebugOut(ended ? kThreadEnded : kThreadTimedOut);
-    if (ended) link->started = false;
+    if (!link) return;
+    StopSyncLink(*link, IsReceiverKind(kind) ? ListeningChannel.ReceiverInterface() : ListeningChannel.WiredInterface(),
+                 SYNC_THREAD_STOP_WAIT_MS);
 }
 
 bool CQuandrelMouseDevice::IsSyncThreadRunning(int kind) const {
@@ -162,19 +177,9 @@ bool CQuandrelMouseDevice::IsSyncThreadRunning(int kind) const {
 }
 
 void CQuandrelMouseDevice::FinishSyncThreads() {
-    for (int kind : {DEVICE_KIND_MOUSE, DEVICE_KIND_MOUSE_RECEIVER}) {
-        StopSyncThread(kind);
-        SyncLink* link = SyncLinkOf(kind);
-        if (!link->thread.Running()) continue;
-        // Still inside: closing the record cuts every transfer short and refuses new ones, so
-        // the thread sees its stop event next.
-        const bool receiver = IsReceiverKind(kind);
-        {
-            std::lock_guard lock(receiver ? ListeningChannel.SecondLock() : ListeningChannel.IoLock());
-            (receiver ? ListeningChannel.ReceiverInterface() : ListeningChannel.WiredInterface()).ClosePath();
-        }
-        link->thread.Stop(tolv::kInfinite);
-    }
+    FinishSyncLink(WiredSync, ListeningChannel.WiredInterface(), ListeningChannel.IoLock(), SYNC_THREAD_STOP_WAIT_MS);
+    FinishSyncLink(ReceiverSync, ListeningChannel.ReceiverInterface(), ListeningChannel.SecondLock(),
+                   SYNC_THREAD_STOP_WAIT_MS);
 }
 
 // The listening thread: reads the link's record while the link is open and hands on each code.

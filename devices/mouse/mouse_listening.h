@@ -67,3 +67,12 @@ struct SyncLink {
     tolv::WorkerThread thread;
     bool started = false;
 };
+
+// The stop of a link's listening thread, for every page kind: signals its stop event, cuts the
+// read it blocks in short (it waits without a time-out, so a quiet device would otherwise let
+// every wait run out) and waits up to waitMs. True when the thread has ended (or never ran); a
+// thread that outlives the wait stays owned by the link and keeps what it uses.
+bool StopSyncLink(SyncLink& link, HidInterface& record, uint32_t waitMs);
+// For destructors: StopSyncLink, then, should the thread still be inside, closes the record
+// under its lock (which cuts every transfer short and refuses new ones) and joins the thread.
+void FinishSyncLink(SyncLink& link, HidInterface& record, std::recursive_mutex& recordLock, uint32_t waitMs);

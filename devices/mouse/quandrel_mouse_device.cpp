@@ -64,19 +64,6 @@ using mouse_io::Session;
 
 void Trace(const std::wstring& what, int result) { DebugOut(what + L", result " + std::to_wstring(result)); }
 
-std::vector<CDuiString> NameList(const Json::Value& list, const char* key) {
-    std::vector<CDuiString> names;
-    for (Json::ArrayIndex i = 0; i < list.size(); ++i) names.push_back(Utf8ToDuiString(JsonString(list[i], key)));
-    return names;
-}
-
-// The element of a per-config list that the page uses; null for any other shape.
-const Json::Value& ConfigElement(const Json::Value& document, const char* key, int configIndex) {
-    static const Json::Value kNone;
-    if (configIndex < 0) return kNone;
-    return JsonElement(JsonMember(document, key), static_cast<Json::ArrayIndex>(configIndex));
-}
-
 using Page = CQuandrelUSBDevice;
 
 using Mouse = CQuandrelMouseDevice;
@@ -517,36 +504,7 @@ void CQuandrelMouseDevice::SetAudioLightInfo(uint32_t word0, uint32_t word1, uin
     ProfileData.WriteAudioLightInfo(words[0], words[1], AudioLightInfo.colorType);
 }
 
-void CQuandrelMouseDevice::LoadNameLists() {
-    const CDuiString userFolder = GetUserProfileFolder();
-
-    // Without a data folder the user's files would be looked for in the working folder.
-    MacroNames.clear();
-    if (!userFolder.empty()) {
-        const Json::Value macros = Store.ReadJsonFile(userFolder + L"macro.config");
-        const Json::Value& macroList = JsonMember(macros, "MacroInfo");
-        if (macroList.isArray()) MacroNames = NameList(macroList, "MacroName");
-    }
-
-    const Json::Value defaults = Store.ReadJsonFile(GetDefaultDataFolder() + L"default_light.json");
-    const Json::Value& modes = ConfigElement(defaults, "DefaultLightName", ConfigIndex);
-    if (modes.isArray()) {
-        DefaultLightNames = NameList(modes, "LightName");
-        DefaultLightVisible.clear();
-        LightModeCodes.clear();
-        for (Json::ArrayIndex i = 0; i < modes.size(); ++i) {
-            DefaultLightVisible.push_back(JsonBool(modes[i], "visible") ? 1 : 0);
-            LightModeCodes.push_back(JsonInt(modes[i], "value"));
-        }
-    }
-    const Json::Value& areas = ConfigElement(defaults, "AreaLightName", ConfigIndex);
-    if (areas.isArray()) AreaLightNames = NameList(areas, "LightName");
-
-    if (userFolder.empty()) return;
-    const Json::Value user = Store.ReadJsonFile(userFolder + L"mirel_light.config");
-    const Json::Value& userModes = ConfigElement(user, "LightInfo", ConfigIndex);
-    if (userModes.isArray()) UserLightNames = NameList(userModes, "LightName");
-}
+void CQuandrelMouseDevice::LoadNameLists() { ReadNameLists(L"macro.config"); }
 
 void CQuandrelMouseDevice::FixMacroReferences() {
     LoadNameLists();

@@ -27,6 +27,7 @@
 #include "sim/command_firmware.h"
 #include "sim/device_file.h"
 #include "sim/mouse_firmware.h"
+#include "sim/pad_firmware.h"
 #include "sim/sim_bus.h"
 #include "tests/support/fake_hidraw.h"
 #include "tests/support/scoped_env.h"
@@ -82,6 +83,7 @@ protected:
         sim::RegisterBuiltinModels(models_);
         sim::RegisterCommandSetModels(models_);
         sim::RegisterMouseModels(models_);
+        sim::RegisterPadModels(models_);
         std::string error;
         ASSERT_TRUE(sim::LoadDeviceFile(std::filesystem::path(TOLV_SOURCE_DIR) / "sim/devices/default.json", entries_,
                                         error))

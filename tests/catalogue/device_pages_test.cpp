@@ -30,6 +30,7 @@
 #include "sim/command_firmware.h"
 #include "sim/device_file.h"
 #include "sim/mouse_firmware.h"
+#include "sim/pad_firmware.h"
 #include "sim/sim_bus.h"
 #include "tests/app/main_window_fixture.h"
 
@@ -100,6 +101,7 @@ protected:
         tolv::sim::RegisterBuiltinModels(models_);
         tolv::sim::RegisterCommandSetModels(models_);
         tolv::sim::RegisterMouseModels(models_);
+        tolv::sim::RegisterPadModels(models_);
         std::string error;
         ASSERT_TRUE(tolv::sim::LoadDeviceFile(std::filesystem::path(TOLV_SOURCE_DIR) / "sim/devices/default.json",
                                               entries_, error))

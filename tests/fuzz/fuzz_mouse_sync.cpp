@@ -17,6 +17,7 @@
 #include "sim/devsim_control.h"
 #include "sim/device_file.h"
 #include "sim/mouse_firmware.h"
+#include "sim/pad_firmware.h"
 #include "sim/sim_bus.h"
 
 namespace {
@@ -30,6 +31,7 @@ struct World {
         tolv::sim::RegisterBuiltinModels(models);
         tolv::sim::RegisterCommandSetModels(models);
         tolv::sim::RegisterMouseModels(models);
+        tolv::sim::RegisterPadModels(models);
         std::vector<tolv::sim::DeviceEntry> entries;
         std::string error;
         if (!tolv::sim::LoadDeviceFile(std::filesystem::path(TOLV_SOURCE_DIR) / "sim/devices/default.json", entries,

@@ -11,6 +11,7 @@
 
 #include "core/command_frame.h"
 #include "sim/devsim_control.h"
+#include "sim/pad_firmware.h"
 #include "sim/device_file.h"
 #include "sim/sim_bus.h"
 
@@ -26,6 +27,7 @@ protected:
         RegisterBuiltinModels(models);
         RegisterCommandSetModels(models);
         RegisterMouseModels(models);
+        RegisterPadModels(models);
         ASSERT_TRUE(LoadDeviceFile(std::filesystem::path(TOLV_SOURCE_DIR) / "sim/devices/default.json", entries, error))
             << error;
         ASSERT_TRUE(AddDevices(bus_, models, std::move(entries), error)) << error;

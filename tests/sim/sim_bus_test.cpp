@@ -10,6 +10,7 @@
 #include "sim/command_firmware.h"
 #include "sim/device_file.h"
 #include "sim/mouse_firmware.h"
+#include "sim/pad_firmware.h"
 #include "tests/sim/test_devices.h"
 
 namespace tolv::sim {
@@ -268,6 +269,7 @@ TEST(DeviceFile, DefaultFileLoadsOntoTheBus) {
     RegisterBuiltinModels(models);
     RegisterCommandSetModels(models);
     RegisterMouseModels(models);
+    RegisterPadModels(models);
     Bus bus;
     ASSERT_TRUE(AddDevices(bus, models, entries, error)) << error;
     // Three devices start plugged in, each with a boot interface and four collections.
