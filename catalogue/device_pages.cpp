@@ -14,6 +14,7 @@
 #include "core/diagnostics.h"
 #include "core/quandrel_usb_device.h"
 #include "devices/mouse/quandrel_mouse_device.h"
+#include "devices/pad/quandrel_mouse_pad_device.h"
 #include "platform/base/text.h"
 #include "platform/ui/container.h"
 #include "platform/ui/dialog_builder.h"
@@ -557,8 +558,23 @@ void CMainWnd::SetSyncInterface(int slot, int kind, bool open) {
     const HidDeviceId row = m_slotTables->Slot(static_cast<size_t>(slot));
     const bool receiver = IsReceiverKind(kind);
     const HidDeviceId compared = receiver && row.Paired ? m_slotTables->Slot(row.Partner) : row;
+    if (kind == DEVICE_KIND_MOUSEPAD) {
+        // The pad has one reader, on its cable.
+        for (CQuandrelUSBDevice* p : m_mousePadPages) {
+            auto* pad = dynamic_cast<CQuandrelMousePadDevice*>(p);
+            if (!pad) continue;
+            const HidDeviceId id = pad->GetHidDeviceId();
+            if (id.VendorId != row.VendorId || id.ProductId != row.ProductId) continue;
+            if (open) {
+                pad->OpenSyncChannel(row.Path.c_str());
+            } else if (pad->GetListeningChannel().IsOpened() || pad->IsSyncThreadRunning()) {
+                pad->CloseSyncChannel();
+            }
+        }
+        return;
+    }
     if (kind != DEVICE_KIND_MOUSE && kind != DEVICE_KIND_MOUSE_RECEIVER) {
-        // The keyboard, pad and headset pages listen once their page classes are in.
+        // The keyboard and headset pages listen once their page classes are in.
         return;
     }
     for (CQuandrelUSBDevice* p : m_mousePages) {
