@@ -10,7 +10,12 @@
 #include "core/json_value.h"
 #include "core/text_util.h"
 #include "devices/mouse/mouse_session.h"
+#include "macro/macro_control.h"
+#include "panels/about_control.h"
+#include "panels/config_control.h"
 #include "panels/device_picture.h"
+#include "panels/device_profile.h"
+#include "panels/key_set_control.h"
 #include "panels/key_function.h"
 #include "panels/light_control.h"
 #include "panels/light_panel_calls.h"
@@ -47,6 +52,14 @@ constexpr std::wstring_view kExtraLedPrefix = L"light_0_";
 constexpr std::wstring_view kLogoToolTip = L"logo";
 // The slider maxima the lighting panel's brightness and speed sliders get on a mouse page.
 constexpr int kLightLevelMax = 9;
+// The quay controls "quay_0" to "quay_60", and the models that show them.
+constexpr int kQuayCount = 61;
+constexpr int kQuayModels[] = {9, 10, 15, 16, 17, 19, 20, 21, 28, 29, 30, 31, 32, 34, 35, 36, 37};
+bool ModelShowsQuays(int model) { return std::ranges::find(kQuayModels, model) != std::end(kQuayModels); }
+// The profile header's operation tabs of a mouse.
+constexpr int kMouseOperationTabs = 2;
+// The one model whose key-assignment panel offers the mouse-key options.
+constexpr int kModelWithMouseKeyOptions = 25;
 // The retry count callers pass to the settings read; the read does not use it.
 constexpr int kSettingsReadRetries = 10;
 // Bytes of the power status the page reads, and where the link flag and the battery level sit.
@@ -566,8 +579,29 @@ void CQuandrelMouseDevice::BindPageControls() {
     }
     if (!SelectPanel) return;
 
-    // The panels built so far; the key-assignment, macro, profile and about panels and the
-    // settings tabs bind here as well once they exist.
+    ZoneControls.assign(kQuayCount, nullptr);
+    for (int k = 0; k < kQuayCount; ++k) ZoneControls[size_t(k)] = FindPageControl((L"quay_" + std::to_wstring(k)).c_str());
+    if (CControlUI* quays = FindPageControl(L"quay_layout")) quays->SetVisible(ModelShowsQuays(ModelIndex));
+
+    const CDuiString userFolder = GetUserProfileFolder();
+    const CDuiString defaultProfile = GetDefaultProfilePath();
+    DeviceProfileItem = dynamic_cast<CDeviceProfileUI*>(FindPageControl(L"DeviceProfileItem"));
+    if (DeviceProfileItem) {
+        DeviceProfileItem->SetDeviceKind(DeviceKind);
+        DeviceProfileItem->SetProfileFolders(userFolder, defaultProfile);
+        DeviceProfileItem->LoadProfileCombo();
+        DeviceProfileItem->SetModelIndex(ModelIndex);
+        DeviceProfileItem->ShowOperationTabs(kMouseOperationTabs);
+        DeviceProfileItem->SelectOperationTab(FUNCTION_TAB_KEYS);
+        SwitchFunctionTab(FUNCTION_TAB_KEYS);
+        SetProfileName(DeviceProfileItem->GetSelectedProfileUUID());
+    }
+    ConfigControlItem = dynamic_cast<CConfigControlUI*>(FindPageControl(L"ConfigControlItem"));
+    if (ConfigControlItem) {
+        ConfigControlItem->SetProfileFolders(userFolder, defaultProfile);
+        ConfigControlItem->SetModelIndex(ModelIndex);
+        ConfigControlItem->LoadProfileList();
+    }
     LightControlItem = dynamic_cast<CLightControlUI*>(FindPageControl(L"LightControlItem"));
     if (LightControlItem) {
         // A mouse is a mouse to its lighting panel on either link.
@@ -575,24 +609,48 @@ void CQuandrelMouseDevice::BindPageControls() {
         LoadNameLists();
         LightControlItem->SetLightModes(DefaultLightNames, DefaultLightVisible, kLightLevelMax, kLightLevelMax);
     }
+    MacroPanel = dynamic_cast<CMacroControlUI*>(FindPageControl(L"MacroControlItem"));
+    if (MacroPanel) {
+        MacroPanel->SetMacroFolder(userFolder);
+        MacroPanel->SetModelIndex(ModelIndex);
+        MacroPanel->SetOwnerWindow(MainWindow);
+        MacroPanel->LoadMacroList();
+    }
+    KeySetPanel = dynamic_cast<CKeySetControlUI*>(FindPageControl(L"KeySetControlItem"));
+    if (KeySetPanel) {
+        KeySetPanel->SetMacroFolder(userFolder);
+        KeySetPanel->InitControls();
+        KeySetPanel->SetDeviceKind(DeviceKind);
+        KeySetPanel->ShowKeySetLayout(false);
+        KeySetPanel->SetOwnerHwnd(MainWindow);
+        KeySetPanel->ResetControls();
+        KeySetPanel->ShowMouseKeyOptions(ModelIndex == kModelWithMouseKeyOptions, false);
+        if (MacroPanel) KeySetPanel->SetMacroNames(MacroPanel->GetMacroNames());
+    }
     ShootPanel = dynamic_cast<CShootControlUI*>(FindPageControl(L"ShootControlItem"));
     if (ShootPanel) {
-        ShootPanel->SetShootDataFolder(GetUserProfileFolder());
+        ShootPanel->SetShootDataFolder(userFolder);
         ShootPanel->SetDefaultShootDataFolder(GetDefaultDataFolder());
         ShootPanel->InitControls();
         ShootPanel->SelectGun(0);
         ShootPanel->SelectBullet(0);
     }
+    AboutControlItem = dynamic_cast<CAboutControlUI*>(FindPageControl(L"AboutControlItem"));
+    if (AboutControlItem) {
+        AboutControlItem->LoadStartOnBootState();
+        AboutControlItem->SetDevicePicture(ModelIndex);
+    }
+    SelectSettingsTab(0);
 }
 
 void CQuandrelMouseDevice::ApplyStateToUi() {
     LoadNameLists();
+    FillKeyInfoList();
     if (LightControlItem) {
         const auto words = LightInfo.ToWords();
         LightControlItem->SetLightInfo(words[0], words[1], words[2]);
         ShowAudioLightInfo(*LightControlItem, AudioLightInfo);
     }
-    FillKeyInfoList();
     // The DPI stages: the active one in the value sliders and edits, each in the DPI list.
     const int active = ProfileData.GetActiveDpiStage();
     for (size_t i = 0; i < DpiStages.size(); ++i) {
@@ -620,6 +678,7 @@ void CQuandrelMouseDevice::ApplyStateToUi() {
     SelectLightZone(sys.MouseQuay);
     SetXyOpen(sys.XYOpen != 0);
     SyncLeftRightExchangeCheck();
+    if (MacroPanel) MacroPanel->SetRecordDelayChecked(true);
 }
 
 int CQuandrelMouseDevice::SwitchFunctionTab(int type) {

@@ -20,6 +20,8 @@
 #include "devices/mouse/mouse_settings_block.h"
 #include "platform/ui/controls.h"
 
+class CKeySetControlUI;
+class CMacroControlUI;
 class CShootControlUI;
 
 // The position of a logical key that the device's key tables do not have.
@@ -138,7 +140,24 @@ public:
     void SetConfigIndex(int index) override;
     void SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
     void SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType) override;
+    // Binds the page's buttons and panels once, after the main window configured the page:
+    // key, LED and mirrored-LED buttons of the select panels, the quay controls, then the
+    // profile header, profile list, lighting, macro, key-assignment, shoot and about panels,
+    // and the first settings tab. A missing panel is skipped.
     void BindPageControls() override;
+
+    // Key selection on the picture. A second selection of the selected key removes its
+    // highlight and hides the key-assignment panel; that panel still gets the key's entry.
+    void SelectKey(int index) override;
+    // The zone's quay control highlighted; its mark toggles, every other control loses it.
+    void SelectLightZone(int zone) override;
+    // "KeySetUI" beside a narrowed "ms_device", the profile header hidden while it shows.
+    void ShowKeySetPanel(bool show);
+    int IsKeySetPanelVisible() override;
+    // Every key button without highlight and mark, and the key-assignment panel hidden.
+    void CloseKeySetPanel();
+    // The same per button; then the left/right exchange check follows the key table.
+    void ResetKeySelection();
 
     // The mouse's light modes on its light thread, which takes the mode and the speed level
     // from MouseLightState (under LedLock, which the light thread's pass holds).
@@ -367,6 +386,9 @@ public:
     CDeviceKeyButtonUI* GetLogoButton() const { return LogoButton; }
     const CMouseProfiledata& GetProfileData() const { return ProfileData; }
     CShootControlUI* GetShootPanel() const { return ShootPanel; }
+    CKeySetControlUI* GetKeySetPanel() const { return KeySetPanel; }
+    CMacroControlUI* GetMacroPanel() const { return MacroPanel; }
+    const std::vector<tolv::ui::CControlUI*>& GetQuayControls() const { return ZoneControls; }
 
 protected:
     void SetMouseLightState(const MouseLightSettings& state);
@@ -386,6 +408,9 @@ protected:
     CMouseProfiledata ProfileData;
     tolv::ui::CControlUI* TipLabel = nullptr;
     CShootControlUI* ShootPanel = nullptr;
+    CKeySetControlUI* KeySetPanel = nullptr;
+    CMacroControlUI* MacroPanel = nullptr;
+    tolv::ui::CContainerUI* SettingsContainer = nullptr;
     int LogoLedIndex = -1;
     std::vector<CDeviceKeyButtonUI*> ExtraLedButtons;
     CDeviceKeyButtonUI* LogoButton = nullptr;
@@ -434,6 +459,8 @@ private:
     // afresh. HID_OK, or why nothing may be written.
     int ReadInfoForWrite(const wchar_t* operation);
     void SetDpiSliderRanges();
+    // Each key button's highlight, unset image and mark cleared.
+    void ClearKeyButtons();
     tolv::ui::CSliderUI* CachedSlider(tolv::ui::CSliderUI*& cache, const wchar_t* name);
     std::vector<uint8_t>& SettingsImage(MouseBlockLayout layout);
 };

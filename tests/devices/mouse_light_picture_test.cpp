@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         programDir_.emplace("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR);
         // The picture's corner of the page.
-        window_ = OpenMousePageWindow<PictureMouse>(452, 452);
+        window_ = OpenMousePageWindow<PictureMouse>(452, 496);
         ASSERT_NE(window_, nullptr);
         const CDuiString pageFile = L"XML\\DeviceXml\\mousedevice.xml";
         page_ = BuildMousePage<PictureMouse>(*window_, pageFile);

@@ -21,6 +21,7 @@
 #include "panels/device_picture.h"
 #include "panels/key_function.h"
 #include "panels/light_control.h"
+#include "macro/macro_control.h"
 #include "panels/panel_controls.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug_out.h"
@@ -46,7 +47,6 @@ namespace fs = std::filesystem;
 namespace mouselink {
 
 constexpr uint16_t kVendor = 0x1209;
-constexpr const wchar_t* kProfileId = L"2026_01_02_03_04_05_006";
 constexpr uint32_t kBlock = MOUSE_SETTINGS_BLOCK_SIZE;
 
 // A mouse page that counts the resets of its effect state and tells when its light thread ran
@@ -159,6 +159,7 @@ protected:
     void SetUp() override {
         programDir_.emplace("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR);
         RegisterPanelControls();
+        RegisterMacroControls();
         RegisterCatalogueControls();
         CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/skin/");
         ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(L"Language/English.xml"));
@@ -237,7 +238,6 @@ protected:
         page_->SetModelIndex(model_.index);
         page_->SetShowPower(0);
         page_->SetLogoLedIndex(-1);
-        page_->SetProfileName(kProfileId);  // as the profile header names the selected profile
         page_->SetModelFolderName(L"mouse");
         page_->SetHidDeviceId(CommandRow(model_, false));
         page_->SetConfigIndex(1);
@@ -297,7 +297,8 @@ protected:
         return b;
     }
 
-    fs::path ProfileFile() const { return data_.Path() / "Tolv" / "mouse" / (tolv::WideToUtf8(kProfileId) + ".Json"); }
+    // The profile the page's header selected when the page bound its panels.
+    fs::path ProfileFile() const { return tolv::ToFsPath(page_->GetProfileName()); }
     Json::Value ProfileOnDisk() const {
         return ParseJson(FileText(ProfileFile()))["Device"][0];
     }

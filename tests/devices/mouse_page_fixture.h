@@ -13,6 +13,7 @@
 #include "catalogue/catalogue_controls.h"
 #include "catalogue/device_option.h"
 #include "devices/mouse/quandrel_mouse_device.h"
+#include "macro/macro_control.h"
 #include "panels/panel_controls.h"
 #include "platform/base/clock.h"
 #include "platform/base/text.h"
@@ -52,6 +53,7 @@ protected:
     void OpenPage(int modelIndex, uint16_t wiredPid = 16) {
         programDir_.emplace("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR);
         RegisterPanelControls();
+        RegisterMacroControls();
         RegisterCatalogueControls();
         tolv::ui::CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/skin/");
         ASSERT_TRUE(tolv::ui::CResourceManager::GetInstance().LoadLanguage(L"Language/English.xml"));

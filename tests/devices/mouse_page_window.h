@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "macro/macro_control.h"
 #include "panels/panel_controls.h"
 #include "platform/base/text.h"
 #include "platform/ui/dialog_builder.h"
@@ -20,6 +21,7 @@ template <class T>
 std::unique_ptr<tolv::ui::UiTestWindow> OpenMousePageWindow(int cx, int cy) {
     using namespace tolv::ui;
     RegisterPanelControls();
+    RegisterMacroControls();
     CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/skin/");
     EXPECT_TRUE(CResourceManager::GetInstance().LoadLanguage(L"Language/English.xml"));
     auto window = std::make_unique<UiTestWindow>(
