@@ -84,6 +84,13 @@ TEST_F(HalvaneProgramThreads, UpgradesBothChipsAndBroadcastsItsProgressAndSucces
     const std::string iapImage = ReadResource(kResIapImage);
     const std::vector<uint8_t> boot = Boot().Image();
     EXPECT_EQ(std::string(boot.begin(), boot.end()), iapImage);
+    // The device starts its new firmware as the bus is next listed; the program may have closed
+    // before it listed again, so this process lists until the device is back.
+    for (int call = 0; call < 8 && !device_->Plugged(); ++call) {
+        std::vector<std::string> paths;
+        std::string listError;
+        bus_.Enumerate(paths, listError);
+    }
     EXPECT_EQ(device_->Version(), 0x0105);
 }
 
