@@ -1,6 +1,7 @@
 #pragma once
 // The firmware side of a simulated interface. A model answers what the host sends (output
 // and feature reports) and may send input reports at any time through its port.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,6 +25,11 @@ public:
     // Sends an input report to the host (byte 0 the report id, 0 without ids); subject to the
     // device's faults. False, with the reason, when it fits no input report of the interface.
     virtual bool SendInput(std::span<const uint8_t> report, std::string* error = nullptr) = 0;
+    // The device's time in milliseconds (the test's manual clock when the device is on one).
+    virtual int64_t NowMs() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 };
 
 class FirmwareModel {

@@ -46,6 +46,7 @@ struct SimInterface final : DevicePort {
     bool SendInput(std::span<const uint8_t> report, std::string* error) override {
         return device->Deliver(index, report, error);
     }
+    int64_t NowMs() const override { return device->NowMs(); }
 
     // The collection whose reports of this type carry the id; -1 when none does.
     int CollectionOf(hid::ReportType type, uint8_t reportId) const {

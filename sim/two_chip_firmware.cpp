@@ -102,15 +102,42 @@ void TwoChipRadioFirmware::Acknowledge(const uint8_t* payload, uint8_t status, s
     if (fault == RadioFault::WrongPattern) reply_[4] ^= 0xFF;
 }
 
-bool TwoChipRadioFirmware::OnSetFeature(DevicePort&, std::span<const uint8_t> report) {
+void HostReportObserver::Set(std::function<void(size_t reports)> observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
+void HostReportObserver::Tell() {
+    std::function<void(size_t)> observer;
+    size_t reports = 0;
+    {
+        std::lock_guard lock(mutex_);
+        reports = ++reports_;
+        observer = observer_;
+    }
+    if (observer) observer(reports);
+}
+
+bool TwoChipRadioFirmware::OnSetFeature(DevicePort& port, std::span<const uint8_t> report) {
+    const bool taken = HandleSet(report, port.NowMs());
+    observer_.Tell();
+    return taken;
+}
+
+bool TwoChipRadioFirmware::HandleSet(std::span<const uint8_t> report, int64_t now) {
     // A report of the wrong size or id is no report of this interface.
     if (report.size() != RADIO_REPORT_BYTES || report[0] != 0) return false;
     const uint8_t* p = report.data() + 1;
     std::lock_guard lock(mutex_);
     refuseNextGet_ = false;
 
+    if (state_ == State::Receiving && now - lastReceived_ > RADIO_RECEIVE_LAPSE_MS) {
+        ResetTransfer();
+        state_ = State::Idle;
+    }
     // While receiving, every set is the next data block.
     if (state_ == State::Receiving) {
+        lastReceived_ = now;
         const auto fault = TakeFault(RadioStep::Data, static_cast<uint32_t>(blocks_.size()));
         if (fault == RadioFault::RefuseSet) return false;
         blocks_.emplace_back(p, p + RADIO_BLOCK_BYTES);
@@ -174,6 +201,7 @@ bool TwoChipRadioFirmware::OnSetFeature(DevicePort&, std::span<const uint8_t> re
             ResetTransfer();
             announced_ = count;
             state_ = State::Receiving;
+            lastReceived_ = now;
         }
         break;
     }
@@ -287,6 +315,12 @@ void TwoChipBootloaderFirmware::Reply(DevicePort& port, uint8_t status) {
 }
 
 bool TwoChipBootloaderFirmware::OnOutputReport(DevicePort& port, std::span<const uint8_t> report) {
+    const bool taken = HandleOutput(port, report);
+    observer_.Tell();
+    return taken;
+}
+
+bool TwoChipBootloaderFirmware::HandleOutput(DevicePort& port, std::span<const uint8_t> report) {
     if (report.size() != IAP_REPORT_BYTES || report[0] != 0) return false;
     const uint8_t* p = report.data() + 1;
     std::unique_lock lock(mutex_);

@@ -9,8 +9,11 @@
 // count has come. The checksum command is acknowledged only when its CRC-32 equals the one of
 // the blocks received; the finish command then replaces the running image and version. Until
 // then the old firmware stays, whatever happens (unplug, a wrong checksum, a new begin).
-// A command out of order or a wrong checksum is answered with a nonzero status.
+// A command out of order or a wrong checksum is answered with a nonzero status. A data phase
+// that hears nothing for RADIO_RECEIVE_LAPSE_MS ends (its host went away): the blocks are
+// dropped and the next set is a command again.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +24,20 @@
 namespace tolv::sim {
 
 class Bus;
+
+// Told, after the firmware has handled it, of every report the host sent (1 the first): a test
+// cuts a run at a chosen report with it, by unplugging the device or ending the host program.
+class HostReportObserver {
+public:
+    void Set(std::function<void(size_t reports)> observer);
+    // Counts one report and calls the observer outside the firmware's lock.
+    void Tell();
+
+private:
+    mutable std::mutex mutex_;
+    size_t reports_ = 0;
+    std::function<void(size_t)> observer_;
+};
 
 // Where the two halves of the device are on the bus: its normal device and its bootloader,
 // which replace each other when the device jumps into its bootloader and when the bootloader
@@ -33,6 +50,7 @@ struct TwoChipNames {
 
 inline constexpr size_t RADIO_REPORT_BYTES = 65;  // report id 0 and 64 payload bytes
 inline constexpr size_t RADIO_BLOCK_BYTES = 64;
+inline constexpr int64_t RADIO_RECEIVE_LAPSE_MS = 1000;
 // The firmware's acknowledgement, in reply bytes 4-7 of commands 1 to 4.
 inline constexpr uint8_t RADIO_ACK_PATTERN[4] = {0x5A, 0xA5, 0x0F, 0xF0};
 // Status byte 3 of a refused command.
@@ -74,8 +92,11 @@ public:
     std::vector<std::vector<uint8_t>> ReceivedBlocks() const;
     std::optional<uint32_t> ChecksumReceived() const;
     uint32_t Upgrades() const;
+    // Every feature report the host set (commands and data blocks alike).
+    void SetReportObserver(std::function<void(size_t reports)> observer) { observer_.Set(std::move(observer)); }
 
 private:
+    bool HandleSet(std::span<const uint8_t> report, int64_t now);
     enum class State : uint8_t { Idle, Begun, Prepared, Erased, Receiving, Received, Verified };
     struct Fault {
         RadioStep step;
@@ -94,12 +115,14 @@ private:
     State state_ = State::Idle;
     uint32_t announced_ = 0;
     std::vector<std::vector<uint8_t>> blocks_;
+    int64_t lastReceived_ = 0;  // when the block count or the last block came
     std::optional<uint32_t> checksum_;
     std::vector<uint8_t> reply_ = std::vector<uint8_t>(RADIO_BLOCK_BYTES, 0);
     bool refuseNextGet_ = false;
     std::vector<Fault> faults_;
     uint32_t upgrades_ = 0;
     TwoChipNames names_;
+    HostReportObserver observer_;
 };
 
 // The bootloader of the two-chip device: 513-byte output reports (report id 0) carry erase
@@ -127,8 +150,11 @@ public:
     uint32_t Upgrades() const;
     // Offsets the program chunks carried, in order.
     std::vector<uint16_t> ProgramOffsets() const;
+    // Every output report the host wrote.
+    void SetReportObserver(std::function<void(size_t reports)> observer) { observer_.Set(std::move(observer)); }
 
 private:
+    bool HandleOutput(DevicePort& port, std::span<const uint8_t> report);
     void Reply(DevicePort& port, uint8_t status);
 
     mutable std::mutex mutex_;
@@ -148,6 +174,7 @@ private:
         uint8_t status;
     };
     std::vector<Fault> faults_;
+    HostReportObserver observer_;
 };
 
 // "two-chip" (radio version 0117, 0120 after an upgrade), "two-chip:VVVV", "two-chip:VVVV:NNNN"

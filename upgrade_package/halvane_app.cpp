@@ -1,6 +1,8 @@
 #include "upgrade_package/halvane_app.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/base/debug_out.h"
 #include "platform/base/text.h"
@@ -31,6 +33,11 @@ bool CHalvaneApp::InitInstance() {
     tolv::ui::QuitSignals signals(mainWindow);
     CHalvaneDlg dialog;
     dialog.SetMainWindowSlot(&mainWindow);
+    // For runs against the simulated device, which needs no time between commands: the
+    // radio chip's waits (about 10 s a run) are skipped. Unset, the program waits as always.
+    if (const char* skip = std::getenv("TOLV_HALVANE_SKIP_WAITS"); skip && std::string_view(skip) == "1") {
+        dialog.SetPacing([](uint32_t) {});
+    }
     dialog.DoModal();
     mainWindow.store(tolv::kNullHwnd);
     return false;

@@ -19,24 +19,15 @@
 #include "sim/devsim_server.h"
 #include "tests/kestrup/kestrup_fixture.h"
 #include "tests/support/child_program.h"
+#include "tests/support/soak_rounds.h"
 
 namespace kestrup::test {
 namespace {
 
 using tolv::cfu::test::ImageOf;
 
-#if defined(__SANITIZE_THREAD__)
-constexpr int kDefaultRounds = 20;
-#else
-constexpr int kDefaultRounds = 200;
-#endif
 constexpr size_t kRecords = 300;
 constexpr uint32_t kOldVersion = 0x01000010;
-
-int Rounds() {
-    if (const char* r = std::getenv("TOLV_KESTRUP_SOAK_ROUNDS"); r && std::atoi(r) > 0) return std::atoi(r);
-    return kDefaultRounds;
-}
 
 using KestrupSoakThreads = KestrupFixture;
 
@@ -63,7 +54,7 @@ TEST_F(KestrupSoakThreads, CutUpdatesLeaveTheDeviceUsableAndACleanRunUpdatesIt) 
 
     std::mt19937 random(20261219);
     std::uniform_int_distribution<size_t> cutAt(1, kRecords - 10);
-    const int rounds = Rounds();
+    const int rounds = SoakRounds("TOLV_KESTRUP_SOAK_ROUNDS");
     int kills = 0, unplugs = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < rounds; ++round) {

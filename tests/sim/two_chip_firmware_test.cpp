@@ -17,6 +17,8 @@ public:
     const hid::ReportDescriptor& Descriptor() const override { return descriptor_; }
     uint16_t ReportLength(hid::ReportType, uint8_t) const override { return RADIO_REPORT_BYTES; }
     bool SendInput(std::span<const uint8_t>, std::string*) override { return false; }
+    int64_t NowMs() const override { return now; }
+    int64_t now = 0;  // stepped by a test
 
 private:
     hid::ReportDescriptor descriptor_;
@@ -97,6 +99,29 @@ TEST_F(TwoChipRadio, KeepsItsFirmwareOnAWrongChecksumOrALostTransfer) {
     Exchange({0x05, 0xAA, 0x55, 0x00});
     EXPECT_EQ(fw.Version(), 0x0117);
     EXPECT_TRUE(fw.Image().empty());
+}
+
+// A host that went away in the middle of the data leaves the chip in no state a new run cannot
+// start from: past the lapse the next set is a command again, and the old firmware stays.
+TEST_F(TwoChipRadio, ADataPhaseThatHearsNothingLapses) {
+    Start(3);
+    Block(0x11);
+    port.now += RADIO_RECEIVE_LAPSE_MS;
+    Block(0x22);  // still within the lapse: a block
+    port.now += RADIO_RECEIVE_LAPSE_MS + 1;
+    const auto begin = Exchange({0x04, 0xEE, 0x00, 0xEE});
+    EXPECT_EQ((std::array<uint8_t, 4>{begin[0], begin[1], begin[2], begin[3]}),
+              (std::array<uint8_t, 4>{0x04, 0xEE, 0x00, 0xEE}));
+    EXPECT_TRUE(fw.ReceivedBlocks().empty());
+    EXPECT_EQ(fw.Version(), 0x0117);
+    // The run that follows upgrades it.
+    Exchange({0x01, 0xAA, 0x55, 0x00});
+    Exchange({0x02, 0xAA, 0x55, 0x00});
+    EXPECT_EQ(Exchange({0x03, 0xAA, 0x55, 0x00, 0, 0, 1, 0, 1, 0, 0, 0})[3], 0);
+    Block(0x33);
+    EXPECT_EQ(Checksum(CrcOf({0x33}))[3], 0);
+    Exchange({0x05, 0xAA, 0x55, 0x00});
+    EXPECT_EQ(fw.Version(), 0x0120);
 }
 
 TEST_F(TwoChipRadio, RefusesCommandsOutOfOrder) {
