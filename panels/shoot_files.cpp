@@ -27,7 +27,7 @@ Json::Value Element(const char* action, int button, int delay, int type) {
 bool IsDown(const std::string& action) {
     if (action.size() != 4) return false;
     for (size_t i = 0; i < 4; ++i) {
-        if (std::towlower(static_cast<unsigned char>(action[i])) != kDown[i]) return false;
+        if (std::towlower(static_cast<unsigned char>(action[i])) != static_cast<wint_t>(kDown[i])) return false;
     }
     return true;
 }

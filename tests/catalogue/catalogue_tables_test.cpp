@@ -189,7 +189,9 @@ TEST(CatalogueTables, SlotRowsAndTheirExceptions) {
         EXPECT_EQ(r.DeviceId, c.deviceId);
         EXPECT_EQ(r.DeviceIdIndex, c.idIndex);
         EXPECT_EQ(r.Paired, c.paired);
-        if (c.paired) EXPECT_EQ(r.Partner, c.partner);
+        if (c.paired) {
+            EXPECT_EQ(r.Partner, c.partner);
+        }
     }
     // Every model group: the option row's identity on its wired command row, partners both
     // ways, every slot free.

@@ -430,7 +430,9 @@ TEST_F(ProfileTest, HostileProfilesStayWithinTheMemoryAndSizeBounds) {
         EXPECT_EQ(saved, c.saves) << c.name;
         const auto size = std::filesystem::file_size(dir_.Path() / "user.Json");
         EXPECT_LE(size, kMaxSaveGrowth * c.text.size() + 4096) << c.name;
-        if (!c.saves) EXPECT_EQ(size, c.text.size()) << c.name << ": a refused save leaves the file";
+        if (!c.saves) {
+            EXPECT_EQ(size, c.text.size()) << c.name << ": a refused save leaves the file";
+        }
         if (HeapPeak::Available()) {
             EXPECT_LE(peak, kMaxProfileMemoryPerTextByte * c.text.size()) << c.name << ": " << peak << " bytes for a file of " << c.text.size();
         }

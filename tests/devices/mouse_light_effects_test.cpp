@@ -107,7 +107,9 @@ TEST_F(MouseEffectsTest, WaveWalksTheRowsSevenEntriesApart) {
     EXPECT_EQ(light_.EffectPhase, 1);
     for (size_t r = 0; r < MOUSE_LED_ROWS; ++r)
         for (uint8_t led : MouseLedRowMap[r])
-            if (led != MOUSE_NO_LED) EXPECT_EQ(Word(led), MakeLedWord(ColorWheel[2 + 7 * r], 255)) << int(led);
+            if (led != MOUSE_NO_LED) {
+                EXPECT_EQ(Word(led), MakeLedWord(ColorWheel[2 + 7 * r], 255)) << int(led);
+            }
 
     // One colour, forward: the wave curve from entry 2 (27), rows 7 entries apart.
     light_.EffectPhase = 0;

@@ -97,11 +97,6 @@ TEST(PadSettingsConversion, ModeCodesAndSpeedBothWays) {
 
 // ---- the page on the simulated pad ----
 
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class PadPage : public testing::Test {
 protected:
     void SetUp() override {

@@ -137,7 +137,9 @@ TEST_F(MacroActions, MovesAtTheEndsOfTheList) {
         (panel_->*c.op)();
         EXPECT_EQ(Tags(), c.order);
         EXPECT_EQ(panel_->GetSelectedActionIndex(), c.selectedAfter);
-        if (c.selectedAfter >= 0) EXPECT_TRUE(A(c.selectedAfter)->HasSelectedLook());
+        if (c.selectedAfter >= 0) {
+            EXPECT_TRUE(A(c.selectedAfter)->HasSelectedLook());
+        }
     }
 }
 

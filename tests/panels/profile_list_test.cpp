@@ -97,7 +97,9 @@ protected:
             named.insert(list["profilelist"][i]["profileUUID"].asString() + ".Json");
         }
         for (const auto& e : fs::directory_iterator(models_)) {
-            if (e.path().extension() == ".Json") EXPECT_TRUE(named.count(e.path().filename().string())) << e.path();
+            if (e.path().extension() == ".Json") {
+                EXPECT_TRUE(named.count(e.path().filename().string())) << e.path();
+            }
         }
     }
     int ProfileFileCount() {

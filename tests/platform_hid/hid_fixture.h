@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "platform/hid/report_descriptor.h"
+#include "tests/support/fixtures_dir.h"
 
 namespace tolv::hidtest {
 
 inline std::vector<uint8_t> Fixture(const std::string& name) {
-    const char* root = std::getenv("TOLV_TEST_FIXTURES");
-    std::ifstream in(std::string(root ? root : "tests/fixtures") + "/hid/" + name + ".bin", std::ios::binary);
+    std::ifstream in(TestFixturesDir() / "hid" / (name + ".bin"), std::ios::binary);
     EXPECT_TRUE(in.good()) << "missing fixture " << name;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

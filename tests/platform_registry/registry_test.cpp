@@ -16,6 +16,7 @@
 #include "tests/support/kill_during.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/fixtures_dir.h"
 
 namespace tolv {
 namespace {
@@ -268,9 +269,8 @@ TEST_F(RegistryTest, KilledWritersDamageNothingAndLeaveNoPileOfTemporaries) {
 
 // Nesting deeper than the parser's limit makes the parser throw: still a damaged file.
 TEST_F(RegistryTest, DeeplyNestedFileIsDamagedNotACrash) {
-    const char* root = std::getenv("TOLV_TEST_FIXTURES");
     fs::create_directories(RegistryFilePath().parent_path());
-    fs::copy_file(fs::path(root ? root : "tests/fixtures") / "registry" / "deeply-nested.json", RegistryFilePath());
+    fs::copy_file(TestFixturesDir() / "registry" / "deeply-nested.json", RegistryFilePath());
     RegKey key;
     EXPECT_EQ(RegKey::Open(kTolvKey, RegAccess::Read, key), kErrorRegistryCorrupt);
 }
@@ -337,9 +337,8 @@ TEST_F(RegistryThreads, TwoThreadsWritingTheAutostartEntryBothSucceed) {
 }
 
 TEST_F(RegistryTest, ReadsTheValuesTheProgramsKeep) {
-    const char* root = std::getenv("TOLV_TEST_FIXTURES");
     fs::create_directories(RegistryFilePath().parent_path());
-    fs::copy_file(fs::path(root ? root : "tests/fixtures") / "registry" / "registry.json", RegistryFilePath());
+    fs::copy_file(TestFixturesDir() / "registry" / "registry.json", RegistryFilePath());
     RegKey key;
     ASSERT_EQ(RegKey::Open(kTolvKey, RegAccess::Read, key), kErrorSuccess);
     uint32_t v = 0;

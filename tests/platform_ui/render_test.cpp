@@ -639,7 +639,9 @@ TEST(SliderThumb, StaysWholeInsideTheControlAtEveryValue) {
             EXPECT_EQ(t.Height(), 12) << v;
             EXPECT_TRUE(t.left >= item.left && t.right <= item.right && t.top >= item.top && t.bottom <= item.bottom)
                 << (horizontal ? "horizontal " : "vertical ") << v;
-            if (v > 0) EXPECT_TRUE(horizontal ? t.left >= last.left : t.top <= last.top) << v;
+            if (v > 0) {
+                EXPECT_TRUE(horizontal ? t.left >= last.left : t.top <= last.top) << v;
+            }
             last = t;
             // A press at the thumb's centre keeps the value.
             if (v % 25 == 0) {

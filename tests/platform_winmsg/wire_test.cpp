@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/winmsg/messages.h"
+#include "tests/support/fixtures_dir.h"
 
 namespace tolv::wire {
 namespace {
@@ -103,8 +104,7 @@ TEST(Wire, MalformedFramesAreRefusedWithAReason) {
 }
 
 TEST(Wire, SeedFramesDecodeAndGarbageDoesNot) {
-    const char* root = std::getenv("TOLV_TEST_FIXTURES");
-    const std::filesystem::path folder = std::filesystem::path(root ? root : "tests/fixtures") / "winmsg";
+    const std::filesystem::path folder = TestFixturesDir() / "winmsg";
     size_t seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::ifstream in(entry.path(), std::ios::binary);

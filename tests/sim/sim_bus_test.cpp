@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "platform/hid/hid.h"
@@ -260,11 +261,9 @@ TEST(SimDevice, BadSetupsAreRefusedWithTheReason) {
 }
 
 TEST(DeviceFile, DefaultFileLoadsOntoTheBus) {
-    const char* fixtures = std::getenv("TOLV_TEST_FIXTURES");
-    ASSERT_TRUE(fixtures);
     std::vector<DeviceEntry> entries;
     std::string error;
-    ASSERT_TRUE(LoadDeviceFile(std::string(fixtures) + "/../../sim/devices/default.json", entries, error)) << error;
+    ASSERT_TRUE(LoadDeviceFile(std::filesystem::path(TOLV_SOURCE_DIR) / "sim/devices/default.json", entries, error)) << error;
     ModelRegistry models;
     RegisterBuiltinModels(models);
     RegisterCommandSetModels(models);

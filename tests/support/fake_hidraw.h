@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/hid/hid_hidraw.h"
+#include "tests/support/fixtures_dir.h"
 
 namespace tolv::testsupport {
 
@@ -28,8 +29,7 @@ namespace tolv::testsupport {
 // "Mole", four collections on its second interface), an updater with feature reports, a
 // Bluetooth device and a node whose descriptor is broken.
 inline std::string DeskSysfs() {
-    const char* root = std::getenv("TOLV_TEST_FIXTURES");
-    return std::string(root ? root : "tests/fixtures") + "/sysfs/desk";
+    return (TestFixturesDir() / "sysfs" / "desk").string();
 }
 
 class FakeKernel final : public hid::HidrawSystem {
