@@ -22,10 +22,9 @@ void Trace(const std::wstring& what, int result) { DebugOut(what + L", result " 
 
 }  // namespace
 
-MouseKeyLayer EncodeMouseKeyLayer(std::span<const uint8_t> factoryBlock, int keyCount,
-                                  const std::map<int, int>& positions, const std::vector<KeyEntry>& table,
-                                  size_t macroCount) {
-    MouseKeyLayer layer{};
+KeyLayerImage EncodeKeyLayer(std::span<const uint8_t> factoryBlock, int keyCount, const std::map<int, int>& positions,
+                             const std::vector<KeyEntry>& table, size_t macroCount) {
+    KeyLayerImage layer{};
     // Every key the table does not set goes out with its factory code.
     const size_t keyBytes = std::min({size_t(std::max(keyCount, 0)) * MOUSE_KEY_CODE_SIZE, factoryBlock.size(),
                                       layer.block.size()});
@@ -53,28 +52,47 @@ MouseKeyLayer EncodeMouseKeyLayer(std::span<const uint8_t> factoryBlock, int key
     return layer;
 }
 
+MacroUpload ReadMacroUpload(JsonFileStore& store, const std::wstring& folder, const Json::Value& config,
+                            const std::vector<int>& rows) {
+    const std::vector<MacroInfoEntry> info = ReadMacroInfo(config);
+    MacroUpload upload;
+    std::vector<size_t> counts;
+    for (const int index : rows) {
+        std::vector<MacroEvent>& events = upload.entries.emplace_back();
+        const std::wstring file =
+            index >= 0 && size_t(index) < info.size() ? MacroEventFilePath(folder, info[size_t(index)].guid) : L"";
+        if (!file.empty()) {
+            const Json::Value document = store.ReadJsonFile(file);
+            const Json::Value& list = JsonMember(document, "Events");
+            if (list.isArray()) {
+                events.resize(list.size());
+                for (Json::ArrayIndex i = 0; i < list.size(); ++i) ParseMacroAction(list[i], events[i]);
+            }
+        }
+        counts.push_back(events.size());
+    }
+    upload.length = PackedImageLength(counts);
+    return upload;
+}
+
+int MacroOverflow(size_t length, size_t slotCount) {
+    const size_t capacity = slotCount * MACRO_SLOT_BYTES;
+    if (length <= capacity) return MACROS_WRITTEN;
+    return int((length - capacity) / PACKED_EVENT_SIZE + 1);
+}
+
 size_t CQuandrelMouseDevice::MacroCount() {
     return ReadMacroInfo(Store.ReadJsonFile(GetUserProfileFolder() + MACRO_CONFIG_FILE)).size();
 }
 
 std::vector<int> CQuandrelMouseDevice::CollectUsedMacros() {
-    return EncodeMouseKeyLayer(FactoryKeyBlock, DeviceInfo[DEVICE_INFO_KEY_COUNT], KeyPositionMap, KeyTable,
+    return EncodeKeyLayer(FactoryKeyBlock, DeviceInfo[DEVICE_INFO_KEY_COUNT], KeyPositionMap, KeyTable,
                                MacroCount())
         .usedMacros;
 }
 
 int CQuandrelMouseDevice::ReadInfoForWrite(const wchar_t* operation) {
-    CUsbHidComm& channel = CommandChannel;
-    if (!channel.IsOpened()) return HID_NOT_SENT;
-    if (channel.IsReceiverMode() && !channel.IsDeviceReachable()) return HID_NOT_SENT;
-    DeviceInfoBlock info{};
-    const int result = channel.ReadDeviceInfo(info.data());
-    if (result != HID_OK) {
-        Trace(std::wstring(operation) + L": the device information was not read; nothing is written", result);
-        return result;
-    }
-    DeviceInfo = info;
-    return HID_OK;
+    return mouse_io::ReadInfoForWrite(CommandChannel, DeviceInfo, operation);
 }
 
 int CQuandrelMouseDevice::WriteKeyMapping(int layer, const std::vector<KeyEntry>& table) {
@@ -85,8 +103,8 @@ int CQuandrelMouseDevice::WriteKeyMapping(int layer, const std::vector<KeyEntry>
         return HID_NOT_SENT;
     }
     if (ReadInfoForWrite(L"WriteKeyMapping") != HID_OK) return HID_NOT_SENT;
-    const MouseKeyLayer encoded =
-        EncodeMouseKeyLayer(FactoryKeyBlock, DeviceInfo[DEVICE_INFO_KEY_COUNT], KeyPositionMap, table, MacroCount());
+    const KeyLayerImage encoded =
+        EncodeKeyLayer(FactoryKeyBlock, DeviceInfo[DEVICE_INFO_KEY_COUNT], KeyPositionMap, table, MacroCount());
     // The layer is as long as the channel's table length, which the identity read set to the
     // device's keys.
     const int result = mouse_io::WriteInBatch(CommandChannel, [&] {
@@ -108,35 +126,16 @@ int CQuandrelMouseDevice::WriteMacros(const std::vector<int>& macros) {
     if (config.isNull() || macros.empty()) return MACROS_WRITTEN;
     if (ReadInfoForWrite(L"WriteMacros") != HID_OK) return MACROS_NOT_SENT;
 
-    const std::vector<MacroInfoEntry> info = ReadMacroInfo(config);
-    std::vector<std::vector<MacroEvent>> entries;
-    std::vector<size_t> counts;
-    for (const int index : macros) {
-        std::vector<MacroEvent>& events = entries.emplace_back();
-        // A macro that is not listed, or whose identifier names no file, is an empty entry.
-        const std::wstring file =
-            index >= 0 && size_t(index) < info.size() ? MacroEventFilePath(folder, info[size_t(index)].guid) : L"";
-        if (!file.empty()) {
-            const Json::Value document = Store.ReadJsonFile(file);
-            const Json::Value& list = JsonMember(document, "Events");
-            if (list.isArray()) {
-                events.resize(list.size());
-                for (Json::ArrayIndex i = 0; i < list.size(); ++i) ParseMacroAction(list[i], events[i]);
-            }
-        }
-        counts.push_back(events.size());
-    }
+    const MacroUpload upload = ReadMacroUpload(Store, folder, config, macros);
     // Judged before anything is sent, on the device's own count of macro slots.
-    const size_t total = PackedImageLength(counts);
-    const size_t capacity = size_t(DeviceInfo[DEVICE_INFO_MACRO_SLOTS]) * MACRO_SLOT_BYTES;
-    if (total > capacity) {
-        Trace(L"WriteMacros: the macros need " + std::to_wstring(total) + L" bytes, the device holds " +
-                  std::to_wstring(capacity),
-              int((total - capacity) / PACKED_EVENT_SIZE + 1));
-        return int((total - capacity) / PACKED_EVENT_SIZE + 1);
+    if (const int over = MacroOverflow(upload.length, DeviceInfo[DEVICE_INFO_MACRO_SLOTS])) {
+        Trace(L"WriteMacros: the macros need " + std::to_wstring(upload.length) + L" bytes, the device holds " +
+                  std::to_wstring(size_t(DeviceInfo[DEVICE_INFO_MACRO_SLOTS]) * MACRO_SLOT_BYTES),
+              over);
+        return over;
     }
-    const std::vector<uint8_t> image = BuildPackedImage(entries);
-    if (image.size() != total) return MACROS_NOT_SENT;
+    const std::vector<uint8_t> image = BuildPackedImage(upload.entries);
+    if (image.size() != upload.length) return MACROS_NOT_SENT;
     const int result = mouse_io::WriteInBatch(
         CommandChannel, [&] { return CommandChannel.WriteMacroBytes(image.data(), uint32_t(image.size())); });
     if (result != HID_OK) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/device_records.h"
+#include "core/json_file_store.h"
 #include "devices/mouse/quandrel_mouse_device.h"
 
 // Results of WriteMacros: written (or nothing to write), not sent; a positive number tells by
@@ -17,14 +18,27 @@ inline constexpr int MACROS_NOT_SENT = -1;
 inline constexpr size_t MACRO_SLOT_BYTES = 128;
 
 // A key layer as the device stores it, and the macros it plays in the device's numbering.
-struct MouseKeyLayer {
+struct KeyLayerImage {
     std::array<uint8_t, MOUSE_KEY_BLOCK_SIZE> block;  // 3 bytes per position
     std::vector<int> usedMacros;                      // "MacroInfo" indices, first use first
 };
 
-// The layer of a key table: the factory codes of the keyCount keys, then for each logical key
-// with a position, in key order, its current code. A macro key's macro (of macroCount) becomes
-// its place in usedMacros; a key naming a macro beyond them goes out with its default function.
-MouseKeyLayer EncodeMouseKeyLayer(std::span<const uint8_t> factoryBlock, int keyCount,
-                                  const std::map<int, int>& positions, const std::vector<KeyEntry>& table,
-                                  size_t macroCount);
+// The layer of a key table, for mice and keyboards alike: the factory codes of the keyCount
+// keys, then for each table entry with a device key (positions: entry -> key), in entry order,
+// its current code. A macro key's macro (of macroCount) becomes its place in usedMacros; a key
+// naming a macro beyond them goes out with its default function.
+KeyLayerImage EncodeKeyLayer(std::span<const uint8_t> factoryBlock, int keyCount, const std::map<int, int>& positions,
+                             const std::vector<KeyEntry>& table, size_t macroCount);
+
+// The macros of the rows (indices of "MacroInfo" of the folder's macro list, in upload order)
+// as the entries of a packed event image, with the image's length. A row that is not listed,
+// or whose identifier names no file or whose file has no events, is a macro without events.
+struct MacroUpload {
+    std::vector<std::vector<MacroEvent>> entries;
+    size_t length = 0;
+};
+MacroUpload ReadMacroUpload(JsonFileStore& store, const std::wstring& folder, const Json::Value& config,
+                            const std::vector<int>& rows);
+// MACROS_WRITTEN when an image of that length fits the device's macro slots; otherwise how
+// many 4-byte events are too many, plus one.
+int MacroOverflow(size_t length, size_t slotCount);

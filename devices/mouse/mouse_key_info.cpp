@@ -17,24 +17,6 @@ const std::array<std::wstring_view, 13> KeyButtonNames = {
 
 namespace {
 
-// Shown, untranslated, for a function type that no page of the panel offers.
-constexpr wchar_t kUnknownFunctionText[] = L"关闭";
-
-// Types that no page shows and that the key-info list leaves as they were shown.
-bool KeepsShownText(uint8_t type) {
-    switch (type) {
-    case KEYFUNC_POINTER_MOVE:
-    case 0x21:
-    case 0x50:
-    case 0x60:
-    case KEYFUNC_NO_SHORTCUT:
-    case 0xC0:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Types whose rows the tables name.
 bool IsNamedType(uint8_t type) {
     switch (type) {
@@ -57,6 +39,20 @@ bool IsNamedType(uint8_t type) {
 }
 
 }  // namespace
+
+bool KeepsShownKeyText(uint8_t type) {
+    switch (type) {
+    case KEYFUNC_POINTER_MOVE:
+    case 0x21:
+    case 0x50:
+    case 0x60:
+    case KEYFUNC_NO_SHORTCUT:
+    case 0xC0:
+        return true;
+    default:
+        return false;
+    }
+}
 
 CDuiString KeyboardKeyInfoText(const KeyFunction& fn, const KeyTextTranslator& translate) {
     constexpr unsigned kParams = KEY_MATCH_PARAM1 | KEY_MATCH_PARAM2;
@@ -89,8 +85,8 @@ CDuiString MouseKeyInfoText(const KeyFunction& fn, std::span<const CDuiString> m
     if (fn.type == KEYFUNC_MACRO || fn.type == KEYFUNC_MACRO_REPEAT) {
         return CDuiString(KeyFunctionNameKey(fn, KeyPages::Mouse, macroNames));
     }
-    if (KeepsShownText(fn.type)) return CDuiString();
-    if (!IsNamedType(fn.type)) return kUnknownFunctionText;
+    if (KeepsShownKeyText(fn.type)) return CDuiString();
+    if (!IsNamedType(fn.type)) return KEY_TEXT_UNKNOWN_FUNCTION;
     const std::wstring_view key = KeyFunctionNameKey(fn, KeyPages::Mouse);
     return key.empty() ? CDuiString() : translate(key);
 }

@@ -19,6 +19,11 @@ using KeyTextTranslator = std::function<tolv::ui::CDuiString(std::wstring_view k
 tolv::ui::CDuiString MouseKeyInfoText(const KeyFunction& fn, std::span<const tolv::ui::CDuiString> macroNames,
                                       const KeyTextTranslator& translate);
 
+// Shown, untranslated, for a function type that no page of the key-assignment panel offers.
+inline constexpr wchar_t KEY_TEXT_UNKNOWN_FUNCTION[] = L"关闭";
+// Types that no page shows: a key of such a type keeps the texts it showed.
+bool KeepsShownKeyText(uint8_t type);
+
 // The text of a keyboard function (types 0x00 and 0x20): the key's own name, nothing, a
 // combination of modifier and key names joined by "+", or the shortcut's name.
 tolv::ui::CDuiString KeyboardKeyInfoText(const KeyFunction& fn, const KeyTextTranslator& translate);

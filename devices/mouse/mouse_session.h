@@ -2,6 +2,8 @@
 // The batches in which a mouse is read and written. UI thread.
 #include <functional>
 
+#include "core/diagnostics.h"
+#include "core/quandrel_usb_device.h"
 #include "core/usb_hid_comm.h"
 
 namespace mouse_io {
@@ -53,6 +55,24 @@ inline int WriteInBatch(CUsbHidComm& channel, const std::function<int()>& write)
     // A batch that was not ended may never be kept by the device.
     const int ended = session.End();
     return result == HID_OK ? ended : result;
+}
+
+// Before a write: the device's information read again (key count, macro slots), so the write
+// is built on what the device says now. HID_NOT_SENT while the channel is closed or the device
+// behind the receiver is away; a failed read leaves info as it was and is traced with the
+// operation's name.
+inline int ReadInfoForWrite(CUsbHidComm& channel, DeviceInfoBlock& info, const wchar_t* operation) {
+    if (!channel.IsOpened()) return HID_NOT_SENT;
+    if (channel.IsReceiverMode() && !channel.IsDeviceReachable()) return HID_NOT_SENT;
+    DeviceInfoBlock read{};
+    const int result = channel.ReadDeviceInfo(read.data());
+    if (result != HID_OK) {
+        DebugOut(std::wstring(operation) + L": the device information was not read; nothing is written, result " +
+                 std::to_wstring(result));
+        return result;
+    }
+    info = read;
+    return HID_OK;
 }
 
 }  // namespace mouse_io

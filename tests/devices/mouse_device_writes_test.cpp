@@ -425,7 +425,7 @@ TEST_F(MouseWriteUnplugThreads, UnpluggedMidShootWrite) {
 
 // ---- the layer encoding without a device ----
 
-TEST(MouseKeyLayer, MacrosByFirstUseFactoryCodesAndKeysWithoutAPosition) {
+TEST(KeyLayerImage, MacrosByFirstUseFactoryCodesAndKeysWithoutAPosition) {
     std::array<uint8_t, 9> factory = {0x10, 1, 0, 0x10, 2, 0, 0x10, 4, 0};
     const std::map<int, int> positions = {{0, 2}, {1, KEY_POSITION_NONE}, {2, 0}, {3, 1}};
     std::vector<KeyEntry> table(4);
@@ -434,13 +434,13 @@ TEST(MouseKeyLayer, MacrosByFirstUseFactoryCodesAndKeysWithoutAPosition) {
     table[2].current = {0, KEYFUNC_MACRO_REPEAT, 7, 5, 0};
     table[3].current = {0, KEYFUNC_MACRO, 12, 0, 0};
     table[3].defaults = {0, 0x10, 2, 0, 0};
-    const MouseKeyLayer layer = EncodeMouseKeyLayer(factory, 3, positions, table, 10);
+    const KeyLayerImage layer = EncodeKeyLayer(factory, 3, positions, table, 10);
     EXPECT_EQ(layer.usedMacros, (std::vector<int>{7}));
     EXPECT_EQ(std::vector<uint8_t>(layer.block.begin(), layer.block.begin() + 9),
               (std::vector<uint8_t>{0x71, 0, 5, 0x10, 2, 0, 0x70, 0, 3}));
     EXPECT_TRUE(std::all_of(layer.block.begin() + 9, layer.block.end(), [](uint8_t b) { return b == 0; }));
     // Without macros every macro key gets its default function.
-    EXPECT_TRUE(EncodeMouseKeyLayer(factory, 3, positions, table, 0).usedMacros.empty());
+    EXPECT_TRUE(EncodeKeyLayer(factory, 3, positions, table, 0).usedMacros.empty());
 }
 
 }  // namespace
