@@ -1,9 +1,8 @@
 #include "app/message_box.h"
 
-#include <memory>
-
 #include "app/main_window.h"
-#include "platform/ui/window.h"
+#include "platform/winmsg/message_loop.h"
+#include "platform/winmsg/window.h"
 
 using namespace tolv::ui;
 
@@ -14,60 +13,94 @@ MessageBoxHandler& Handler() {
     return handler;
 }
 
-class CMessageWnd : public WindowImplBase {
-public:
-    explicit CMessageWnd(MessageBoxRequest request) : m_request(std::move(request)) {}
+tolv::Hwnd g_openMessageBox = tolv::kNullHwnd;
 
-    void Notify(TNotifyUI& msg) override {
-        if (msg.sType == L"click" && msg.pSender) {
-            const CDuiString& name = msg.pSender->GetName();
-            if (name == L"message_btn_ok") Close(IDOK);
-            else if (name == L"message_btn_cancel" || name == L"message_btn_close") Close(IDCANCEL);
-        }
-        WindowImplBase::Notify(msg);
-    }
-
-protected:
-    const wchar_t* GetWindowClassName() const override { return L"MessageWnd"; }
-    CDuiString GetSkinFile() override { return L"XML\\MessageBox.xml"; }
-    void InitWindow() override {
-        CPaintManagerUI& pm = GetPaintManager();
-        if (m_request.dpi != 96) pm.SetDPI(m_request.dpi);
-        if (CControlUI* title = pm.FindControl(L"message_title")) title->SetText(m_request.title);
-        if (CControlUI* text = pm.FindControl(L"message_text")) text->SetText(m_request.text);
-        if (CControlUI* cancel = pm.FindControl(L"message_btn_cancel")) cancel->SetVisible(m_request.withCancel);
-    }
-
-private:
-    MessageBoxRequest m_request;
-};
-
-// The window shown now, so a new message closes it first.
-CMessageWnd*& OpenWindow() {
-    static CMessageWnd* open = nullptr;
-    return open;
-}
+constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
 
 }  // namespace
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }
 
-int ShowMessageBox(tolv::Hwnd owner, const std::wstring& title, const std::wstring& text, int dpi, bool withCancel,
-                   const void*) {
-    MessageBoxRequest request{owner, title, text, dpi, withCancel};
-    if (Handler()) return Handler()(request);
-    if (CMessageWnd* open = OpenWindow()) open->Close(IDCANCEL);
-    auto window = std::make_unique<CMessageWnd>(std::move(request));
-    if (window->Create(owner, L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0) == tolv::kNullHwnd) return 0;
-    window->CenterWindow();
-    OpenWindow() = window.get();
+tolv::Hwnd GetOpenMessageBox() { return g_openMessageBox; }
+
+CMsgWnd::CMsgWnd() : CSecondaryWnd(L"CMsgWnd") { m_bFrameKeys = false; }
+
+void CMsgWnd::InitWindow() { m_pCloseBtn = m_pm.FindControl(L"closebtn"); }
+
+void CMsgWnd::SetTitle(const std::wstring& title) {
+    if (title.empty()) return;
+    if (CControlUI* c = m_pm.FindControl(L"MessageTitle")) c->SetText(title);
+}
+
+void CMsgWnd::SetMessage(const std::wstring& text, bool textIsKey) {
+    if (text.empty()) return;
+    if (CControlUI* c = m_pm.FindControl(L"MessageText")) {
+        c->SetResourceText(textIsKey);
+        c->SetText(text);
+    }
+}
+
+void CMsgWnd::SetButtons(int mode) {
+    CControlUI* confirm = m_pm.FindControl(L"confirm_btn");
+    CControlUI* cancel = m_pm.FindControl(L"cancel_btn");
+    if (!confirm || !cancel) return;
+    if (mode == MSGBOX_BUTTONS_CONFIRM) {
+        cancel->SetVisible(false);
+        confirm->SetVisible(true);
+    } else if (mode == MSGBOX_BUTTONS_CONFIRM_CANCEL) {
+        cancel->SetVisible(true);
+        confirm->SetVisible(true);
+    }
+}
+
+void CMsgWnd::OnWindowClick(TNotifyUI& msg) {
+    const CDuiString name = LowerSenderName(msg);
+    if (name == L"closebtn" || name == L"cancel_btn") Close(0);
+    else if (name == L"confirm_btn") Close(1);
+}
+
+void CMsgWnd::ApplyDpi(int dpi) { CPaintManagerUI::SetAllDPI(dpi); }
+
+tolv::LResult CMsgWnd::HandleCustomMessage(UINT uMsg, tolv::WParam wParam, tolv::LParam lParam, bool& bHandled) {
+    if (uMsg == tolv::WM_DPICHANGED) OnDpiChanged(wParam, lParam);
+    bHandled = false;
+    return 0;
+}
+
+void CMsgWnd::OnFinalMessage(tolv::Hwnd hWnd) {
+    CSecondaryWnd::OnFinalMessage(hWnd);
+    delete this;
+}
+
+int ShowMessageBox(tolv::Hwnd owner, const std::wstring& title, const std::wstring& text, int dpi, bool textIsKey,
+                   int buttonMode) {
+    if (Handler()) return Handler()({owner, title, text, dpi, textIsKey, buttonMode});
+    if (g_openMessageBox != tolv::kNullHwnd) {
+        tolv::SendMessage(g_openMessageBox, tolv::WM_CLOSE, 0, 0);
+        g_openMessageBox = tolv::kNullHwnd;
+    }
+    // On the heap: the window deletes itself when its native window is gone.
+    auto* box = new CMsgWnd;
+    const tolv::Hwnd hwnd = box->Create(owner, L"msgwnd", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW);
+    if (hwnd == tolv::kNullHwnd) {
+        delete box;
+        return 0;
+    }
+    box->SetTitle(title);
+    box->SetMessage(text, textIsKey);
+    box->SetDpi(dpi);
+    box->SetButtons(buttonMode);
+    g_openMessageBox = hwnd;
     // The main window closes it with its other secondary windows when the program ends.
     auto* main = dynamic_cast<CMainWnd*>(CWindowWnd::FromHandle(GetMainWindowHandle()));
-    if (main) main->SetSecondaryWindow(SecondaryWindow::MessageBox, window->GetHWND());
-    const int result = window->ShowModal();
-    if (main && CWindowWnd::FromHandle(GetMainWindowHandle()) == main) {
+    if (main) main->SetSecondaryWindow(SecondaryWindow::MessageBox, hwnd);
+    box->CenterWindow();
+    const int result = box->ShowModal();
+    if (g_openMessageBox == hwnd) g_openMessageBox = tolv::kNullHwnd;
+    if (main && CWindowWnd::FromHandle(GetMainWindowHandle()) == main &&
+        main->GetSecondaryWindow(SecondaryWindow::MessageBox) == hwnd) {
         main->SetSecondaryWindow(SecondaryWindow::MessageBox, tolv::kNullHwnd);
     }
-    if (OpenWindow() == window.get()) OpenWindow() = nullptr;
-    return result == IDOK ? 1 : 0;
+    // Esc (the kit's cancel) and a box closed by a newer one answer 0 like the cancel button.
+    return result == 1 ? 1 : 0;
 }

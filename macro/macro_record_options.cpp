@@ -117,7 +117,7 @@ void CMacroControlUI::CheckMacroEventLimit(const CDuiString& path) {
     const Json::Value& events = JsonMember(file, "Events");
     if (file.isNull() || !events.isArray() || events.size() <= static_cast<Json::ArrayIndex>(limit)) return;
     const int dpi = m_pManager && m_pManager->GetDPIObj()->GetScale() == 150 ? 144 : 96;
-    ShowMessageBox(m_ownerWindow, L"", message, dpi, false, nullptr);
+    ShowMessageBox(m_ownerWindow, L"", message, dpi, false, MSGBOX_BUTTONS_CONFIRM);
     Json::Value& list = file["Events"];
     Json::Value kept(Json::arrayValue);
     for (Json::ArrayIndex i = 0; i < static_cast<Json::ArrayIndex>(limit); ++i) kept.append(list[i]);

@@ -209,17 +209,17 @@ TEST_F(MainWindowTest, TheMessageWindowShowsTheTextAndAnswersTheButton) {
     // Runs inside the message window's modal loop: reads it, then closes it as its OK does.
     tolv::Window helper({L"Helper", L"", false}, [&](tolv::Hwnd, uint32_t m, tolv::WParam, tolv::LParam) -> tolv::LResult {
         if (m != tolv::WM_USER + 9) return 0;
-        const tolv::Hwnd box = tolv::FindWindow(std::wstring_view(L"MessageWnd"), std::nullopt);
+        const tolv::Hwnd box = tolv::FindWindow(std::wstring_view(L"MsgWnd"), std::nullopt);
         auto* wnd = dynamic_cast<tolv::ui::WindowImplBase*>(tolv::ui::CWindowWnd::FromHandle(box));
         if (!wnd) return 0;
-        shown = wnd->GetPaintManager().FindControl(L"message_text")->GetText();
-        cancelShown = wnd->GetPaintManager().FindControl(L"message_btn_cancel")->IsVisible();
+        shown = wnd->GetPaintManager().FindControl(L"MessageText")->GetText();
+        cancelShown = wnd->GetPaintManager().FindControl(L"cancel_btn")->IsVisible();
         registered = main_->GetSecondaryWindow(SecondaryWindow::MessageBox);
-        tolv::PostMessage(box, tolv::WM_CLOSE, tolv::ui::IDOK, 0);
+        tolv::PostMessage(box, tolv::WM_CLOSE, 1, 0);
         return 0;
     });
     tolv::PostMessage(helper.Handle(), tolv::WM_USER + 9, 0, 0);
-    EXPECT_EQ(ShowMessageBox(main_->GetHWND(), L"", L"message_text_39", 96, false, nullptr), 1);
+    EXPECT_EQ(ShowMessageBox(main_->GetHWND(), L"", L"message_text_39", 96, true, MSGBOX_BUTTONS_CONFIRM), 1);
     EXPECT_EQ(shown, tolv::ui::CResourceManager::GetInstance().GetText(L"message_text_39", L"Label"));  // translated
     EXPECT_NE(shown, L"message_text_39");
     EXPECT_FALSE(cancelShown);
