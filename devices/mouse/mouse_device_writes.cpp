@@ -81,13 +81,62 @@ int MacroOverflow(size_t length, size_t slotCount) {
     return int((length - capacity) / PACKED_EVENT_SIZE + 1);
 }
 
-size_t CQuandrelMouseDevice::MacroCount() {
-    return ReadMacroInfo(Store.ReadJsonFile(GetUserProfileFolder() + MACRO_CONFIG_FILE)).size();
+size_t MacroListCount(JsonFileStore& store, const std::wstring& folder) {
+    return ReadMacroInfo(store.ReadJsonFile(folder + MACRO_CONFIG_FILE)).size();
 }
 
+int SendKeyLayer(CUsbHidComm& channel, DeviceInfoBlock& info, int layer, std::span<const uint8_t> factoryBlock,
+                 const std::map<int, int>& positions, const std::vector<KeyEntry>& table, size_t macroCount,
+                 tolv::Hwnd mainWindow) {
+    // Until the device's tables were read the page knows neither its keys nor their factory
+    // codes: a layer written then would replace every key of the device with zeros.
+    if (positions.empty()) {
+        DebugOut(L"WriteKeyMapping: the device's key tables have not been read yet; nothing is written");
+        return 0;
+    }
+    if (mouse_io::ReadInfoForWrite(channel, info, L"WriteKeyMapping") != HID_OK) return 0;
+    const KeyLayerImage encoded = EncodeKeyLayer(factoryBlock, info[DEVICE_INFO_KEY_COUNT], positions, table, macroCount);
+    // The layer is as long as the channel's table length, which the table read set to the
+    // device's keys.
+    const int result =
+        mouse_io::WriteInBatch(channel, [&] { return channel.WriteKeyLayer(encoded.block.data(), uint32_t(layer)); });
+    if (result != HID_OK) {
+        Trace(L"WriteKeyMapping: key layer " + std::to_wstring(layer) + L" was not written", result);
+        return 0;
+    }
+    tolv::SendMessage(mainWindow, WM_DEVICE_SETTINGS_WRITTEN, 1, 0);
+    return 1;
+}
+
+int SendMacroArea(CUsbHidComm& channel, DeviceInfoBlock& info, JsonFileStore& store, const std::wstring& folder,
+                  const std::vector<int>& rows) {
+    const Json::Value config = store.ReadJsonFile(folder + MACRO_CONFIG_FILE);
+    if (config.isNull() || rows.empty()) return MACROS_WRITTEN;
+    if (mouse_io::ReadInfoForWrite(channel, info, L"WriteMacros") != HID_OK) return MACROS_NOT_SENT;
+
+    const MacroUpload upload = ReadMacroUpload(store, folder, config, rows);
+    // Judged before anything is sent, on the device's own count of macro slots.
+    if (const int over = MacroOverflow(upload.length, info[DEVICE_INFO_MACRO_SLOTS])) {
+        Trace(L"WriteMacros: the macros need " + std::to_wstring(upload.length) + L" bytes, the device holds " +
+                  std::to_wstring(size_t(info[DEVICE_INFO_MACRO_SLOTS]) * MACRO_SLOT_BYTES),
+              over);
+        return over;
+    }
+    const std::vector<uint8_t> image = BuildPackedImage(upload.entries);
+    if (image.size() != upload.length) return MACROS_NOT_SENT;
+    const int result =
+        mouse_io::WriteInBatch(channel, [&] { return channel.WriteMacroBytes(image.data(), uint32_t(image.size())); });
+    if (result != HID_OK) {
+        Trace(L"WriteMacros: the macro image was not written", result);
+        return MACROS_NOT_SENT;
+    }
+    return MACROS_WRITTEN;
+}
+
+size_t CQuandrelMouseDevice::MacroCount() { return MacroListCount(Store, GetUserProfileFolder()); }
+
 std::vector<int> CQuandrelMouseDevice::CollectUsedMacros() {
-    return EncodeKeyLayer(FactoryKeyBlock, DeviceInfo[DEVICE_INFO_KEY_COUNT], KeyPositionMap, KeyTable,
-                               MacroCount())
+    return EncodeKeyLayer(FactoryKeyBlock, DeviceInfo[DEVICE_INFO_KEY_COUNT], KeyPositionMap, KeyTable, MacroCount())
         .usedMacros;
 }
 
@@ -96,53 +145,14 @@ int CQuandrelMouseDevice::ReadInfoForWrite(const wchar_t* operation) {
 }
 
 int CQuandrelMouseDevice::WriteKeyMapping(int layer, const std::vector<KeyEntry>& table) {
-    // Until the device's tables were read the page knows neither its keys nor their factory
-    // codes: a layer written then would replace every key of the device with zeros.
-    if (KeyPositionMap.empty()) {
-        DebugOut(L"WriteKeyMapping: the device's key tables have not been read yet; nothing is written");
-        return HID_NOT_SENT;
-    }
-    if (ReadInfoForWrite(L"WriteKeyMapping") != HID_OK) return HID_NOT_SENT;
-    const KeyLayerImage encoded =
-        EncodeKeyLayer(FactoryKeyBlock, DeviceInfo[DEVICE_INFO_KEY_COUNT], KeyPositionMap, table, MacroCount());
-    // The layer is as long as the channel's table length, which the identity read set to the
-    // device's keys.
-    const int result = mouse_io::WriteInBatch(CommandChannel, [&] {
-        return CommandChannel.WriteKeyLayer(encoded.block.data(), uint32_t(layer));
-    });
-    if (result != HID_OK) {
-        Trace(L"WriteKeyMapping: key layer " + std::to_wstring(layer) + L" was not written", result);
-        return result;
-    }
-    tolv::SendMessage(MainWindow, WM_DEVICE_SETTINGS_WRITTEN, 1, 0);
-    return HID_OK;
+    return SendKeyLayer(CommandChannel, DeviceInfo, layer, FactoryKeyBlock, KeyPositionMap, table, MacroCount(),
+                        MainWindow);
 }
 
 int CQuandrelMouseDevice::WriteCurrentKeyMapping(int layer) { return WriteKeyMapping(layer, std::vector(KeyTable)); }
 
 int CQuandrelMouseDevice::WriteMacros(const std::vector<int>& macros) {
-    const tolv::ui::CDuiString folder = GetUserProfileFolder();
-    const Json::Value config = Store.ReadJsonFile(folder + MACRO_CONFIG_FILE);
-    if (config.isNull() || macros.empty()) return MACROS_WRITTEN;
-    if (ReadInfoForWrite(L"WriteMacros") != HID_OK) return MACROS_NOT_SENT;
-
-    const MacroUpload upload = ReadMacroUpload(Store, folder, config, macros);
-    // Judged before anything is sent, on the device's own count of macro slots.
-    if (const int over = MacroOverflow(upload.length, DeviceInfo[DEVICE_INFO_MACRO_SLOTS])) {
-        Trace(L"WriteMacros: the macros need " + std::to_wstring(upload.length) + L" bytes, the device holds " +
-                  std::to_wstring(size_t(DeviceInfo[DEVICE_INFO_MACRO_SLOTS]) * MACRO_SLOT_BYTES),
-              over);
-        return over;
-    }
-    const std::vector<uint8_t> image = BuildPackedImage(upload.entries);
-    if (image.size() != upload.length) return MACROS_NOT_SENT;
-    const int result = mouse_io::WriteInBatch(
-        CommandChannel, [&] { return CommandChannel.WriteMacroBytes(image.data(), uint32_t(image.size())); });
-    if (result != HID_OK) {
-        Trace(L"WriteMacros: the macro image was not written", result);
-        return MACROS_NOT_SENT;
-    }
-    return MACROS_WRITTEN;
+    return SendMacroArea(CommandChannel, DeviceInfo, Store, GetUserProfileFolder(), macros);
 }
 
 int CQuandrelMouseDevice::WriteShootData() {

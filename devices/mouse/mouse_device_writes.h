@@ -42,3 +42,20 @@ MacroUpload ReadMacroUpload(JsonFileStore& store, const std::wstring& folder, co
 // MACROS_WRITTEN when an image of that length fits the device's macro slots; otherwise how
 // many 4-byte events are too many, plus one.
 int MacroOverflow(size_t length, size_t slotCount);
+
+// The number of macros "macro.config" of the folder lists; 0 when it is missing.
+size_t MacroListCount(JsonFileStore& store, const std::wstring& folder);
+
+// What the mice and keyboards write, each in a batch of its own, after the device's
+// information was read again (info receives it). The key layer: the table encoded on the
+// factory codes (EncodeKeyLayer) into the layer; 1 when the device took it, then
+// WM_DEVICE_SETTINGS_WRITTEN (1, 0) to the main window; otherwise 0, traced, and no message.
+int SendKeyLayer(CUsbHidComm& channel, DeviceInfoBlock& info, int layer, std::span<const uint8_t> factoryBlock,
+                 const std::map<int, int>& positions, const std::vector<KeyEntry>& table, size_t macroCount,
+                 tolv::Hwnd mainWindow);
+// The macro area: the image of the rows of the folder's macro list. MACROS_WRITTEN when there
+// was nothing to write (no list, no rows) or the device took it; MACROS_NOT_SENT when it did
+// not (closed channel, device away, failed exchange); a positive MacroOverflow when it would
+// not fit the slots the device reports, and nothing is sent.
+int SendMacroArea(CUsbHidComm& channel, DeviceInfoBlock& info, JsonFileStore& store, const std::wstring& folder,
+                  const std::vector<int>& rows);
