@@ -82,13 +82,6 @@ bool SameTag(std::wstring_view a, std::wstring_view b) {
     return true;
 }
 
-// While the shared light effect is off the light-sync thread has nothing to drive: it waits
-// on its stop event instead of sleeping, so a stop is seen at once.
-void LightSyncThread(const WorkerContext& context) {
-    while (context.StopEvent->Wait(1000) != tolv::WaitResult::Signalled) {
-    }
-}
-
 }  // namespace
 
 tolv::Hwnd GetMainWindowHandle() { return g_mainWindow.load(); }

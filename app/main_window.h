@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <json/value.h>
 
+#include "app/light_sync.h"
 #include "app/music_styles.h"
 #include "app/skin_observer.h"
 #include "app/window_messages.h"
@@ -208,6 +210,11 @@ public:
     void SelectNextDevice();
     const std::vector<CQuandrelUSBDevice*>& GetMousePages() const { return m_mousePages; }
     const std::vector<CQuandrelUSBDevice*>& GetKeyboardPages() const { return m_keyboardPages; }
+    const std::vector<CQuandrelUSBDevice*>& GetMousePadPages() const { return m_mousePadPages; }
+    const std::vector<CQuandrelUSBDevice*>& GetHeadsetPages() const { return m_headsetPages; }
+    // The page lists the shared light effect walks (any thread: the lists do not change
+    // between "windowinit" and shutdown).
+    LightSyncPages GetLightSyncPages() const;
     const std::vector<CMpDevicePowerUI*>& GetPowerWidgets() const { return m_powerWidgets; }
     int GetSelectedDeviceItem() const { return m_nDeviceSelectItem; }
 
@@ -279,6 +286,88 @@ public:
     bool AreHooksOn() const { return m_bHooksOn; }
     bool IsDeviceSwitchEnabled() const { return m_bDeviceSwitchEnabled; }
 
+    // ---- The lighting panel of the current page (main_window_light.cpp) ----
+    // Each reads the changed value back from the page's lighting panel into the page's light
+    // record, saves the profile and writes the settings block; nothing without a current page.
+    void OnLightModeSelected();
+    void OnLightBrightnessChanged();
+    void OnLightSpeedChanged();
+    // 1 left, 0 right.
+    void OnLightDirectionChecked(int direction);
+    void OnSevenColorChecked();
+    void OnQRLXModeSelected();
+    void OnLightPaletteColorChanged();
+    // A colour edit's text as a byte: beyond 255 it is 255, empty or negative 0, and the edit
+    // then shows the value taken.
+    void OnLightRedEdited();
+    void OnLightGreenEdited();
+    void OnLightBlueEdited();
+    // Preset colour n of the panel; the light-sync flag stays as it is.
+    void OnLightColorOptionClicked(int n);
+    // The current page's effect onto every open page, and to the light-sync thread.
+    void ApplyLightToAllDevices();
+    // Mouse pages only.
+    void OnQuayZoneClicked(int n);
+    void OnMouseSettingsTabSelected(int n);
+    void OnKeyboardLightSelectionEnd();
+    void OnMouseLightSelectionEnd();
+
+    // ---- Macro recording and macro commands (main_window_macros.cpp) ----
+    // Each works on the current page's macro panel and does nothing without one.
+    // Starts a recording into the panel with the hooks in hookMode; refused without a panel,
+    // since the hooks would swallow every key with nowhere to put it.
+    void StartMacroRecording(int delayMode, int hookMode);
+    // Delay mode 2 with the panel's custom delay selected, else 1; appended (hook mode 4).
+    void OnMacroRecordButton();
+    // The hooks go off in every case; the macro is saved.
+    void StopMacroRecording();
+    void OnAddMacro();
+    // tag: of the macro's name row. Keys of this and every other profile that use the macro
+    // get their default function back; keys of later macros follow the renumbering.
+    void OnDeleteMacro(uintptr_t tag);
+    void OnRenameMacro(uintptr_t tag);
+    void SaveCurrentMacro();
+    void ReloadCurrentMacro();
+    void OnImportMacro();
+    void OnExportMacro();
+    void OnMoveActionUp();
+    void OnMoveActionDown();
+    void OnMoveActionToTop();
+    void OnMoveActionToBottom();
+    void OnDeleteAction();
+    void OnClearActions();
+    void OnMacroSelected();
+    void OnActionRowClick(uintptr_t tag);
+    void OnActionRowHover(uintptr_t tag, bool on);
+    void InsertLeftButtonDown();
+    void InsertLeftButtonUp();
+    void InsertRightButtonDown();
+    void InsertRightButtonUp();
+    void InsertMiddleButtonDown();
+    void InsertMiddleButtonUp();
+    void InsertForwardButtonDown();
+    void InsertForwardButtonUp();
+    void InsertBackButtonDown();
+    void InsertBackButtonUp();
+    // true left / up, false right / down.
+    void InsertMouseMoveX(bool left);
+    void InsertMouseMoveY(bool up);
+
+    // ---- The shoot editor of a current mouse page, and the profile menu ----
+    void SelectShootGun(int n);
+    void SelectShootBullet(int n);
+    void StepShootBullet(bool next);
+    void SaveShootBullet();
+    // The four guns' files to the mouse; the mouse's answer (0 without a mouse page).
+    int WriteShootDataToDevice();
+    void ResetShootGun();
+    void OnImportShootData();
+    void OnExportShootData();
+    void UpdateShootXDirection();
+    void UpdateShootYDirection();
+    // Any current page: shows its profile header's menu when hidden, hides it when shown.
+    void ToggleProfileMenu();
+
 protected:
     const wchar_t* GetWindowClassName() const override { return L"MainWnd"; }
     tolv::ui::UINT GetClassStyle() const override { return tolv::ui::CS_DBLCLKS; }
@@ -321,7 +410,9 @@ protected:
     // until its part is in.
     virtual void SetWindowActiveAll(int on);
     virtual void SetLightControlAll(int on);
-    virtual void OnLightControlRequest(tolv::LParam) {}
+    // WM_LIGHT_CONTROL_MSG: lParam 0 lets go of the lights, 1 takes them; any value applies
+    // the flag to every page again.
+    virtual void OnLightControlRequest(tolv::LParam lParam);
     virtual void ReplyToWorkTool() {}
     virtual void OnHookSingleKey(tolv::WParam, tolv::LParam) {}
     // The recording hooks' messages go, unchanged, to the current page's macro panel.
@@ -335,6 +426,11 @@ protected:
     virtual void OnHookMsMacroLater(tolv::WParam wParam, tolv::LParam lParam);
     // The macro panel of the current keyboard (kind 1) or mouse (kind 2) page; null otherwise.
     CMacroControlUI* CurrentMacroPanel();
+    // The file dialogs (filter: "Name\0pattern\0\0"): 1 with the chosen path, 0 otherwise.
+    virtual int ShowOpenFileDialog(const std::wstring&, tolv::Hwnd, std::wstring&) { return 0; }
+    virtual int ShowSaveFileDialog(const std::wstring&, tolv::Hwnd, std::wstring&) { return 0; }
+    // The macros the current key table uses to the device, then the key table.
+    virtual void WriteMacrosToDevice() {}
     virtual void OnGameEvent(tolv::WParam, tolv::LParam) {}
     virtual void OnTrayIconMessage(tolv::WParam, tolv::LParam) {}
     virtual void OnMenuCommand(const tolv::ui::CDuiString&) {}

@@ -391,7 +391,7 @@ int CQuandrelMouseDevice::ReadProfileSettings(uint8_t* profileIndex, int /*retri
     return 1;
 }
 
-int CQuandrelMouseDevice::WriteSettings(int profile, int, int, int, int, int) {
+int CQuandrelMouseDevice::WriteSettings(int profile, int, int, int, int, int quiet) {
     const MouseBlockLayout layout = BlockLayout();
     const std::vector<uint8_t>& image = SettingsImage(layout);
     if (image.empty()) {
@@ -421,7 +421,7 @@ int CQuandrelMouseDevice::WriteSettings(int profile, int, int, int, int, int) {
               result);
         return result;
     }
-    tolv::SendMessage(MainWindow, WM_DEVICE_SETTINGS_WRITTEN, 1, 0);
+    if (!quiet) tolv::SendMessage(MainWindow, WM_DEVICE_SETTINGS_WRITTEN, 1, 0);
     return HID_OK;
 }
 

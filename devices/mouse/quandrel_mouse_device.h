@@ -125,7 +125,7 @@ public:
     void RestoreDefaultProfile() override;
     // Writes the settings block of the profile (the first argument) built from the profile
     // document on the last block read. 1 when the block reached the device and the batch was
-    // ended; then WM_DEVICE_SETTINGS_WRITTEN (1, 0) goes to the main window. Otherwise the
+    // ended; then, unless quiet, WM_DEVICE_SETTINGS_WRITTEN (1, 0) goes to the main window. Otherwise the
     // failing exchange's result (0 also when the device behind the receiver is out of reach,
     // and when no block has been read from this device yet: its unknown bytes are never
     // replaced by zeros), and no message.

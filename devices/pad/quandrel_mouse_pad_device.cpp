@@ -200,7 +200,7 @@ void CQuandrelMousePadDevice::RefreshFromDevice() {
     if (MainWindow != tolv::kNullHwnd) tolv::SendMessage(MainWindow, WM_DEVICE_PROFILE_INDEX, tolv::WParam(profile), 0);
 }
 
-int CQuandrelMousePadDevice::WriteSettings(int profile, int, int, int, int, int) {
+int CQuandrelMousePadDevice::WriteSettings(int profile, int, int, int, int, int quiet) {
     CUsbHidComm& channel = CommandChannel;
     if (!channel.IsOpened()) {
         DebugOut(L"WriteSettings: the pad's command channel is closed; nothing is written");
@@ -221,7 +221,7 @@ int CQuandrelMousePadDevice::WriteSettings(int profile, int, int, int, int, int)
         Trace(L"WriteSettings: the settings of profile " + std::to_wstring(profile) + L" were not written", result);
         return result;
     }
-    tolv::SendMessage(MainWindow, WM_DEVICE_SETTINGS_WRITTEN, 1, 0);
+    if (!quiet) tolv::SendMessage(MainWindow, WM_DEVICE_SETTINGS_WRITTEN, 1, 0);
     return HID_OK;
 }
 
