@@ -106,7 +106,7 @@ void CMainWnd::OnAddMacro() {
     if (!panel) return;
     const CDuiString name = panel->AddMacro();
     if (name.empty()) {
-        ShowMessageBox(GetHWND(), L"", kMacroListFull, GetWindowDpi(), true, nullptr);
+        ShowMessageBox(GetHWND(), L"", kMacroListFull, GetWindowDpi(), true, MSGBOX_BUTTONS_CONFIRM_CANCEL);
         return;
     }
     CQuandrelUSBDevice* page = GetCurrentDevice();
@@ -115,7 +115,7 @@ void CMainWnd::OnAddMacro() {
 }
 
 void CMainWnd::OnDeleteMacro(uintptr_t tag) {
-    if (!ShowMessageBox(GetHWND(), L"", kAskDeleteMacro, GetWindowDpi(), true, nullptr)) return;
+    if (!ShowMessageBox(GetHWND(), L"", kAskDeleteMacro, GetWindowDpi(), true, MSGBOX_BUTTONS_CONFIRM_CANCEL)) return;
     CMacroControlUI* panel = CurrentMacroPanel();
     if (!panel) return;
     const int m = panel->FindMacroIndexByTag(tag);
@@ -150,7 +150,7 @@ void CMainWnd::OnDeleteMacro(uintptr_t tag) {
     const bool currentUsesIt = UsesMacro(table, m);
     // One question covers every profile that uses the macro.
     if ((othersUseIt || currentUsesIt) &&
-        !ShowMessageBox(GetHWND(), L"", kAskMacroInUse, GetWindowDpi(), true, nullptr)) {
+        !ShowMessageBox(GetHWND(), L"", kAskMacroInUse, GetWindowDpi(), true, MSGBOX_BUTTONS_CONFIRM_CANCEL)) {
         return;
     }
 
@@ -180,11 +180,11 @@ void CMainWnd::OnRenameMacro(uintptr_t tag) {
     if (m < 0) return;
     const CDuiString name = panel->RenameMacro(m);
     if (name.empty()) {
-        ShowMessageBox(GetHWND(), L"", kMacroNameEmpty, GetWindowDpi(), false, nullptr);
+        ShowMessageBox(GetHWND(), L"", kMacroNameEmpty, GetWindowDpi(), true, MSGBOX_BUTTONS_CONFIRM);
         return;
     }
     if (m == -1) {
-        ShowMessageBox(GetHWND(), L"", kMacroNameTaken, GetWindowDpi(), false, nullptr);
+        ShowMessageBox(GetHWND(), L"", kMacroNameTaken, GetWindowDpi(), true, MSGBOX_BUTTONS_CONFIRM);
         return;
     }
     CQuandrelUSBDevice* page = GetCurrentDevice();
@@ -209,7 +209,7 @@ void CMainWnd::OnImportMacro() {
     if (!panel) return;
     const CDuiString name = panel->ImportMacroFile(path);
     if (name.empty()) {
-        ShowMessageBox(GetHWND(), L"", kMacroListFull, GetWindowDpi(), true, nullptr);
+        ShowMessageBox(GetHWND(), L"", kMacroListFull, GetWindowDpi(), true, MSGBOX_BUTTONS_CONFIRM_CANCEL);
         return;
     }
     CQuandrelUSBDevice* page = GetCurrentDevice();
