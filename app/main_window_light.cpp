@@ -142,73 +142,59 @@ static void ApplyLightRecordChange(CMainWnd& wnd, CQuandrelUSBDevice& page, CLig
 }
 
 namespace {
+
 void NoPanelUpdate(CLightControlUI&, const LightInfo&) {}
+
+// A panel getter's value as a byte; none for the absent value (a control the skin lacks).
+std::optional<uint8_t> Byte(int v) {
+    if (v < 0 || v > 0xFF) return std::nullopt;
+    return static_cast<uint8_t>(v);
+}
+
 }  // namespace
 
-void CMainWnd::OnLightModeSelected() {
-    CQuandrelUSBDevice* page = GetCurrentDevice();
+// One byte of the record from a panel value: read (none: nothing changes), shown again by the
+// panel so it is consistent with the value, then the common sequence.
+template <class Read, class Show>
+static void SetLightByte(CMainWnd& wnd, RecordHandling how, uint8_t LightInfo::*field, Read read, Show show) {
+    CQuandrelUSBDevice* page = wnd.GetCurrentDevice();
     CLightControlUI* panel = page ? page->GetLightControlItem() : nullptr;
     if (!panel) return;
-    const std::optional<uint8_t> mode = ReadLightMode(*panel);
-    if (!mode) return;
-    page->SetLightSyncEnabled(0);
-    panel->SelectLightMode(*mode);
-    ApplyLightRecordChange(*this, *page, *panel, {true, true, true}, [&](LightInfo& r) { r.mode = *mode; },
-                           NoPanelUpdate);
+    const std::optional<uint8_t> value = read(*panel);
+    if (!value) return;
+    if (how.clearSync) page->SetLightSyncEnabled(0);
+    show(*panel, *value);
+    ApplyLightRecordChange(wnd, *page, *panel, how, [&](LightInfo& r) { r.*field = *value; }, NoPanelUpdate);
+}
+
+void CMainWnd::OnLightModeSelected() {
+    SetLightByte(*this, {true, true, true}, &LightInfo::mode, ReadLightMode,
+                 [](CLightControlUI& p, uint8_t v) { p.SelectLightMode(v); });
 }
 
 void CMainWnd::OnLightBrightnessChanged() {
-    CQuandrelUSBDevice* page = GetCurrentDevice();
-    CLightControlUI* panel = page ? page->GetLightControlItem() : nullptr;
-    if (!panel) return;
-    const int v = panel->GetBrightness();
-    page->SetLightSyncEnabled(0);
-    panel->SetBrightness(v);
-    ApplyLightRecordChange(*this, *page, *panel, {}, [&](LightInfo& r) { r.brightness = static_cast<uint8_t>(v); },
-                           NoPanelUpdate);
+    SetLightByte(*this, {}, &LightInfo::brightness, [](CLightControlUI& p) { return Byte(p.GetBrightness()); },
+                 [](CLightControlUI& p, uint8_t v) { p.SetBrightness(v); });
 }
 
 void CMainWnd::OnLightSpeedChanged() {
-    CQuandrelUSBDevice* page = GetCurrentDevice();
-    CLightControlUI* panel = page ? page->GetLightControlItem() : nullptr;
-    if (!panel) return;
-    const int v = panel->GetSpeed();
-    page->SetLightSyncEnabled(0);
-    panel->SetSpeed(v);
-    ApplyLightRecordChange(*this, *page, *panel, {}, [&](LightInfo& r) { r.speed = static_cast<uint8_t>(v); },
-                           NoPanelUpdate);
+    SetLightByte(*this, {}, &LightInfo::speed, [](CLightControlUI& p) { return Byte(p.GetSpeed()); },
+                 [](CLightControlUI& p, uint8_t v) { p.SetSpeed(v); });
 }
 
 void CMainWnd::OnLightDirectionChecked(int direction) {
-    CQuandrelUSBDevice* page = GetCurrentDevice();
-    CLightControlUI* panel = page ? page->GetLightControlItem() : nullptr;
-    if (!panel) return;
-    const uint8_t fx = direction != 0 ? 1 : 0;
-    page->SetLightSyncEnabled(0);
-    panel->SetDirection(fx);
-    ApplyLightRecordChange(*this, *page, *panel, {}, [&](LightInfo& r) { r.direction = fx; }, NoPanelUpdate);
+    SetLightByte(*this, {}, &LightInfo::direction, [&](CLightControlUI&) { return Byte(direction != 0 ? 1 : 0); },
+                 [](CLightControlUI& p, uint8_t v) { p.SetDirection(v); });
 }
 
 void CMainWnd::OnSevenColorChecked() {
-    CQuandrelUSBDevice* page = GetCurrentDevice();
-    CLightControlUI* panel = page ? page->GetLightControlItem() : nullptr;
-    if (!panel) return;
-    const bool on = panel->IsSevenColor();
-    page->SetLightSyncEnabled(0);
-    panel->SetSevenColor(on);
-    ApplyLightRecordChange(*this, *page, *panel, {}, [&](LightInfo& r) { r.multiColor = on ? 1 : 0; },
-                           NoPanelUpdate);
+    SetLightByte(*this, {}, &LightInfo::multiColor, [](CLightControlUI& p) { return Byte(p.IsSevenColor() ? 1 : 0); },
+                 [](CLightControlUI& p, uint8_t v) { p.SetSevenColor(v != 0); });
 }
 
 void CMainWnd::OnQRLXModeSelected() {
-    CQuandrelUSBDevice* page = GetCurrentDevice();
-    CLightControlUI* panel = page ? page->GetLightControlItem() : nullptr;
-    if (!panel) return;
-    const std::optional<uint8_t> mode = ReadQRLXMode(*panel);
-    if (!mode) return;
-    panel->SelectQRLXMode(*mode);
-    ApplyLightRecordChange(*this, *page, *panel, {false, true, false}, [&](LightInfo& r) { r.qrlxMode = *mode; },
-                           NoPanelUpdate);
+    SetLightByte(*this, {false, true, false}, &LightInfo::qrlxMode, ReadQRLXMode,
+                 [](CLightControlUI& p, uint8_t v) { p.SelectQRLXMode(v); });
 }
 
 void CMainWnd::OnLightPaletteColorChanged() {
