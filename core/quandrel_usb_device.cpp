@@ -481,7 +481,7 @@ void CQuandrelUSBDevice::LightThreadProc(tolv::Event& stop, const LightModeMap& 
         // The closed channel's pause, which a stop cuts short.
         if (stop.Wait(LIGHT_THREAD_CLOSED_PAUSE_MS) != tolv::WaitResult::TimedOut) break;
     }
-    DebugOut(L"MS灯光线程设定退出");
+    DebugOut(map.exitTrace);
 }
 
 void CQuandrelUSBDevice::StartLightThread() {

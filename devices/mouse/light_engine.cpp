@@ -25,6 +25,15 @@ uint8_t StepPhase(uint8_t direction, uint8_t limit, uint8_t value, uint8_t step)
     return next < limit ? next : uint8_t(limit - step);
 }
 
+int64_t AudioLevelDepth(int32_t level) {
+    return AUDIO_DEPTH_SCALE - int64_t(level) * AUDIO_DEPTH_SCALE / AUDIO_LOUD_LEVEL;
+}
+
+int64_t AudioLevelDepthOrQuiet(int32_t level) {
+    const int64_t depth = AudioLevelDepth(level);
+    return depth < 0 ? AUDIO_BEYOND_LOUD_DEPTH : depth;
+}
+
 size_t LightFrameLength(bool receiverMode, size_t ledCount, uint8_t infoKeyCount) {
     // The key count comes from the device and may name more LEDs than a frame carries.
     const size_t leds = receiverMode ? ledCount : infoKeyCount;

@@ -58,6 +58,16 @@ constexpr uint8_t ScaleByte(uint8_t x, uint8_t y) { return uint8_t((unsigned(x) 
 // Byte arithmetic throughout; a value at or beyond limit comes back into range.
 uint8_t StepPhase(uint8_t direction, uint8_t limit, uint8_t value, uint8_t step);
 
+// Audio levels of the music modes: silence is 0, loud AUDIO_LOUD_LEVEL.
+inline constexpr int64_t AUDIO_LOUD_LEVEL = 2000;
+inline constexpr int64_t AUDIO_DEPTH_SCALE = 600;
+inline constexpr int64_t AUDIO_BEYOND_LOUD_DEPTH = 500;
+// How far an audio level lies below a loud one: 600 for silence, 0 at 2000, negative beyond.
+// In 64 bits, since the levels come from another program and may be any 32-bit value.
+int64_t AudioLevelDepth(int32_t level);
+// The same with a level beyond loud taken as 500, as the music effects count the louder ones.
+int64_t AudioLevelDepthOrQuiet(int32_t level);
+
 // Bytes of a light frame: three per LED, for the LED count through a receiver and for the key
 // count the device reports (its information block) by cable, never more than the frame holds.
 size_t LightFrameLength(bool receiverMode, size_t ledCount, uint8_t infoKeyCount);

@@ -100,7 +100,11 @@ constinit const std::array<RgbColor, FOUR_COLOR_COUNT> FourColorTable = {{{0, 25
 constinit const LightSpeedTable LayerSpeedTable = EveryRow(StandardRow);
 constinit const LightSpeedTable PadSpeedTable = EveryRow(StandardRow);
 constinit const LightSpeedTable MouseSpeedTable = WithRow(EveryRow(StandardRow), 5, Row(16, 12, 8, 4, 2));
-constinit const LightSpeedTable KeyboardSpeedTable = EveryRow(Row(10, 8, 5, 3, 1));
+// The keyboard's bouncing ripple (16) and grid wave (18) step every third tick at any speed.
+// Its sweep wave (30) keeps the common row: the firmware's own row for it (1, 0, 0, 0, 0) would
+// run the wave on every pass at all speeds but the slowest.
+constinit const LightSpeedTable KeyboardSpeedTable =
+    WithRow(WithRow(EveryRow(Row(10, 8, 5, 3, 1)), 16, Row(3, 3, 3, 3, 3)), 18, Row(3, 3, 3, 3, 3));
 
 constinit const std::array<SequenceModeRow, 5> UserSequenceModes = {{
     {0, SequenceFill::Breathing, &PadSpeedTable, 1, 128},

@@ -36,8 +36,9 @@ inline constexpr size_t FOUR_COLOR_COUNT = 4;
 extern const std::array<RgbColor, FOUR_COLOR_COUNT> FourColorTable;
 
 // Tick thresholds: a row per light mode, a column per speed level. Only the columns of the
-// five speed levels hold values; the others are 0.
-inline constexpr size_t SPEED_TABLE_ROWS = 15;
+// five speed levels hold values; the others are 0. Rows cover the keyboard's modes 0-30; the
+// kinds with fewer modes repeat their common row in the rest.
+inline constexpr size_t SPEED_TABLE_ROWS = 31;
 inline constexpr size_t SPEED_TABLE_COLUMNS = 15;
 inline constexpr size_t SPEED_LEVEL_COUNT = 5;
 using LightSpeedTable = std::array<std::array<uint8_t, SPEED_TABLE_COLUMNS>, SPEED_TABLE_ROWS>;
@@ -45,7 +46,7 @@ using LightSpeedTable = std::array<std::array<uint8_t, SPEED_TABLE_COLUMNS>, SPE
 extern const LightSpeedTable LayerSpeedTable;     // custom per-LED layers
 extern const LightSpeedTable PadSpeedTable;       // pad thread, base blink kernels, sequence player
 extern const LightSpeedTable MouseSpeedTable;     // mouse light thread
-extern const LightSpeedTable KeyboardSpeedTable;  // the sequence player's colour-wheel steps
+extern const LightSpeedTable KeyboardSpeedTable;  // keyboard light thread; the sequence player's colour-wheel steps
 
 // The blink kernels turn a threshold into a toggle period at this many milliseconds per tick.
 inline constexpr uint32_t BLINK_MS_PER_TICK = 200;

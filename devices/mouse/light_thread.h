@@ -50,6 +50,8 @@ struct LightModeMap {
     std::span<const LightModeRow> rows;
     LightModeRow otherModes;  // for every mode without a row of its own
     bool composeLayers;       // the custom layers drawn over the frame after every pass
+    // The debug line the thread writes when it ends.
+    const wchar_t* exitTrace = L"MS灯光线程设定退出";
 
     const LightModeRow& RowFor(uint8_t mode) const;
 };

@@ -5,11 +5,7 @@
 
 namespace {
 
-// A level at which the music effects count as loud.
-constexpr int64_t kLoudLevel = 2000;
-constexpr int64_t kDepthScale = 600;
-// The depth a level beyond loud counts as.
-constexpr int64_t kBeyondLoudDepth = 500;
+constexpr int64_t kDepthScale = AUDIO_DEPTH_SCALE;
 // Beats: each spectrum adds up to 9; a ripple starts once the sum reaches this.
 constexpr int64_t kBeatSteps = 9;
 constexpr int32_t kBeatThreshold = 64;
@@ -42,13 +38,6 @@ uint8_t WheelAdvance(uint8_t index, uint8_t step) {
 uint8_t StepOf(int64_t count) { return uint8_t(uint64_t(count) & 0xFF); }
 
 }  // namespace
-
-int64_t AudioLevelDepth(int32_t level) { return kDepthScale - int64_t(level) * kDepthScale / kLoudLevel; }
-
-int64_t AudioLevelDepthOrQuiet(int32_t level) {
-    const int64_t depth = AudioLevelDepth(level);
-    return depth < 0 ? kBeyondLoudDepth : depth;
-}
 
 size_t MouseLightEffects::Leds() const { return std::min(light_.LedColors.size(), LIGHT_LED_LIMIT); }
 

@@ -30,12 +30,6 @@ inline constexpr uint8_t STAR_FALLING = 2;
 // The light mode in which the mouse starts the starlight.
 inline constexpr uint8_t MOUSE_STARLIGHT_MODE = 14;
 
-// How far an audio level lies below a loud one: 600 for silence, 0 at 2000, negative beyond.
-// In 64 bits, since the levels come from another program and may be any 32-bit value.
-int64_t AudioLevelDepth(int32_t level);
-// The same with a level beyond loud taken as 500, as the music effects count the louder ones.
-int64_t AudioLevelDepthOrQuiet(int32_t level);
-
 class MouseLightEffects {
 public:
     explicit MouseLightEffects(LightState& light) : light_(light) {}

@@ -1,5 +1,8 @@
 #include "devices/mouse/light_tables.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,19 +72,20 @@ TEST(LightTables, SpeedTables) {
     struct Case {
         const char* name;
         const LightSpeedTable& table;
-        int specialRow;  // -1: every row the same
+        std::vector<int> specialRows;  // empty: every row the same
         std::array<uint8_t, 5> row;
         std::array<uint8_t, 5> special;
     };
     const Case cases[] = {
-        {"layer", LayerSpeedTable, -1, {8, 6, 4, 2, 1}, {}},
-        {"pad", PadSpeedTable, -1, {8, 6, 4, 2, 1}, {}},
-        {"mouse", MouseSpeedTable, 5, {8, 6, 4, 2, 1}, {16, 12, 8, 4, 2}},
-        {"keyboard", KeyboardSpeedTable, -1, {10, 8, 5, 3, 1}, {}},
+        {"layer", LayerSpeedTable, {}, {8, 6, 4, 2, 1}, {}},
+        {"pad", PadSpeedTable, {}, {8, 6, 4, 2, 1}, {}},
+        {"mouse", MouseSpeedTable, {5}, {8, 6, 4, 2, 1}, {16, 12, 8, 4, 2}},
+        {"keyboard", KeyboardSpeedTable, {16, 18}, {10, 8, 5, 3, 1}, {3, 3, 3, 3, 3}},
     };
     for (const Case& c : cases) {
         for (size_t r = 0; r < SPEED_TABLE_ROWS; ++r) {
-            const auto& expected = int(r) == c.specialRow ? c.special : c.row;
+            const bool special = std::find(c.specialRows.begin(), c.specialRows.end(), int(r)) != c.specialRows.end();
+            const auto& expected = special ? c.special : c.row;
             for (size_t s = 0; s < SPEED_TABLE_COLUMNS; ++s)
                 EXPECT_EQ(c.table[r][s], s < 5 ? expected[s] : 0) << c.name << " row " << r << " column " << s;
         }
