@@ -701,7 +701,7 @@ void KeyboardLightEffects::FeedAudioSpectrum(const int* levels, uint8_t mode, ui
 void KeyboardLightEffects::FeedHelperValues(const int* values) {
     if (!values) return;
     tolv::LockGuard guard(light_.LedLock);
-    std::copy(values, values + KEYBOARD_HELPER_VALUES, HelperValues.begin());
+    std::copy(values, values + KEYBOARD_LIGHT_HELPER_VALUES, HelperValues.begin());
 }
 
 std::array<int32_t, KEYBOARD_AUDIO_LEVELS> KeyboardLightEffects::TakeLevels() {

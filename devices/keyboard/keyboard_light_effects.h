@@ -13,40 +13,9 @@
 #include <span>
 
 #include "core/device_records.h"
+#include "devices/keyboard/keyboard_light_modes.h"
 #include "devices/keyboard/keyboard_light_tables.h"
 #include "devices/mouse/light_engine.h"
-
-// The keyboard's light modes (the light mode as list index).
-inline constexpr uint8_t KB_LIGHT_USER_SEQUENCE = 0;
-inline constexpr uint8_t KB_LIGHT_STATIC = 1;
-inline constexpr uint8_t KB_LIGHT_BREATHING = 2;
-inline constexpr uint8_t KB_LIGHT_REACTIVE_RIPPLE = 3;
-inline constexpr uint8_t KB_LIGHT_COLOUR_WHEEL = 4;
-inline constexpr uint8_t KB_LIGHT_COLUMN_WAVE = 5;
-inline constexpr uint8_t KB_LIGHT_REACTIVE_FADE = 6;
-inline constexpr uint8_t KB_LIGHT_CUSTOM = 7;
-inline constexpr uint8_t KB_LIGHT_OFF = 8;
-inline constexpr uint8_t KB_LIGHT_KEY_RIPPLE = 9;
-inline constexpr uint8_t KB_LIGHT_STARLIGHT = 10;
-inline constexpr uint8_t KB_LIGHT_PER_KEY_RAINBOW = 11;
-inline constexpr uint8_t KB_LIGHT_ROW_WAVE = 12;
-inline constexpr uint8_t KB_LIGHT_CENTRE_RIPPLE = 13;
-inline constexpr uint8_t KB_LIGHT_PATH_TRACE = 14;
-inline constexpr uint8_t KB_LIGHT_KEY_BREATHING = 15;
-inline constexpr uint8_t KB_LIGHT_BOUNCING_RIPPLE = 16;
-inline constexpr uint8_t KB_LIGHT_PROFILE_COLOUR = 17;
-inline constexpr uint8_t KB_LIGHT_GRID_WAVE = 18;
-inline constexpr uint8_t KB_LIGHT_HELPER_COLOUR = 19;
-inline constexpr uint8_t KB_LIGHT_COLUMN_GRADIENT_WAVE = 20;
-inline constexpr uint8_t KB_LIGHT_SNAKE = 21;
-inline constexpr uint8_t KB_LIGHT_PHASE_FIELD = 22;
-inline constexpr uint8_t KB_LIGHT_BLINK = 23;
-inline constexpr uint8_t KB_LIGHT_FRAME_TABLE = 24;
-inline constexpr uint8_t KB_LIGHT_REACTIVE_NEIGHBOURS = 25;
-inline constexpr uint8_t KB_LIGHT_FOUR_COLOUR_BREATHING = 26;
-inline constexpr uint8_t KB_LIGHT_FOUR_COLOUR_BLINK = 27;
-inline constexpr uint8_t KB_LIGHT_MUSIC = 29;
-inline constexpr uint8_t KB_LIGHT_SWEEP_WAVE = 30;
 
 // Key event types of the listening channel.
 inline constexpr int KEY_EVENT_PRESS = 1;
@@ -58,7 +27,7 @@ inline constexpr uint8_t REACTIVE_RELEASED = 2;
 
 inline constexpr size_t KEYBOARD_RIPPLE_PLANES = 4;
 inline constexpr size_t KEYBOARD_AUDIO_LEVELS = 25;
-inline constexpr size_t KEYBOARD_HELPER_VALUES = 6;
+inline constexpr size_t KEYBOARD_LIGHT_HELPER_VALUES = 6;
 // Audio sub-modes of the music mode that draw something; 2 is the ripple fed by the spectrum.
 inline constexpr uint8_t KB_MUSIC_EFFECTS = 7;
 inline constexpr uint8_t KB_MUSIC_RIPPLE = 2;
@@ -171,7 +140,7 @@ public:
     std::array<uint8_t, 100> LevelHistory{};
     std::array<uint8_t, 100> PeakHistory{};
     std::array<uint32_t, KEYBOARD_GRID_COLUMNS> ColumnHold{};
-    std::array<int32_t, KEYBOARD_HELPER_VALUES> HelperValues{};
+    std::array<int32_t, KEYBOARD_LIGHT_HELPER_VALUES> HelperValues{};
 
     // The beat sum of the spectrum ripple, shared by every keyboard (the UI thread feeds it).
     static int64_t BeatSum();

@@ -1,0 +1,1 @@
+tolv_bench(bench_keyboard_light SOURCES keyboard_light_bench.cpp LIBS corvun_lib)
