@@ -264,9 +264,6 @@ bool CMainWnd::IsWorkerRunning(size_t slot) const {
     return slot < WORKER_SLOT_COUNT && m_workers[slot] && m_workers[slot]->Running();
 }
 
-void CMainWnd::OnItemActivate(TNotifyUI&) {}
-void CMainWnd::OnControlSetFocus(TNotifyUI&) {}
-
 LResult CMainWnd::OnSize(UINT uMsg, WParam wParam, LParam lParam, bool& bHandled) {
     const LResult r = WindowImplBase::OnSize(uMsg, wParam, lParam, bHandled);
     m_rcWindowLast = GetWindowRect();

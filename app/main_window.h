@@ -102,6 +102,12 @@ inline constexpr size_t SECONDARY_WINDOW_COUNT = 7;
 bool StartControlPanel(int which);
 // Starts StartControlPanel on a thread of its own that nobody waits for.
 void OpenControlPanelThread(int which);
+// The model table the production tool asks for: 256 words, the header 2, 3, 0, 2, the row
+// count, then vendor id, product id and kind of each model row at word 5 + 3 x row (the
+// generic rows 0-3 stay 0; rows that would pass the last word are not sent).
+using ModelTableReply = std::array<uint32_t, MODEL_TABLE_BYTES / 4>;
+ModelTableReply BuildModelTableReply();
+
 // The icon resource of the window and of the tray icon.
 inline constexpr unsigned IDI_MAIN_ICON = 107;
 inline constexpr const wchar_t* MAIN_WINDOW_TITLE = L"Tolv";
@@ -392,19 +398,24 @@ protected:
     bool StartWorker(size_t slot, void (*body)(const WorkerContext&));
 
     // Handlers of the notification types; filled in by the user-action parts of the program.
-    virtual void OnWindowSize(tolv::ui::TNotifyUI&) {}
-    virtual void OnColorChanged(tolv::ui::TNotifyUI&) {}
-    virtual void OnClick(tolv::ui::TNotifyUI&) {}
+    // The sender is recognised by its control name, without regard to case unless a row says
+    // otherwise; a name no table lists is ignored (main_window_clicks.cpp).
+    void OnWindowSize(tolv::ui::TNotifyUI& msg);
+    void OnColorChanged(tolv::ui::TNotifyUI& msg);
+    // Three stages: whole names (some rows end the click), indexed names "prefix_N", then
+    // whole names again.
+    void OnClick(tolv::ui::TNotifyUI& msg);
     virtual void OnSelectChanged(tolv::ui::TNotifyUI&) {}
     virtual void OnValueChanged(tolv::ui::TNotifyUI&) {}
     virtual void OnMoveValueChanged(tolv::ui::TNotifyUI&) {}
     virtual void OnItemSelect(tolv::ui::TNotifyUI&) {}
-    virtual void OnItemClick(tolv::ui::TNotifyUI&) {}
+    void OnItemClick(tolv::ui::TNotifyUI& msg);
     virtual void OnTextChanged(tolv::ui::TNotifyUI&) {}
     virtual void OnKillFocus(tolv::ui::TNotifyUI&) {}
-    virtual void OnClickSelectEnd(tolv::ui::TNotifyUI&) {}
-    virtual void OnMouseLeave(tolv::ui::TNotifyUI&) {}
-    virtual void OnMouseEnter(tolv::ui::TNotifyUI&) {}
+    void OnSelectEnd(tolv::ui::TNotifyUI& msg);
+    // The hover flags of the drop-down lists (1 left, 0 entered) and the action rows' highlight.
+    void OnControlMouseLeave(tolv::ui::TNotifyUI& msg);
+    void OnControlMouseEnter(tolv::ui::TNotifyUI& msg);
 
     // What the messages and timers call in other parts of the program; each does nothing
     // until its part is in.
@@ -413,8 +424,12 @@ protected:
     // WM_LIGHT_CONTROL_MSG: lParam 0 lets go of the lights, 1 takes them; any value applies
     // the flag to every page again.
     virtual void OnLightControlRequest(tolv::LParam lParam);
-    virtual void ReplyToWorkTool() {}
-    virtual void OnHookSingleKey(tolv::WParam, tolv::LParam) {}
+    // WM_MODEL_TABLE_REQUEST_MSG: the model table, sent as WM_COPYDATA to the window titled
+    // "WorkTool" when there is one.
+    virtual void ReplyToWorkTool();
+    // "WM_HOOK_KEY_SINGLEKEY_MSG" (lParam the hook's KBDLLHOOKSTRUCT): the key pressed becomes
+    // the current key-assignment panel's keyboard function; modifiers tick their option.
+    virtual void OnHookSingleKey(tolv::WParam wParam, tolv::LParam lParam);
     // The recording hooks' messages go, unchanged, to the current page's macro panel.
     virtual void OnHookKbMacro(tolv::WParam wParam, tolv::LParam lParam);
     virtual void OnHookMsMacro(tolv::WParam wParam, tolv::LParam lParam);
@@ -445,11 +460,14 @@ protected:
     virtual void OnDeviceLinkChanged(tolv::WParam model, tolv::LParam state);
     virtual void OpenSettingsWindow(int) {}
     virtual void ShowFirmwareInfo(int) {}
-    virtual void ShowModifyTip(int) {}
+    // WM_DEVICE_SETTINGS_WRITTEN (and the hide timer with 0): the settings-written tip shown
+    // for MODIFY_TIP_HIDE_MS, placed for the language, or hidden.
+    virtual void ShowModifyTip(int flag);
     virtual void ShowTrayMenu() {}
     virtual void ApplySelectedProfile() {}
     virtual void RestoreLightAfterGameEvent() {}
-    virtual void CheckFirmwareUpdate() {}
+    // 1 when it offered the update window, else 0.
+    virtual int CheckFirmwareUpdate() { return 0; }
     virtual void ProcessAudioSpectrum() {}
     virtual void ForwardAudioHelperValues() {}
     virtual void CloseAudioCapture() {}
@@ -471,6 +489,45 @@ protected:
     void RestoreAndRaise();
     // Whether the user may switch to another device (not while the hooks capture input).
     virtual void SetDeviceSwitchEnabled(bool enabled) { m_bDeviceSwitchEnabled = enabled; }
+
+    // ---- Operations of the click table and the small handlers (main_window_clicks.cpp) ----
+    // The closing step of a change to a stored setting of the page: its profile saved, then its
+    // settings block written with the screen size read at "windowinit".
+    int CommitDeviceSettings(CQuandrelUSBDevice& page);
+    // The message layer "msg_bos_layout" with the language key in "MessageText", or hidden.
+    void ShowMessageLayer(const tolv::ui::CDuiString& text, bool show);
+    // "device_power_switch", "device_switch" and "returnbtn" shown or hidden.
+    void ShowDeviceSwitch(bool show);
+    // Starts the on-screen keyboard unless its window is already there.
+    virtual void OpenOnScreenKeyboard();
+
+    // What the click table calls in other parts of the program; each does nothing until its
+    // part is in.
+    virtual void ApplyKeyFunction() {}                    // the panel's function to the selected key
+    virtual void OnDeviceKeyClicked(int) {}               // a key of the device picture
+    virtual void OnRestoreDefaultKey() {}
+    virtual void OnResetAllKeys() {}
+    virtual void OnCancelKeyEdit() {}
+    virtual void OnResetProfile() {}                      // the profile commands
+    virtual void OnAddProfile() {}
+    virtual void OnDeleteProfile() {}
+    virtual void OnExportProfile() {}
+    virtual void OnImportProfile() {}
+    virtual void OnDuplicateProfile() {}
+    virtual void OnResetSelectedProfile() {}
+    virtual void OnRenameProfile() {}
+    virtual void ShowMacroActionMenu(tolv::ui::TNotifyUI&) {}  // the action list's context menu
+    virtual void OnSaveCustomEq() {}                      // the headset's equaliser presets
+    virtual void OnDeleteCustomEq() {}
+    virtual void OnFillCustomLight(bool /*on*/) {}
+    virtual void ApplyAudioOptionColour(int) {}           // music lighting
+    virtual void ApplyAudioPaletteColour(tolv::ui::TNotifyUI&) {}
+    virtual void ClearAudioBackground() {}
+    virtual void OpenColorWindow(int /*stage*/) {}        // secondary windows
+    virtual void OpenMusicWindow() {}
+    virtual void OpenSkinFrame(tolv::ui::CControlUI* /*skinButton*/) {}  // the skin picker at its button
+    // The one-shot control-panel thread with its parameter (not waited for).
+    virtual void StartControlPanelThread(int which) { OpenControlPanelThread(which); }
 
     // Looked up in InitWindow.
     tolv::ui::CControlUI* m_pCloseBtn = nullptr;

@@ -170,11 +170,11 @@ void CMainWnd::Notify(TNotifyUI& msg) {
     else if (type == L"itemclick") OnItemClick(msg);
     else if (type == L"textchanged") OnTextChanged(msg);
     else if (type == L"killfocus") OnKillFocus(msg);
-    else if (type == L"click_select_end") OnClickSelectEnd(msg);
+    else if (type == L"click_select_end") OnSelectEnd(msg);
     else if (type == L"msleave" || type == L"msenter") {
         const bool leave = type == L"msleave";
-        if (leave) OnMouseLeave(msg);
-        else OnMouseEnter(msg);
+        if (leave) OnControlMouseLeave(msg);
+        else OnControlMouseEnter(msg);
         // The macro name edit covers its row: the row sees the pointer come and go too.
         if (IsSender(msg, L"macro_name_edit") && msg.pSender->GetParent()) {
             TEventUI event;

@@ -44,7 +44,10 @@ protected:
     void SetLightControlAll(int on) override { Record("SetLightControlAll", on); }
     void OnDeviceArrived(tolv::WParam w, tolv::LParam) override { Record("OnDeviceArrived", static_cast<long long>(w)); }
     void ShowFirmwareInfo(int model) override { Record("ShowFirmwareInfo", model); }
-    void CheckFirmwareUpdate() override { Record("CheckFirmwareUpdate", 0); }
+    int CheckFirmwareUpdate() override {
+        Record("CheckFirmwareUpdate", 0);
+        return 1;
+    }
     void ApplySelectedProfile() override { Record("ApplySelectedProfile", 0); }
     void FollowRegistry() override { Record("FollowRegistry", 0); }
     void ProcessAudioSpectrum() override { Record("ProcessAudioSpectrum", GetSpectrum()[0]); }

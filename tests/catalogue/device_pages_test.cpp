@@ -32,7 +32,7 @@
 #include "sim/mouse_firmware.h"
 #include "sim/pad_firmware.h"
 #include "sim/sim_bus.h"
-#include "tests/app/main_window_fixture.h"
+#include "tests/app/sim_main_window_fixture.h"
 
 namespace {
 
@@ -94,65 +94,15 @@ size_t ThreadCount() {
 constexpr int kGale = 4;    // a mouse with both links
 constexpr int kBadger = 6;  // a mouse of the other vendor
 
-class DevicePagesThreads : public MainWindowFixture<CMainWnd> {
+class DevicePagesThreads : public SimMainWindowFixture<CMainWnd> {
 protected:
-    void SetUp() override {
-        MainWindowFixture::SetUp();
-        tolv::sim::RegisterBuiltinModels(models_);
-        tolv::sim::RegisterCommandSetModels(models_);
-        tolv::sim::RegisterMouseModels(models_);
-        tolv::sim::RegisterPadModels(models_);
-        std::string error;
-        ASSERT_TRUE(tolv::sim::LoadDeviceFile(std::filesystem::path(TOLV_SOURCE_DIR) / "sim/devices/default.json",
-                                              entries_, error))
-            << error;
-        for (tolv::sim::DeviceEntry& e : entries_) e.plugged = false;
-        ASSERT_TRUE(tolv::sim::AddDevices(bus_, models_, entries_, error)) << error;
-        installed_.emplace(clock_);
-        Open();
-    }
-    void TearDown() override {
-        if (main_) CloseAndQuit();
-        main_.reset();
-        installed_.reset();
-        MainWindowFixture::TearDown();
-    }
-
-    void Plug(const char* name) {
-        std::string error;
-        ASSERT_TRUE(bus_.Plug(name, error)) << error;
-    }
-    void Unplug(const char* name) {
-        std::string error;
-        ASSERT_TRUE(bus_.Unplug(name, error)) << error;
-    }
-    // Serves what the capture thread sends until done holds (its passes come every 100 ms).
-    void Until(const std::function<bool()>& done, const char* what) {
-        for (int i = 0; i < 400 && !done(); ++i) {
-            tolv::WaitMessage(25);
-            tolv::PumpMessages();
-        }
-        ASSERT_TRUE(done()) << what;
-    }
+    tolv::hid::Backend& Backend() override { return counting_; }
 
     bool Bound(const char* device) {
         for (const std::string& p : bus_.Find(device)->Paths()) {
             if (main_->GetSlotTables()->IsBound(std::wstring(p.begin(), p.end()))) return true;
         }
         return false;
-    }
-    CControlUI* Find(const wchar_t* name) { return main_->GetPaintManager().FindControl(name); }
-    CContainerUI* Bar() { return dynamic_cast<CContainerUI*>(Find(L"device_select_layout")); }
-    CDeviceOptionUI* EntryOf(int model) {
-        for (int i = 0; i < Bar()->GetCount(); ++i) {
-            auto* e = dynamic_cast<CDeviceOptionUI*>(Bar()->GetItemAt(i));
-            if (e && e->GetDevice() && e->GetDevice()->GetModelIndex() == model) return e;
-        }
-        return nullptr;
-    }
-    int CurrentModel() {
-        CQuandrelUSBDevice* page = main_->GetCurrentDevice();
-        return page ? page->GetModelIndex() : -1;
     }
     int SelectedPage(const wchar_t* tabs) { return dynamic_cast<CTabLayoutUI*>(Find(tabs))->GetCurSel(); }
     static std::optional<uint32_t> StoredDevice() {
@@ -176,14 +126,7 @@ protected:
         }
     }
 
-    // The device timers run on it; the capture thread's passes in real time.
-    tolv::ManualClock clock_;
-    std::optional<tolv::ScopedClock> installed_;
-    tolv::sim::ModelRegistry models_;
-    std::vector<tolv::sim::DeviceEntry> entries_;
-    tolv::sim::Bus bus_;
     CountingBackend counting_{bus_};
-    tolv::hid::ScopedBackend backend_{counting_};
 };
 
 TEST_F(DevicePagesThreads, EveryMouseModelHasAHiddenPageEntryAndIndicator) {
