@@ -14,11 +14,15 @@
 #include "core/json_file_store.h"
 #include "devices/mouse/quandrel_mouse_device.h"
 #include "macro/macro_control.h"
+#include "panels/config_control.h"
 #include "panels/device_profile.h"
+#include "panels/edit_controls.h"
 #include "panels/key_function.h"
 #include "panels/key_set_control.h"
 #include "platform/base/paths.h"
 #include "platform/hook/hook.h"
+#include "platform/hook/hook_injector.h"
+#include "macro/device_hook.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/resource_manager.h"
@@ -63,7 +67,10 @@ protected:
         return firmwareAnswer;
     }
     void SetLightControlAll(int on) override { Record("SetLightControlAll", on); }
-    void InstallHooks() override { Record("InstallHooks"); }
+    void InstallHooks() override {
+        Record("InstallHooks");
+        CMainWnd::InstallHooks();
+    }
     void SetDeviceSwitchEnabled(bool enabled) override {
         Record("SetDeviceSwitchEnabled", enabled);
         CMainWnd::SetDeviceSwitchEnabled(enabled);
@@ -506,6 +513,81 @@ TEST_F(MouseClicksThreads, ExactCaseNamesActOnlyInTheirCase) {
     EXPECT_EQ(header->IsProfileMenuVisible(), shown);
 }
 
+TEST_F(MouseClicksThreads, ProfileRowMenuButtonTogglesTheOperationMenu) {
+    mouse_->SwitchFunctionTab(FUNCTION_TAB_PROFILES);
+    CConfigControlUI* config = mouse_->GetConfigControlItem();
+    ASSERT_NE(config, nullptr);
+    CControlUI* button = tolv::ui::FindNamedDescendant(*config, L"config_menu_btn");
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(config->IsOperationMenuVisible());
+    Deliver(*main_, L"click", button);
+    EXPECT_TRUE(config->IsOperationMenuVisible());
+    Deliver(*main_, L"click", button);
+    EXPECT_FALSE(config->IsOperationMenuVisible());
+}
+
+TEST_F(MouseClicksThreads, MacroRowNameEditSelectsAndItsButtonStartsRenaming) {
+    mouse_->SwitchFunctionTab(FUNCTION_TAB_MACROS);
+    CMacroControlUI* panel = mouse_->GetMacroPanel();
+    ASSERT_NE(panel, nullptr);
+    while (panel->GetMacroCount() < 2) ASSERT_FALSE(panel->AddMacro().empty());
+    CMacroNameControlUI* first = panel->GetMacroRow(0);
+    CMacroNameControlUI* second = panel->GetMacroRow(1);
+    first->SetSelected(false);
+    second->SetSelected(false);
+    Deliver(*main_, L"click", tolv::ui::FindNamedDescendant(*second, L"macro_name_edit"));
+    EXPECT_TRUE(second->IsSelected());
+    EXPECT_FALSE(first->IsSelected());
+    // The selected row's edit takes the select style, another row's the normal one; the edit
+    // gets the focus and goes into editing with its text selected.
+    auto* secondEdit = dynamic_cast<CCustomEditUI*>(second->GetNameEdit());
+    auto* firstEdit = dynamic_cast<CCustomEditUI*>(first->GetNameEdit());
+    ASSERT_TRUE(firstEdit && secondEdit);
+    Deliver(*main_, L"click", tolv::ui::FindNamedDescendant(*second, L"macro_btn_name_edit"));
+    EXPECT_TRUE(secondEdit->IsFocused());
+    EXPECT_EQ(secondEdit->GetTextColor(), 0xFFFFFFFFu);
+    ASSERT_NE(secondEdit->GetNativeEdit(), nullptr);
+    EXPECT_TRUE(secondEdit->GetNativeEdit()->IsAllSelected());
+    Deliver(*main_, L"click", tolv::ui::FindNamedDescendant(*first, L"macro_btn_name_edit"));
+    EXPECT_TRUE(firstEdit->IsFocused());
+    EXPECT_EQ(firstEdit->GetTextColor(), 0xFFD6DCE4u);
+    EXPECT_NE(firstEdit->GetNativeEdit(), nullptr);
+}
+
+TEST_F(MouseClicksThreads, LinkChangesShowAndHideTheModelsEntry) {
+    JsonFileStore store;
+    const std::wstring log = tolv::FromFsPath(data_.Path()) + L"/Tolv/Corvun.log";
+    auto linkLines = [&] {
+        const std::string text = store.ReadFileText(log);
+        size_t n = 0;
+        for (size_t at = text.find("On2_4GDeviceLinkChaner link "); at != std::string::npos;
+             at = text.find("On2_4GDeviceLinkChaner link ", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    CDeviceOptionUI* entry = EntryOf(kBadger);
+    const size_t before = linkLines();
+    // Already shown: nothing, and no line.
+    main_->SendMessage(WM_DEVICE_LINK_CHANGED, kBadger, 1);
+    EXPECT_TRUE(entry->IsShown());
+    EXPECT_EQ(linkLines(), before);
+    // A model no entry stands for, and a state that is neither: nothing.
+    main_->SendMessage(WM_DEVICE_LINK_CHANGED, 0, 0);
+    main_->SendMessage(WM_DEVICE_LINK_CHANGED, 999, 0);
+    main_->SendMessage(WM_DEVICE_LINK_CHANGED, kBadger, 2);
+    EXPECT_TRUE(entry->IsShown());
+    // Offline hides it; online again with no other entry shown shows and selects it.
+    main_->SendMessage(WM_DEVICE_LINK_CHANGED, kBadger, 0);
+    EXPECT_FALSE(entry->IsShown());
+    EXPECT_EQ(main_->GetCurrentDevice(), nullptr);
+    main_->SendMessage(WM_DEVICE_LINK_CHANGED, kBadger, 1);
+    EXPECT_TRUE(entry->IsShown());
+    EXPECT_TRUE(entry->IsSelected());
+    EXPECT_EQ(CurrentModel(), kBadger);
+    EXPECT_EQ(linkLines(), before + 1);
+}
+
 // Key capture: the hook's record of each key reaches the current page's key-assignment panel.
 class KeyCaptureThreads : public MouseClicksThreads {
 protected:
@@ -576,6 +658,25 @@ TEST_F(KeyCaptureThreads, KeysAndModifiersByScanCodeAndExtendedFlag) {
         EXPECT_EQ(Current().type, 0x01) << scan;
         EXPECT_EQ(Panel().GetKeyboardKeyText(), before) << scan;
     }
+}
+
+TEST_F(KeyCaptureThreads, TheKeyEditsFocusPutsTheHookOnAndTheKeyPressedReachesThePanel) {
+    Start();
+    CControlUI* edit = tolv::ui::FindNamedDescendant(Panel(), L"keyset_keyboard_text_edit");
+    ASSERT_NE(edit, nullptr);
+    mouse_->ShowKeySetPanel(true);
+    ASSERT_TRUE(edit->IsVisible());
+    edit->SetFocus();
+    ASSERT_TRUE(CDeviceHook::IsOwnHookInstalled());
+    EXPECT_EQ(CDeviceHook::GetHookMode(), HOOK_MODE_SINGLEKEY);
+    tolv::KBDLLHOOKSTRUCT record;
+    record.vkCode = 0x1B;  // Esc
+    record.scanCode = 0x01;
+    tolv::InjectKeyboardEvent(tolv::WM_KEYDOWN, record);
+    tolv::PumpMessages();
+    EXPECT_EQ(Current().type, KEYFUNC_KEYBOARD);
+    EXPECT_EQ(Current().param2, 0x29);  // the HID usage of Esc
+    EXPECT_EQ(Panel().GetKeyboardKeyText(), tolv::ui::CResourceManager::GetInstance().GetText(L"keyboard_key_Esc"));
 }
 
 }  // namespace
