@@ -131,13 +131,13 @@ void LightSyncThread(const WorkerContext& context) {
     LightSyncCounter counter(tolv::GetTickCount());
     for (;;) {
         if (context.StopEvent->Wait(1) == tolv::WaitResult::Signalled) break;
-        const LightSyncPages pages = context.MainWnd->GetLightSyncPages();
-        if (!AnyPageTakesPart(pages)) {
-            // Idle: once a second, and a stop is seen at once.
-            if (context.StopEvent->Wait(LIGHT_SYNC_IDLE_MS) == tolv::WaitResult::Signalled) break;
-            continue;
-        }
-        counter.Pass(pages);
+        bool idle = false;
+        context.MainWnd->VisitLightSyncPages([&](const LightSyncPages& pages) {
+            idle = !AnyPageTakesPart(pages);
+            if (!idle) counter.Pass(pages);
+        });
+        // Idle: once a second, and a stop is seen at once.
+        if (idle && context.StopEvent->Wait(LIGHT_SYNC_IDLE_MS) == tolv::WaitResult::Signalled) break;
     }
     tolv::OutputDebugText(L"同步灯光线程设定退出");
 }

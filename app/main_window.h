@@ -4,7 +4,9 @@
 // the system arrives, and the owner of the worker threads and the device bookkeeping.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -218,9 +220,9 @@ public:
     const std::vector<CQuandrelUSBDevice*>& GetKeyboardPages() const { return m_keyboardPages; }
     const std::vector<CQuandrelUSBDevice*>& GetMousePadPages() const { return m_mousePadPages; }
     const std::vector<CQuandrelUSBDevice*>& GetHeadsetPages() const { return m_headsetPages; }
-    // The page lists the shared light effect walks (any thread: the lists do not change
-    // between "windowinit" and shutdown).
-    LightSyncPages GetLightSyncPages() const;
+    // Runs pass over the page lists the shared light effect walks, while no page joins or
+    // leaves them (any thread; the pass must not wait for the UI thread).
+    void VisitLightSyncPages(const std::function<void(const LightSyncPages&)>& pass);
     const std::vector<CMpDevicePowerUI*>& GetPowerWidgets() const { return m_powerWidgets; }
     int GetSelectedDeviceItem() const { return m_nDeviceSelectItem; }
 
@@ -364,8 +366,8 @@ public:
     void SelectShootBullet(int n);
     void StepShootBullet(bool next);
     void SaveShootBullet();
-    // The four guns' files to the mouse; the mouse's answer (0 without a mouse page).
-    int WriteShootDataToDevice();
+    // The four guns' files to the mouse (the mouse logs what it could not send).
+    void WriteShootDataToDevice();
     void ResetShootGun();
     void OnImportShootData();
     void OnExportShootData();
@@ -576,6 +578,9 @@ private:
     CDeviceOptionUI* BarEntry(int index);
 
     // The pages in creation order, and the battery indicators; the kit's tree owns them.
+    // The UI thread changes the page lists under m_pageListLock, which the light-sync thread
+    // holds while it walks them.
+    std::mutex m_pageListLock;
     std::vector<CQuandrelUSBDevice*> m_mousePadPages;
     std::vector<CQuandrelUSBDevice*> m_mousePages;
     std::vector<CQuandrelUSBDevice*> m_keyboardPages;

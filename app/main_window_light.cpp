@@ -92,8 +92,9 @@ void ShowColorEdits(CLightControlUI& panel, uint8_t red, uint8_t green, uint8_t 
 
 }  // namespace
 
-LightSyncPages CMainWnd::GetLightSyncPages() const {
-    return {m_mousePages, m_keyboardPages, m_mousePadPages, m_headsetPages};
+void CMainWnd::VisitLightSyncPages(const std::function<void(const LightSyncPages&)>& pass) {
+    std::lock_guard lock(m_pageListLock);
+    pass({m_mousePages, m_keyboardPages, m_mousePadPages, m_headsetPages});
 }
 
 // ---- Light control ----

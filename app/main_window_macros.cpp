@@ -126,7 +126,6 @@ void CMainWnd::OnDeleteMacro(uintptr_t tag) {
     // Every other profile of the page whose keys the deletion changes is adjusted and saved
     // too, so no key there goes on naming a deleted or renumbered macro.
     std::vector<OtherProfileChange> others;
-    bool othersUseIt = false;
     auto* header = dynamic_cast<CDeviceProfileUI*>(FindNamedDescendant(*page, L"DeviceProfileItem"));
     if (mouse && header) {
         const int selected = header->GetSelectedProfileIndex();
@@ -140,7 +139,6 @@ void CMainWnd::OnDeleteMacro(uintptr_t tag) {
             other->SetDefaultProfilePath(std::wstring(page->GetDefaultProfilePath()));
             if (other->LoadOtherProfile(path).isNull()) continue;
             std::vector<KeyEntry> keys = other->ReadOtherKeyList();
-            if (UsesMacro(keys, m)) othersUseIt = true;
             if (!AdjustForDeletedMacro(keys, m)) continue;
             other->WriteOtherKeyList(keys);
             others.push_back({path, std::move(other)});
@@ -148,8 +146,9 @@ void CMainWnd::OnDeleteMacro(uintptr_t tag) {
     }
     std::vector<KeyEntry> table = mouse ? mouse->GetKeyTable() : std::vector<KeyEntry>{};
     const bool currentUsesIt = UsesMacro(table, m);
-    // One question covers every profile that uses the macro.
-    if ((othersUseIt || currentUsesIt) &&
+    // Asked when another profile's keys change or a key of this one plays the macro; one
+    // question covers them all.
+    if ((!others.empty() || currentUsesIt) &&
         !ShowMessageBox(GetHWND(), L"", kAskMacroInUse, GetWindowDpi(), true, MSGBOX_BUTTONS_CONFIRM_CANCEL)) {
         return;
     }
@@ -314,10 +313,9 @@ void CMainWnd::SaveShootBullet() {
     if (CShootControlUI* shoot = ShootPanelOf(GetCurrentDevice())) shoot->SaveSelectedBullet();
 }
 
-int CMainWnd::WriteShootDataToDevice() {
+void CMainWnd::WriteShootDataToDevice() {
     CQuandrelUSBDevice* page = GetCurrentDevice();
-    if (!ShootPanelOf(page)) return 0;
-    return static_cast<CQuandrelMouseDevice*>(page)->WriteShootData();
+    if (ShootPanelOf(page)) static_cast<CQuandrelMouseDevice*>(page)->WriteShootData();
 }
 
 void CMainWnd::ResetShootGun() {

@@ -93,11 +93,14 @@ void CMainWnd::RemoveDevicePages() {
         const int slot = FindSlotIndex(row.VendorId, row.ProductId, row.DeviceKind, row.Variant, row.ModelIndex);
         if (const int kind = PageKindOf(row.DeviceKind)) RemovePage(kind, slot);
     }
-    m_mousePages.clear();
-    m_mousePadPages.clear();
+    {
+        std::lock_guard lock(m_pageListLock);
+        m_mousePages.clear();
+        m_mousePadPages.clear();
+        m_keyboardPages.clear();
+        m_headsetPages.clear();
+    }
     m_powerWidgets.clear();
-    m_keyboardPages.clear();
-    m_headsetPages.clear();
     m_bRemovingPages = false;
 }
 
@@ -161,7 +164,10 @@ int CMainWnd::CreatePage(int pageKind, int slot, int variant) {
     page->SetLightConfigName(layout.LightConfigName);
     page->InitDevicePage();
     pages->Add(page);
-    PageList(pageKind)->push_back(page);
+    {
+        std::lock_guard lock(m_pageListLock);
+        PageList(pageKind)->push_back(page);
+    }
 
     bar->Add(entry);
     entry->ShowSynchroOption(false);
@@ -189,7 +195,10 @@ void CMainWnd::RemovePage(int pageKind, int slot) {
         const int powerIndex = entry ? entry->GetPowerTabIndex() : -1;
         const int tabIndex = entry ? entry->GetDeviceTabIndex() : -1;
         CloseCommandChannel(*page);
-        list->erase(it);
+        {
+            std::lock_guard lock(m_pageListLock);
+            list->erase(it);
+        }
         RemoveDeviceControls(powerIndex, tabIndex);
         return;
     }

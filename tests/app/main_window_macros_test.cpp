@@ -278,7 +278,7 @@ TEST_F(MainWindowMacroThreads, AnEditedShootPatternReachesTheShootArea) {
     FindNamedDescendant(*shoot, L"bullet_delay_eidt")->SetText(L"33");
     main_->SaveShootBullet();
 
-    ASSERT_EQ(main_->WriteShootDataToDevice(), 1);
+    main_->WriteShootDataToDevice();
     const auto stored = tolv::sim::StoredEventImage(CommandState("Badger"), HID_CMD_WRITE_SHOOT);
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->size(), 4u);
