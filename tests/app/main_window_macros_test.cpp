@@ -148,6 +148,21 @@ TEST_F(MainWindowMacroThreads, ARecordedAndEditedMacroReachesTheMouseMacroArea) 
     EXPECT_EQ(events[2].delay, 120) << "the delay stays with its press";
 }
 
+TEST_F(MainWindowMacroThreads, TheCustomDelayOptionRecordsTheFixedDelay) {
+    AddAndSelect();
+    auto* custom = dynamic_cast<tolv::ui::COptionUI*>(FindNamedDescendant(*macros_, L"macro_redio_customize_delay_checkbox"));
+    ASSERT_NE(custom, nullptr);
+    custom->Selected(true);
+    FindNamedDescendant(*macros_, L"macro_fixed_time_edit")->SetText(L"75");
+    main_->OnMacroRecordButton();
+    Key(true);
+    clock_.Advance(500);  // the time between is not what counts
+    Key(false);
+    main_->StopMacroRecording();
+    ASSERT_EQ(macros_->GetActionCount(), 2);
+    EXPECT_EQ(macros_->GetActionRow(0)->GetDelay(), L"75ms");
+}
+
 TEST_F(MainWindowMacroThreads, StoppingAfterTheMouseWentAwayStillRemovesTheHooks) {
     AddAndSelect();
     main_->OnMacroRecordButton();
