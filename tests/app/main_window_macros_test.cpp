@@ -167,9 +167,8 @@ TEST_F(MainWindowMacroThreads, StoppingAfterTheMouseWentAwayStillRemovesTheHooks
     AddAndSelect();
     main_->OnMacroRecordButton();
     ASSERT_TRUE(main_->AreHooksOn());
-    std::string error;
-    ASSERT_TRUE(bus_.Unplug("Badger", error)) << error;
-    Until([&] { return main_->GetCurrentDevice() == nullptr; });
+    Unplug("Badger");
+    Until([&] { return main_->GetCurrentDevice() == nullptr; }, "the mouse is gone");
     Key(true);  // no macro panel is current: dropped
     main_->StopMacroRecording();
     EXPECT_FALSE(main_->AreHooksOn());
