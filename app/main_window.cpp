@@ -8,6 +8,7 @@
 #include "catalogue/device_capture.h"
 #include "core/diagnostics.h"
 #include "devices/mouse/quandrel_mouse_device.h"
+#include "devices/headset/quandrel_hs6533_device.h"
 #include "devices/pad/quandrel_mouse_pad_device.h"
 #include "panels/about_control.h"
 #include "panels/config_control.h"
@@ -47,7 +48,7 @@ constexpr MainControlTag kTags[] = {
     {L"RedioMacroButton", L"CRedioMacroButtonUI", nullptr, nullptr},
     {L"ComboEditContainerElement", L"CComboEditContainerElementUI", nullptr, &CComboEditContainerElementUI::CreateInstance},
     {L"QuandrelMousePadDevice", L"CQuandrelMousePadDevice", nullptr, &CQuandrelMousePadDevice::CreateControl},
-    {L"QuandrelHS6533Device", L"CQuandrelHS6533Device", nullptr, nullptr},
+    {L"QuandrelHS6533Device", L"CQuandrelHS6533Device", nullptr, &CQuandrelHS6533Device::CreateControl},
     {L"QuandrelMouseDevice", L"CQuandrelMouseDevice", nullptr, &CQuandrelMouseDevice::CreateControl},
     {L"QuandrelKeyboardDevice", L"CQuandrelKeyboardDevice", nullptr, nullptr},
     {L"DeviceProfile", L"CDeviceProfileUI", nullptr, &CDeviceProfileUI::CreateInstance},

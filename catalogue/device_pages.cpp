@@ -14,6 +14,7 @@
 #include "core/diagnostics.h"
 #include "core/quandrel_usb_device.h"
 #include "devices/mouse/quandrel_mouse_device.h"
+#include "devices/headset/quandrel_hs6533_device.h"
 #include "devices/pad/quandrel_mouse_pad_device.h"
 #include "platform/base/text.h"
 #include "platform/ui/container.h"
@@ -567,23 +568,25 @@ void CMainWnd::SetSyncInterface(int slot, int kind, bool open) {
     const HidDeviceId row = m_slotTables->Slot(static_cast<size_t>(slot));
     const bool receiver = IsReceiverKind(kind);
     const HidDeviceId compared = receiver && row.Paired ? m_slotTables->Slot(row.Partner) : row;
-    if (kind == DEVICE_KIND_MOUSEPAD) {
-        // The pad has one reader, on its cable.
-        for (CQuandrelUSBDevice* p : m_mousePadPages) {
-            auto* pad = dynamic_cast<CQuandrelMousePadDevice*>(p);
-            if (!pad) continue;
-            const HidDeviceId id = pad->GetHidDeviceId();
+    if (kind == DEVICE_KIND_MOUSEPAD || kind == DEVICE_KIND_HEADSET) {
+        // The pad and the headset have one reader each, on the cable.
+        for (CQuandrelUSBDevice* p : kind == DEVICE_KIND_MOUSEPAD ? m_mousePadPages : m_headsetPages) {
+            const HidDeviceId id = p->GetHidDeviceId();
             if (id.VendorId != row.VendorId || id.ProductId != row.ProductId) continue;
+            auto* pad = dynamic_cast<CQuandrelMousePadDevice*>(p);
+            auto* headset = dynamic_cast<CQuandrelHS6533Device*>(p);
+            if (!pad && !headset) continue;
             if (open) {
-                pad->OpenSyncChannel(row.Path.c_str());
-            } else if (pad->GetListeningChannel().IsOpened() || pad->IsSyncThreadRunning()) {
-                pad->CloseSyncChannel();
+                pad ? pad->OpenSyncChannel(row.Path.c_str()) : headset->OpenSyncChannel(row.Path.c_str());
+            } else if (p->GetListeningChannel().IsOpened() ||
+                       (pad ? pad->IsSyncThreadRunning() : headset->IsSyncThreadRunning())) {
+                pad ? pad->CloseSyncChannel() : headset->CloseSyncChannel();
             }
         }
         return;
     }
     if (kind != DEVICE_KIND_MOUSE && kind != DEVICE_KIND_MOUSE_RECEIVER) {
-        // The keyboard and headset pages listen once their page classes are in.
+        // The keyboard pages listen once their page class is in.
         return;
     }
     for (CQuandrelUSBDevice* p : m_mousePages) {

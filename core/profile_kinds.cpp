@@ -302,3 +302,13 @@ std::vector<int32_t> CHs6533Profiledata::ReadCustomEqValues(int index) {
 void CHs6533Profiledata::WriteCustomEqValues(int index, const std::vector<int32_t>& values) {
     if (IsProfileIndex(index)) WriteBands(Document(), "CustomEQHzValueInfo", index, values);
 }
+
+void CHs6533Profiledata::RemoveCustomEq(int index) {
+    if (index < 0) return;
+    for (const char* section : {"CustomEQNameInfo", "CustomEQHzValueInfo"}) {
+        Json::Value* list = TouchMember(&Document(), section);
+        if (!list || !list->isArray() || Json::ArrayIndex(index) >= list->size()) continue;
+        Json::Value removed;
+        list->removeIndex(Json::ArrayIndex(index), &removed);
+    }
+}

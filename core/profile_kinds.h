@@ -107,6 +107,9 @@ public:
     void WriteCustomEqNames(const std::vector<std::wstring>& names);
     std::vector<int32_t> ReadCustomEqValues(int index);
     void WriteCustomEqValues(int index, const std::vector<int32_t>& values);
+    // Removes custom preset index, its name and its values; the presets after it move up with
+    // theirs.
+    void RemoveCustomEq(int index);
 
 private:
     HeadsetSystemSetStages systemSetStages_{};

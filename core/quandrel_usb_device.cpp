@@ -273,6 +273,18 @@ void CQuandrelUSBDevice::BindLedButton(int n, CDeviceKeyButtonUI* button) {
     LightWhite(button);
 }
 
+void CQuandrelUSBDevice::BindKeyAndLedButtons(CContainerUI& container) {
+    for (int i = 0; i < container.GetCount(); ++i) {
+        CDeviceKeyButtonUI* button = AsPictureButton(container.GetItemAt(i));
+        if (!button) continue;
+        const CDuiString name = button->GetName();
+        const int key = IndexedNameNumber(name, L"key_");
+        if (key >= 0 && size_t(key) < KeyButtons.size()) KeyButtons[size_t(key)] = button;
+        BindLedButton(IndexedNameNumber(name, L"light_"), button);
+        BindLedButton(IndexedNameNumber(button->GetUserData(), L"light_"), button);
+    }
+}
+
 void CQuandrelUSBDevice::LightWhite(CDeviceKeyButtonUI* button) { button->SetLightColor(kWhite, kFullBrightness, 1); }
 
 void CQuandrelUSBDevice::ReadNameLists(const wchar_t* macroFileName) {
@@ -327,18 +339,22 @@ void CQuandrelUSBDevice::RenderLights() {
         words.assign(Light.LedColors.begin(), Light.LedColors.begin() + std::ptrdiff_t(count));
         BuildLightFrame(words, frame);
     }
+    PaintLedButtons(words);
+    if (LightInfo.mode != LIGHT_MODE_STREAMED) return;
+    const size_t length = LightFrameLength(CommandChannel.IsReceiverMode(), size_t(LedCount),
+                                           DeviceInfo[DEVICE_INFO_KEY_COUNT]);
+    if (CommandChannel.SendLightFrame(frame.data(), uint32_t(length)) != HID_OK) {
+        std::this_thread::sleep_for(kRefusedFramePause);
+    }
+}
+
+void CQuandrelUSBDevice::PaintLedButtons(std::span<const uint32_t> words) {
     // Bounded by every list it reads, whatever LED count the page was given.
     const size_t painted = std::min(words.size(), LedButtons.size());
     for (size_t i = 0; i < painted; ++i) {
         CDeviceKeyButtonUI* button = LedButtons[i];
         if (!button || !button->IsVisible()) continue;
         button->SetLightColor(ButtonColorWord(words[i]), LedBrightness(words[i]), 1);
-    }
-    if (LightInfo.mode != LIGHT_MODE_STREAMED) return;
-    const size_t length = LightFrameLength(CommandChannel.IsReceiverMode(), size_t(LedCount),
-                                           DeviceInfo[DEVICE_INFO_KEY_COUNT]);
-    if (CommandChannel.SendLightFrame(frame.data(), uint32_t(length)) != HID_OK) {
-        std::this_thread::sleep_for(kRefusedFramePause);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "catalogue/hid_device_id.h"
@@ -343,6 +344,11 @@ protected:
     void BindPictureButton(CDeviceKeyButtonUI* button);
     // LED button n, lit white at full brightness; nothing outside the list.
     void BindLedButton(int n, CDeviceKeyButtonUI* button);
+    // The container's key buttons (class "DeviceKeyButton"): "key_N" by name, "light_N" by name
+    // and by user data (the kinds whose picture is one container of buttons).
+    void BindKeyAndLedButtons(tolv::ui::CContainerUI& container);
+    // The words on the visible LED buttons, as many as both lists hold.
+    void PaintLedButtons(std::span<const uint32_t> words);
     static void LightWhite(CDeviceKeyButtonUI* button);
 
 private:

@@ -22,6 +22,7 @@
 #include "sim/device_file.h"
 #include "sim/devsim_control.h"
 #include "sim/devsim_server.h"
+#include "sim/headset_firmware.h"
 #include "sim/mouse_firmware.h"
 #include "sim/pad_firmware.h"
 #include "sim/sim_bus.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     RegisterCommandSetModels(models);
     RegisterMouseModels(models);
     RegisterPadModels(models);
+    RegisterHeadsetModels(models);
     RegisterCfuModels(models);
     RegisterTwoChipModels(models, &bus);
     if (!LoadDeviceFile(deviceFile, entries, error) || !AddDevices(bus, models, std::move(entries), error)) {

@@ -23,15 +23,8 @@ namespace {
 
 constexpr const wchar_t* kPadClass = L"QuandrelMousePadDevice";
 constexpr const wchar_t* kPadInterface = L"QuandrelMousePadDevice";
-constexpr std::wstring_view kKeyPrefix = L"key_";
-constexpr std::wstring_view kLedPrefix = L"light_";
-constexpr const wchar_t* kKeyButtonClass = L"DeviceKeyButton";
 // The lighting panel's brightness and speed sliders on a pad page.
 constexpr int kPadLevelMax = 4;
-
-constexpr const wchar_t* kSyncRequestTest = L"接收到自动添加设备的同步信息要求  TEST";
-constexpr const wchar_t* kSyncRefreshRequest = L"接收到自动添加设备的同步信息要求";
-constexpr const wchar_t* kSyncThreadLeaving = L"MS设备同步线程设定退出";
 
 void Trace(const std::wstring& what, int result) { DebugOut(what + L", result " + std::to_wstring(result)); }
 
@@ -85,7 +78,8 @@ PadSettingsBytes EncodePadSettings(const PadSettingsBytes& settings, std::span<c
     return s;
 }
 
-CQuandrelMousePadDevice::CQuandrelMousePadDevice() {
+CQuandrelMousePadDevice::CQuandrelMousePadDevice()
+    : Sync(*this, ListeningChannel, L"Pad", PAD_SYNC_REFRESH_DELAY_MS, PAD_SYNC_STOP_WAIT_MS) {
     SetDeviceKind(DEVICE_KIND_MOUSEPAD, 0);
     {
         tolv::LockGuard guard(Light.LedLock);
@@ -98,7 +92,6 @@ CQuandrelMousePadDevice::CQuandrelMousePadDevice() {
 
 CQuandrelMousePadDevice::~CQuandrelMousePadDevice() {
     FinishLightThread();
-    FinishSyncLink(Sync, ListeningChannel.WiredInterface(), ListeningChannel.IoLock(), PAD_SYNC_STOP_WAIT_MS);
 }
 
 CControlUI* CQuandrelMousePadDevice::CreateControl() { return new CQuandrelMousePadDevice; }
@@ -300,18 +293,7 @@ void CQuandrelMousePadDevice::BindPageControls() {
     }
     auto* container = dynamic_cast<CContainerUI*>(FindPageControl(L"mousepad_device_key_light"));
     if (container) {
-        for (int i = 0; i < container->GetCount(); ++i) {
-            CControlUI* child = container->GetItemAt(i);
-            if (!child || child->GetClass() != kKeyButtonClass) continue;
-            auto* button = dynamic_cast<CDeviceKeyButtonUI*>(child);
-            if (!button) continue;
-            // "key_N" and "light_N" by name, and "light_N" by user data as well.
-            const CDuiString name = button->GetName();
-            const int key = IndexedNameNumber(name, kKeyPrefix);
-            if (key >= 0 && size_t(key) < KeyButtons.size()) KeyButtons[size_t(key)] = button;
-            BindLedButton(IndexedNameNumber(name, kLedPrefix), button);
-            BindLedButton(IndexedNameNumber(button->GetUserData(), kLedPrefix), button);
-        }
+        BindKeyAndLedButtons(*container);
         if (!SelectPanel) SelectPanel = container;
     }
     DeviceProfileItem = dynamic_cast<CDeviceProfileUI*>(FindPageControl(L"DeviceProfileItem"));
@@ -352,11 +334,13 @@ LightSelection CQuandrelMousePadDevice::GetLightSelection() {
     return {PadSettings[PAD_BYTE_MODE], PadSettings[PAD_BYTE_SPEED]};
 }
 
-void CQuandrelMousePadDevice::LightTrailRing() {
-    const size_t leds = std::min({size_t(std::max(LedCount, 0)), TRAIL_RING_SIZE, LIGHT_LED_LIMIT});
+void LightTrailRingOf(LightState& light, int ledCount) {
+    const size_t leds = std::min({size_t(std::max(ledCount, 0)), TRAIL_RING_SIZE, LIGHT_LED_LIMIT});
     for (size_t i = 0; i < leds; ++i)
-        if (Light.TrailRing[i]) Light.LedIntensity[i] = 255;
+        if (light.TrailRing[i]) light.LedIntensity[i] = 255;
 }
+
+void CQuandrelMousePadDevice::LightTrailRing() { LightTrailRingOf(Light, LedCount); }
 
 void CQuandrelMousePadDevice::StepWave() {
     const PadSettingsBytes& s = PadSettings;
@@ -381,115 +365,66 @@ void CQuandrelMousePadDevice::StepWave() {
     }
 }
 
-void CQuandrelMousePadDevice::StepChase() { StepTrail(false); }
-void CQuandrelMousePadDevice::StepPairChase() { StepTrail(true); }
-
-void CQuandrelMousePadDevice::StepTrail(bool pairs) {
+LightChaseBlock CQuandrelMousePadDevice::ChaseBlock() const {
     const PadSettingsBytes& s = PadSettings;
-    const uint8_t fx = s[PAD_BYTE_FX];
-    Light.EffectPhase = StepPhase(fx, COLOR_WHEEL_SIZE, Light.EffectPhase, 1);
+    return {s[PAD_BYTE_MODE], s[PAD_BYTE_LIGHT], s[PAD_BYTE_FX], s[PAD_BYTE_MULTICOLOR],
+            s[PAD_BYTE_RED], s[PAD_BYTE_GREEN], s[PAD_BYTE_BLUE]};
+}
+
+void CQuandrelMousePadDevice::StepChase() { StepTrailChase(Light, ChaseBlock(), ChaseCounter, false, LedCount); }
+void CQuandrelMousePadDevice::StepPairChase() { StepTrailChase(Light, ChaseBlock(), ChaseCounter, true, LedCount); }
+
+// The chases: ring part and rotation direction differ, and the pair chase draws pairs.
+void StepTrailChase(LightState& light, const LightChaseBlock& s, uint8_t& counter, bool pairs, int ledCount) {
+    const uint8_t fx = s.fx;
+    light.EffectPhase = StepPhase(fx, COLOR_WHEEL_SIZE, light.EffectPhase, 1);
     // The ring moves on every second step.
-    if (ChaseCounter >= 2) {
-        ChaseCounter = 0;
-        LightTrailRing();
+    if (counter >= 2) {
+        counter = 0;
+        LightTrailRingOf(light, ledCount);
         if (pairs) {
-            Light.RotateTrailRingPart(PAD_PAIR_CHASE_RING_MARKS, fx == 0 ? 1 : 0);
+            light.RotateTrailRingPart(PAD_PAIR_CHASE_RING_MARKS, fx == 0 ? 1 : 0);
         } else {
-            Light.RotateTrailRingPart(PAD_CHASE_RING_MARKS, fx != 0 ? 1 : 0);
+            light.RotateTrailRingPart(PAD_CHASE_RING_MARKS, fx != 0 ? 1 : 0);
         }
     }
-    ++ChaseCounter;
+    ++counter;
 
-    const size_t leds = std::min(Light.LedColors.size(), LIGHT_LED_LIMIT);
+    const size_t leds = std::min(light.LedColors.size(), LIGHT_LED_LIMIT);
     if (leds == 0) return;
-    const uint8_t level = BrightnessOf(s[PAD_BYTE_LIGHT]);
-    const bool colourful = s[PAD_BYTE_MULTICOLOR] != 0;
-    const RgbColor fixed{s[PAD_BYTE_RED], s[PAD_BYTE_GREEN], s[PAD_BYTE_BLUE]};
-    const uint8_t mode = s[PAD_BYTE_MODE];
+    const uint8_t level = BrightnessOf(s.light);
+    const bool colourful = s.multiColor != 0;
+    const RgbColor fixed{s.red, s.green, s.blue};
+    const uint8_t mode = s.mode;
     // The head: the first LED when the trail runs forward, the last one otherwise.
     const size_t head = fx ? 0 : leds - 1;
     auto colourOf = [&](size_t led) -> RgbColor {
         if (!colourful) return fixed;
-        Light.EffectPhase = uint8_t(Light.EffectPhase + 12);
-        const uint8_t index = Light.EffectPhase % COLOR_WHEEL_SIZE;
-        if (Light.LedIntensity[head] != 0) {
-            const uint32_t word = Light.LedColors[led];
+        light.EffectPhase = uint8_t(light.EffectPhase + 12);
+        const uint8_t index = light.EffectPhase % COLOR_WHEEL_SIZE;
+        if (light.LedIntensity[head] != 0) {
+            const uint32_t word = light.LedColors[led];
             return {LedRed(word), LedGreen(word), LedBlue(word)};
         }
         return ColorWheel[index];
     };
     if (!pairs) {
         for (size_t i = 0; i < leds; ++i) {
-            Light.FadeLed(uint8_t(i), mode);
+            light.FadeLed(uint8_t(i), mode);
             const RgbColor color = colourOf(i);
-            Light.LedColors[i] = MakeLedWord(color, ScaleByte(level, Light.LedIntensity[i]));
+            light.LedColors[i] = MakeLedWord(color, ScaleByte(level, light.LedIntensity[i]));
         }
         return;
     }
     for (size_t p = 0; p < PadPairTable.size(); ++p) {
-        Light.FadeLed(uint8_t(p), mode);
+        light.FadeLed(uint8_t(p), mode);
         const auto& pair = PadPairTable[p];
         // A pad with fewer LEDs draws only the LEDs it has.
         const size_t first = pair[0], second = pair[1];
         const RgbColor color = colourOf(first < leds ? first : head);
-        const uint32_t word = MakeLedWord(color, ScaleByte(level, Light.LedIntensity[p]));
-        if (first < leds) Light.LedColors[first] = word;
-        if (second < leds) Light.LedColors[second] = word;
+        const uint32_t word = MakeLedWord(color, ScaleByte(level, light.LedIntensity[p]));
+        if (first < leds) light.LedColors[first] = word;
+        if (second < leds) light.LedColors[second] = word;
     }
 }
 
-// ---- the listening channel ----
-
-void CQuandrelMousePadDevice::OpenSyncChannel(const wchar_t* path) {
-    CUsbHidComm& channel = ListeningChannel;
-    if (channel.IsOpened()) return;
-    {
-        std::lock_guard lock(channel.IoLock());
-        HidInterface& record = channel.WiredInterface();
-        record.ClosePath();
-        const bool opened = record.OpenPath(path, true, true, true, false) == 1;
-        channel.SetOpened(opened);
-        if (!opened) DebugOut(L"OpenSyncChannel: the pad's notification interface " + std::wstring(path ? path : L"") +
-                              L" did not open; its listening thread waits until it does");
-    }
-    StartSyncThread();
-}
-
-void CQuandrelMousePadDevice::CloseSyncChannel() {
-    // Stopped whatever the flag says: a failed open leaves a thread running too.
-    StopSyncThread();
-    CUsbHidComm& channel = ListeningChannel;
-    std::lock_guard lock(channel.IoLock());
-    channel.SetOpened(false);
-    channel.WiredInterface().ClosePath();
-}
-
-void CQuandrelMousePadDevice::StartSyncThread() {
-    // One reader: a running thread is stopped first and, should it outlive the wait, joined.
-    StopSyncThread();
-    if (Sync.thread.Running()) Sync.thread.Stop(tolv::kInfinite);
-    Sync.started = Sync.thread.Start([this](tolv::Event& stop) { SyncThreadProc(stop); });
-}
-
-void CQuandrelMousePadDevice::StopSyncThread() {
-    StopSyncLink(Sync, ListeningChannel.WiredInterface(), PAD_SYNC_STOP_WAIT_MS);
-}
-
-// Reaches the page only through the channel's atomic flag, its record and the refresh target.
-void CQuandrelMousePadDevice::SyncThreadProc(tolv::Event& stop) {
-    CUsbHidComm& channel = ListeningChannel;
-    HidInterface& record = channel.WiredInterface();
-    HidInputReport report;
-    while (stop.Wait(1) == tolv::WaitResult::TimedOut) {
-        if (!channel.IsOpened()) continue;
-        const bool decoded = record.ReadInputReport(report, tolv::kInfinite);
-        if (report.length == 0) continue;  // failed, aborted or closed
-        DebugOut(kSyncRequestTest);
-        const std::optional<uint16_t> code = DecodeSyncCode(report, decoded);
-        if (code != SYNC_CODE_REFRESH) continue;
-        DebugOut(kSyncRefreshRequest);
-        if (!RequestRefresh(PAD_SYNC_REFRESH_DELAY_MS))
-            DebugOut(L"Pad listening thread: the page is in no device bar; the settings are not re-read");
-    }
-    DebugOut(kSyncThreadLeaving);
-}

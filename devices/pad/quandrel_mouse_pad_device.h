@@ -11,7 +11,7 @@
 
 #include "core/profile_data.h"
 #include "core/quandrel_usb_device.h"
-#include "devices/mouse/mouse_listening.h"
+#include "devices/pad/refresh_listener.h"
 
 // Light modes of the pad (of PadSettings); 5 and every mode from 9 on play the user sequence.
 inline constexpr uint8_t PAD_LIGHT_WAVE = 0;
@@ -65,6 +65,15 @@ inline constexpr std::array<std::array<uint8_t, 2>, 7> PadPairTable = {{
 // The marks of the trail ring each chase rotates.
 inline constexpr int PAD_CHASE_RING_MARKS = 23;
 inline constexpr int PAD_PAIR_CHASE_RING_MARKS = 8;
+
+// The trail ring and the chases of the pad's lighting, which the headset's lighting shares: marks of the
+// ring below the LED count and the ring's size light their LED; one chase step (pairs: the pair
+// chase) over a light block of the pad's layout, with the step counter of the kind.
+struct LightChaseBlock {
+    uint8_t mode, light, fx, multiColor, red, green, blue;
+};
+void LightTrailRingOf(LightState& light, int ledCount);
+void StepTrailChase(LightState& light, const LightChaseBlock& block, uint8_t& counter, bool pairs, int ledCount);
 
 // The pad's mode map (its PadSpeedTable rows); the light thread runs it, so may tests.
 extern const LightModeMap PadLightModeMap;
@@ -132,22 +141,19 @@ public:
     // Opens the pad's notification interface and starts its listening thread (a running one is
     // stopped first). Nothing while the channel is open. A failed open leaves the channel
     // closed and the thread waiting.
-    void OpenSyncChannel(const wchar_t* path);
+    void OpenSyncChannel(const wchar_t* path) { Sync.Open(path); }
     // Stops the thread (its blocked read is cut short) and closes the interface.
-    void CloseSyncChannel();
-    void StartSyncThread();
-    void StopSyncThread();
-    bool IsSyncThreadRunning() const { return Sync.thread.Running(); }
+    void CloseSyncChannel() { Sync.Close(); }
+    void StartSyncThread() { Sync.Start(); }
+    void StopSyncThread() { Sync.Stop(); }
+    bool IsSyncThreadRunning() const { return Sync.IsRunning(); }
 
 protected:
     CBasicProfiledata Profile;
     uint8_t ChaseCounter = 0;
 
 private:
-    // Listening thread.
-    void SyncThreadProc(tolv::Event& stop);
-    // The chases: ring part and rotation direction differ, and the pair chase draws pairs.
-    void StepTrail(bool pairs);
+    LightChaseBlock ChaseBlock() const;  // under LedLock
     void StorePadSettings(const PadSettingsBytes& settings);  // under LedLock
     // The light record of a profile or of the panel becomes the page's and PadSettings' (its
     // mode, brightness, speed, colourful flag and colour; the pad's direction byte stays).
@@ -155,5 +161,5 @@ private:
 
     // Under Light.LedLock: the light thread reads mode and speed.
     PadSettingsBytes PadSettings{};
-    SyncLink Sync;
+    RefreshListener Sync;
 };

@@ -35,6 +35,9 @@ protected:
     }
     // Closes it the way the user does and takes the quit message its end posts.
     void CloseAndQuit() {
+        // A set-up that failed before the window was made leaves nothing to close (and no quit
+        // message would ever come).
+        if (main_->GetHWND() == tolv::kNullHwnd) return;
         main_->SendMessage(tolv::WM_CLOSE, 0, 0);
         tolv::Msg msg;
         while (tolv::GetMessage(msg)) tolv::DispatchMessage(msg);

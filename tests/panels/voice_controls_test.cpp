@@ -183,7 +183,7 @@ TEST_F(HeadsetPanels, EqualiserSnapshot) {
     voice_->SetDeviceKind(7);
     voice_->SelectEqPreset(13);
     voice_->EnableCustomEqOptions(true);
-    const int bands[10] = {14, 12, 10, 8, 9, 11, 13, 15, 16, 12};
+    const int bands[10] = {7, 11, 2, -3, -1, 4, 9, 12, 9, 5};
     for (int b = 0; b < 10; ++b) voice_->SetEqBandValue(b, bands[b]);
     voice_->AddCustomEqName(L"Night");
     voice_->SelectCustomEq(0);
