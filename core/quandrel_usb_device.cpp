@@ -463,6 +463,12 @@ void CQuandrelUSBDevice::SelectLightZone(int zone) { SelectedLightZone = zone; }
 void CQuandrelUSBDevice::FeedAudioSpectrum(const int*, int) {}
 void CQuandrelUSBDevice::FeedHelperValues(const int*, int) {}
 void CQuandrelUSBDevice::BindPageControls() {}
+void CQuandrelUSBDevice::SelectCustomLight(int) {}
+void CQuandrelUSBDevice::LoadCustomLight() {}
+void CQuandrelUSBDevice::ReloadCustomLight() {}
+void CQuandrelUSBDevice::FillCustomLight(int) {}
+void CQuandrelUSBDevice::SetCustomLedColor(int) {}
+void CQuandrelUSBDevice::ApplyCustomLightColors() {}
 // Written on the UI thread only (under the LED lock, for the light thread's reads), so a read
 // there needs no lock; it must not wait for a step of the light thread in progress.
 ::LightInfo CQuandrelUSBDevice::GetLightParameters() { return LightInfo; }

@@ -231,6 +231,16 @@ public:
     virtual void FeedHelperValues(const int* values, int count);
     virtual void BindPageControls();
     virtual ::LightInfo GetLightParameters();
+    // The per-key colours of the custom light mode, for the kinds that have one (the base does
+    // nothing): select the colour set i, load the selected set (onto the light panel too, or
+    // not), fill every key with the lighting colour (on) or black, paint one key position with
+    // it, and show and send the profile's set after a profile change.
+    virtual void SelectCustomLight(int index);
+    virtual void LoadCustomLight();
+    virtual void ReloadCustomLight();
+    virtual void FillCustomLight(int on);
+    virtual void SetCustomLedColor(int position);
+    virtual void ApplyCustomLightColors();
 
     // The light thread computes the page's LED words, frame by frame, while the command channel
     // is open and its light pause is clear; it never talks to the device. StartLightThread
