@@ -479,11 +479,13 @@ const LightModeMap& CQuandrelUSBDevice::GetLightModeMap() const { return kBaseLi
 
 LightSelection CQuandrelUSBDevice::GetLightSelection() { return {LightInfo.mode, LightInfo.speed}; }
 
+bool CQuandrelUSBDevice::IsLightWorkHeld() { return false; }
+
 LightPass CQuandrelUSBDevice::RunLightPass(const LightModeMap& map, LightTickCounter& counter) {
     if (!CommandChannel.IsOpened()) return LightPass::ChannelClosed;
     // Paused while the main window applies one setting to every device, and while its
     // light-sync thread drives this one.
-    if (CommandChannel.IsLightPaused() || IsLightSyncEnabled()) return LightPass::Paused;
+    if (CommandChannel.IsLightPaused() || IsLightSyncEnabled() || IsLightWorkHeld()) return LightPass::Paused;
     // One whole step under the lock, so a frame is never painted half-written.
     tolv::LockGuard guard(Light.LedLock);
     counter.Pass(Light.Now());

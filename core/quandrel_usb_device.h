@@ -263,6 +263,9 @@ public:
     // The light mode and speed level the thread dispatches on, read under LedLock on every
     // pass: base, those of LightInfo.
     virtual LightSelection GetLightSelection();
+    // While true the light thread's passes do nothing, as while light-paused (base: never; a
+    // keyboard while it reads a newly connected device).
+    virtual bool IsLightWorkHeld();
 
 protected:
     // For destructors: StopLightThread, then, when the thread outlived the wait, waits until it

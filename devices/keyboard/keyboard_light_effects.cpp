@@ -419,7 +419,7 @@ void KeyboardLightEffects::StepHelperColor(const LightInfo& info) {
 
 // ---- key presses ----
 
-void KeyboardLightEffects::OnDeviceKeyEvent(int key, int type, uint8_t mode) {
+void KeyboardLightEffects::OnDeviceKeyEvent(int key, int type, const LightInfo& info) {
     if (key < 0 || key >= KEY_INDEX_NONE) return;
     if (type != KEY_EVENT_PRESS && type != KEY_EVENT_RELEASE) return;
     // The listening thread marks while the light thread steps, and the maps are rebuilt on the
@@ -427,7 +427,7 @@ void KeyboardLightEffects::OnDeviceKeyEvent(int key, int type, uint8_t mode) {
     tolv::LockGuard guard(light_.LedLock);
     const auto found = std::find(Maps.index.begin(), Maps.index.end(), uint8_t(key));
     if (found == Maps.index.end()) return;
-    DispatchReactiveKey(uint8_t(found - Maps.index.begin()), type, mode);
+    DispatchReactiveKey(uint8_t(found - Maps.index.begin()), type, info.mode);
 }
 
 void KeyboardLightEffects::DispatchReactiveKey(uint8_t position, int type, uint8_t mode) {

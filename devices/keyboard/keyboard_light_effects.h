@@ -90,8 +90,8 @@ public:
     static uint8_t LookupLed(uint8_t position);
 
     // Key presses: key is the keyboard's key number, type KEY_EVENT_PRESS or KEY_EVENT_RELEASE;
-    // mode the light mode. Takes LedLock.
-    void OnDeviceKeyEvent(int key, int type, uint8_t mode);
+    // info the device's light record, whose mode is read under LedLock, which this takes.
+    void OnDeviceKeyEvent(int key, int type, const LightInfo& info);
     void DispatchReactiveKey(uint8_t position, int type, uint8_t mode);
     void MarkRippleBitMode3(uint8_t position, int type);
     void MarkRippleBitMode9(uint8_t position, int type) { MarkRippleBitMode3(position, type); }

@@ -237,27 +237,27 @@ TEST_F(KeyboardEffectsTest, KeyPressesMarkOnlyInTheReactiveModes) {
     IdentityKeys();
     const uint8_t esc = 0;  // grid column 4, row 0
     for (uint8_t mode : {1, 2, 7, 10, 29}) {
-        fx_.OnDeviceKeyEvent(esc, KEY_EVENT_PRESS, mode);
+        fx_.OnDeviceKeyEvent(esc, KEY_EVENT_PRESS, Light(mode, 0, 0));
         for (const auto& plane : fx_.RipplePlanes) EXPECT_EQ(plane[4], 0) << int(mode);
         EXPECT_EQ(Intensity(esc), 0) << int(mode);
     }
-    fx_.OnDeviceKeyEvent(esc, 3, KB_LIGHT_REACTIVE_RIPPLE);  // no such event type
-    fx_.OnDeviceKeyEvent(esc, KEY_EVENT_RELEASE, KB_LIGHT_REACTIVE_RIPPLE);
+    fx_.OnDeviceKeyEvent(esc, 3, Light(KB_LIGHT_REACTIVE_RIPPLE, 0, 0));  // no such event type
+    fx_.OnDeviceKeyEvent(esc, KEY_EVENT_RELEASE, Light(KB_LIGHT_REACTIVE_RIPPLE, 0, 0));
     EXPECT_EQ(fx_.RipplePlanes[0][4], 0);
-    fx_.OnDeviceKeyEvent(esc, KEY_EVENT_PRESS, KB_LIGHT_REACTIVE_RIPPLE);
+    fx_.OnDeviceKeyEvent(esc, KEY_EVENT_PRESS, Light(KB_LIGHT_REACTIVE_RIPPLE, 0, 0));
     for (const auto& plane : fx_.RipplePlanes) EXPECT_EQ(plane[4], 0x01);
     // A key the maps do not know marks nothing.
     fx_.Maps.index.fill(KEY_INDEX_NONE);
-    fx_.OnDeviceKeyEvent(esc, KEY_EVENT_PRESS, KB_LIGHT_REACTIVE_FADE);
+    fx_.OnDeviceKeyEvent(esc, KEY_EVENT_PRESS, Light(KB_LIGHT_REACTIVE_FADE, 0, 0));
     EXPECT_EQ(Intensity(esc), 0);
 }
 
 TEST_F(KeyboardEffectsTest, ReactiveFadeTakesANewColourOnPressAndRelease) {
     IdentityKeys();
-    fx_.OnDeviceKeyEvent(30, KEY_EVENT_PRESS, KB_LIGHT_REACTIVE_FADE);
+    fx_.OnDeviceKeyEvent(30, KEY_EVENT_PRESS, Light(KB_LIGHT_REACTIVE_FADE, 0, 0));
     const uint8_t pressed = light_.LedColorIndex[30];
     EXPECT_EQ(fx_.ReactiveState[30], REACTIVE_PRESSED);
-    fx_.OnDeviceKeyEvent(30, KEY_EVENT_RELEASE, KB_LIGHT_REACTIVE_FADE);
+    fx_.OnDeviceKeyEvent(30, KEY_EVENT_RELEASE, Light(KB_LIGHT_REACTIVE_FADE, 0, 0));
     EXPECT_EQ(fx_.ReactiveState[30], REACTIVE_RELEASED);
     EXPECT_NE(light_.LedColorIndex[30], pressed);
     EXPECT_EQ(Intensity(30), 255);
