@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "panels/key_function.h"
 #include "panels/key_set_control.h"
 #include "platform/base/paths.h"
+#include "platform/base/process_start.h"
 #include "platform/hook/hook.h"
 #include "platform/hook/hook_injector.h"
 #include "macro/device_hook.h"
@@ -28,7 +31,7 @@
 #include "platform/ui/resource_manager.h"
 #include "platform/winmsg/timers.h"
 #include "platform/winmsg/window.h"
-#include "tests/app/sim_main_window_fixture.h"
+#include "tests/app/main_window_mouse_fixture.h"
 
 namespace {
 
@@ -42,6 +45,7 @@ class RecordingMainWnd : public CMainWnd {
 public:
     std::vector<std::string> calls;
     int firmwareAnswer = 1;
+    bool realOnScreenKeyboard = false;  // the real start instead of the record alone
     using CMainWnd::ShowDeviceSwitch;
     using CMainWnd::ShowMessageLayer;
 
@@ -61,7 +65,10 @@ protected:
     void OpenMusicWindow() override { Record("OpenMusicWindow"); }
     void OpenSkinFrame(CControlUI*) override { Record("OpenSkinFrame"); }
     void StartControlPanelThread(int n) override { Record("StartControlPanelThread", n); }
-    void OpenOnScreenKeyboard() override { Record("OpenOnScreenKeyboard"); }
+    void OpenOnScreenKeyboard() override {
+        Record("OpenOnScreenKeyboard");
+        if (realOnScreenKeyboard) CMainWnd::OpenOnScreenKeyboard();
+    }
     int CheckFirmwareUpdate() override {
         Record("CheckFirmwareUpdate");
         return firmwareAnswer;
@@ -209,6 +216,54 @@ TEST_F(ClickDispatchTest, WindowButtonsActByReferenceAndEndTheClick) {
     EXPECT_FALSE(main_->IsZoomed());
     // Another control named like a window button is not one.
     EXPECT_EQ(Click(L"skinbtn"), Calls{});
+}
+
+TEST_F(ClickDispatchTest, OnScreenKeyboardStartsUnlessItsWindowIsThere) {
+    ScopedEnvFolder bin("TOLV_TEST_BIN");
+    ScopedEnv path("PATH", bin.Path().c_str());
+    {
+        std::ofstream(bin.Path() / "onboard") << "#!/bin/sh\n";
+    }
+    std::filesystem::permissions(bin.Path() / "onboard", std::filesystem::perms::owner_all);
+    std::vector<tolv::StartCommand> started;
+    tolv::SetStartRecorder([&](const tolv::StartCommand& c) {
+        started.push_back(c);
+        return uint32_t{0};
+    });
+    main_->realOnScreenKeyboard = true;
+    Click(L"key_fictitious_keyboard");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, bin.Path() / "onboard");
+    {
+        tolv::Window osk({L"OSKMainClass", L"keyboard"}, [](tolv::Hwnd, uint32_t, tolv::WParam, tolv::LParam) {
+            return tolv::LResult{0};
+        });
+        Click(L"key_fictitious_keyboard");
+    }
+    tolv::SetStartRecorder(nullptr);
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(ClickDispatchTest, CloseButtonClosesTheSecondaryWindowsAndTheMainWindow) {
+    int closes = 0;
+    tolv::Window settings({L"SetWnd", L"settings"}, [&](tolv::Hwnd, uint32_t m, tolv::WParam, tolv::LParam) {
+        closes += m == tolv::WM_CLOSE ? 1 : 0;
+        return tolv::LResult{0};
+    });
+    main_->SetSecondaryWindow(SecondaryWindow::Settings, settings.Handle());
+    EXPECT_EQ(ClickOn(Find(L"closebtn")), Calls{});  // no stage after it
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(main_->IsWindowVisible());
+    for (CQuandrelUSBDevice* page : main_->GetMousePages()) {
+        EXPECT_EQ(page->IsPowerPollingPaused(), page->GetShowPower() ? 1 : 0) << page->GetModelIndex();
+    }
+    // The window ends as a close ends it: its end posts the quit that TearDown takes.
+}
+
+TEST_F(ClickDispatchTest, NoDeviceButtonHidesTheWindow) {
+    ASSERT_TRUE(main_->IsWindowVisible());
+    Click(L"nodevice_ok_btn");
+    EXPECT_FALSE(main_->IsWindowVisible());
 }
 
 TEST_F(ClickDispatchTest, LightControlSwitchBroadcastsAndLabels) {
@@ -386,15 +441,13 @@ TEST_F(ClickDispatchTest, ModelTableGoesToTheWorkToolWindowOnRequest) {
 
 constexpr int kBadger = 6;  // a wired mouse of the default device file
 
-class MouseClicksThreads : public SimMainWindowFixture<RecordingMainWnd> {
+class MouseClicksThreads : public MainWindowMouseFixture<RecordingMainWnd> {
 protected:
     void SetUp() override {
-        SimMainWindowFixture::SetUp();
-        Plug("Badger");
-        Until([&] { return CurrentModel() == kBadger; }, "the mouse is current");
-        tolv::AdvanceTimers(clock_, CONNECT_DELAY_MS);  // identity, keys and settings read
-        mouse_ = dynamic_cast<CQuandrelMouseDevice*>(main_->GetCurrentDevice());
+        MainWindowMouseFixture::SetUp();
+        mouse_ = PlugMouse("Badger");
         ASSERT_NE(mouse_, nullptr);
+        ASSERT_EQ(main_->GetCurrentDevice(), mouse_);
         device_ = bus_.Find("Badger");
         main_->calls.clear();
     }
