@@ -208,6 +208,10 @@ void CMainWnd::OnClick(TNotifyUI& msg) {
     int n = 0;
     if (SplitIndexedName(name, prefix, n)) {
         if (Named(prefix, L"key_")) OnDeviceKeyClicked(n);
+        else if (Named(prefix, L"light_")) {
+            // The keyboard's per-key colours; the page checks the position against its LEDs.
+            if (page && page->GetDeviceKind() == DEVICE_KIND_KEYBOARD) page->SetCustomLedColor(n);
+        }
         else if (Named(prefix, L"quay_")) OnQuayZoneClicked(n);
         else if (Named(prefix, L"color_option_")) OnLightColorOptionClicked(n);
         else if (Named(prefix, L"audiocolor_option_")) ApplyAudioOptionColour(n);

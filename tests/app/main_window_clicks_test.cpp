@@ -40,9 +40,18 @@ using tolv::ui::CControlUI;
 using tolv::ui::CHorizontalLayoutUI;
 using tolv::ui::TNotifyUI;
 
+// A page that writes down the keys it is asked to paint.
+class PaintRecordingPage : public CQuandrelUSBDevice {
+public:
+    std::vector<int> painted;
+    void SetCustomLedColor(int position) override { painted.push_back(position); }
+};
+
 // A main window whose calls into the other parts of the program are written down.
 class RecordingMainWnd : public CMainWnd {
 public:
+    CQuandrelUSBDevice* standInPage = nullptr;  // the current page when set
+    CQuandrelUSBDevice* GetCurrentDevice() override { return standInPage ? standInPage : CMainWnd::GetCurrentDevice(); }
     std::vector<std::string> calls;
     int firmwareAnswer = 1;
     bool realOnScreenKeyboard = false;  // the real start instead of the record alone
@@ -184,6 +193,19 @@ TEST_F(ClickDispatchTest, NamesReachTheirRowsInEachStage) {
     uint32_t flag = 0;
     EXPECT_FALSE(tolv::RegKey::Open(REGISTRY_KEY, tolv::RegAccess::Read, key) == 0 &&
                  key.QueryDword(REG_VALUE_RETURN, flag) == 0);
+}
+
+TEST_F(ClickDispatchTest, LightKeysPaintOnAKeyboardPageOnly) {
+    PaintRecordingPage page;
+    page.SetDeviceKind(DEVICE_KIND_KEYBOARD, 0);
+    main_->standInPage = &page;
+    Click(L"light_5");
+    Click(L"LIGHT_0");
+    Click(L"light_");
+    page.SetDeviceKind(DEVICE_KIND_MOUSE, 0);
+    Click(L"light_7");
+    main_->standInPage = nullptr;
+    EXPECT_EQ(page.painted, (std::vector<int>{5, 0, 0}));
 }
 
 TEST_F(ClickDispatchTest, ClearingAllActionsAsksFirst) {
