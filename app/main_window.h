@@ -407,13 +407,16 @@ protected:
     // Three stages: whole names (some rows end the click), indexed names "prefix_N", then
     // whole names again.
     void OnClick(tolv::ui::TNotifyUI& msg);
-    virtual void OnSelectChanged(tolv::ui::TNotifyUI&) {}
-    virtual void OnValueChanged(tolv::ui::TNotifyUI&) {}
-    virtual void OnMoveValueChanged(tolv::ui::TNotifyUI&) {}
-    virtual void OnItemSelect(tolv::ui::TNotifyUI&) {}
+    // Options, check boxes and tabs: indexed names by prefix, then whole names
+    // (main_window_options.cpp).
+    void OnSelectChanged(tolv::ui::TNotifyUI& msg);
+    // Sliders released and dragged, combo items, typed macro names, edits left.
+    void OnValueChanged(tolv::ui::TNotifyUI& msg);
+    void OnMoveValueChanged(tolv::ui::TNotifyUI& msg);
+    void OnItemSelect(tolv::ui::TNotifyUI& msg);
     void OnItemClick(tolv::ui::TNotifyUI& msg);
-    virtual void OnTextChanged(tolv::ui::TNotifyUI&) {}
-    virtual void OnKillFocus(tolv::ui::TNotifyUI&) {}
+    void OnTextChanged(tolv::ui::TNotifyUI& msg);
+    void OnKillFocus(tolv::ui::TNotifyUI& msg);
     void OnSelectEnd(tolv::ui::TNotifyUI& msg);
     // The hover flags of the drop-down lists (1 left, 0 entered) and the action rows' highlight.
     void OnControlMouseLeave(tolv::ui::TNotifyUI& msg);
@@ -476,6 +479,42 @@ protected:
     // The texts of the mouse and keyboard pages' key functions in the new language (and the
     // macro panels' type names when asked).
     virtual void UpdatePageLanguage(int, bool) {}
+
+    // What the option, slider, edit and combo handlers hand on; each does nothing until its
+    // part is in.
+    // The keyboard's key mode (0 or 1) from a key-mode option.
+    virtual void OnKeyModeSelected(int) {}
+    // The headset's voice changer, equaliser and microphone controls.
+    virtual void OnMagicVoiceSelected(int) {}
+    virtual void OnMagicVoiceToggled() {}
+    virtual void OnEqPresetSelected(int) {}
+    virtual void OnEqBandChanged(int) {}
+    virtual void OnCustomEqSelected() {}
+    virtual void OnMicInMuteToggled() {}
+    virtual void OnMicMonitorMuteToggled() {}
+    virtual void OnMicInVolumeChanged() {}
+    virtual void OnMicMonitorVolumeChanged() {}
+    // The key-assignment panel: modifier check n, function page n (selected state), the macro
+    // option list and its choice, the macro type n stored, the two combos.
+    virtual void OnModifierChecked(int, bool) {}
+    virtual void OnFunctionPageChecked(int, bool) {}
+    virtual void OnMacroOptionChosen(const tolv::ui::CDuiString&) {}
+    virtual void OnMacroOptionToggled(bool) {}
+    virtual void OnMacroTypeSelected(int) {}
+    virtual void OnKeyFunctionComboSelected() {}
+    virtual void OnMacroOverComboSelected() {}
+    // The page's function tab (the tab code of the header's tabs).
+    virtual void OnFunctionTabSelected(int) {}
+    // The lighting panel's custom light list.
+    virtual void OnCustomLightSelected() {}
+    // The music lighting's panel controls; channel 0 red, 1 green, 2 blue.
+    virtual void ApplyAudioLightFromPanel() {}
+    virtual void RefreshAudioLight() {}
+    virtual void ApplyAudioChannelEdit(int) {}
+    // Writes the current device's used macros and tells the user what went wrong: true to go
+    // on (written, nothing to write, or the device did not answer), false after the
+    // over-capacity message.
+    virtual bool WriteUsedMacros() { return true; }
     // Shows or hides, and selects, the device-bar entry at that place.
     virtual void ShowDeviceOption(int index, bool show, bool select);
     // Hides one drop-down list of the current page (or the main window's language list).
@@ -566,6 +605,12 @@ private:
     std::array<int32_t, AUDIO_EXTRA_BYTES / 4> m_extraValues{};
     std::array<std::unique_ptr<tolv::WorkerThread>, WORKER_SLOT_COUNT> m_workers;
     std::array<WorkerContext, WORKER_SLOT_COUNT> m_contexts{};
+    // The option handler's two stages, the left/right exchange and the music lighting's
+    // colour channel (0-2) sent to the audio-capture program and shown.
+    void SelectIndexedOption(tolv::ui::TNotifyUI& msg, const std::wstring& prefix, int n);
+    void SelectNamedOption(tolv::ui::TNotifyUI& msg);
+    void ExchangeLeftRightKeys();
+    void SendMusicColourChannel(int channel, int value);
     int CreatePage(int pageKind, int slot, int variant);
     void RemovePage(int pageKind, int slot);
     void ConnectPage(int slot, int pageKind);

@@ -162,6 +162,7 @@ public:
     const std::vector<CDeviceKeyButtonUI*>& GetLedButtons() const { return LedButtons; }
     CLightControlUI* GetLightControlItem() const { return LightControlItem; }
     CConfigControlUI* GetConfigControlItem() const { return ConfigControlItem; }
+    CAboutControlUI* GetAboutControlItem() const { return AboutControlItem; }
     int GetSelectedKey() const { return SelectedKey; }
     const ::AudioLightInfo& GetStoredAudioLightInfo() const { return AudioLightInfo; }
 

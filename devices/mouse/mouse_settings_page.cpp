@@ -119,6 +119,18 @@ int CQuandrelMouseDevice::GetDpiStageEditIndex(int stage) {
     return StageIndexOfDpi(scale, TypedDpi(edit->GetText(), scale.minDpi));
 }
 
+void CQuandrelMouseDevice::SelectDpiStage(int stage) {
+    ProfileData.SetActiveDpiStage(stage);
+    const int index = GetDpiItemIndex(stage);
+    SetDpiValueSlider(index);
+    SetDpiValue(index);
+    if (stage >= 0 && size_t(stage) < DpiStages.size()) {
+        const int y = DpiStages[size_t(stage)].dpiY;
+        SetDpiYValueSlider(y);
+        SetDpiYValue(y);
+    }
+}
+
 // ---- the DPI list ----
 
 void CQuandrelMouseDevice::SelectDpiItem(int item, bool notify) {

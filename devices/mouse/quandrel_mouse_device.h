@@ -270,6 +270,10 @@ public:
     void SetDpiStageSlider(int stage, int index);
     int GetDpiStageSlider(int stage);
     int GetDpiStageEditIndex(int stage);
+    // Makes the stage the profile's active one; the DPI value slider and edit show the DPI of
+    // "dpi_option_item_<stage>", the Y slider and edit the stage's Y value (when the list has
+    // the stage).
+    void SelectDpiStage(int stage);
     // The DPI list "dpi_option_item_<i>".
     void SelectDpiItem(int item, bool notify);
     int GetSelectedDpiItem();

@@ -21,7 +21,24 @@ int UiTestDriver::Count(const CDuiString& type, const CDuiString& sender) const 
     return n;
 }
 
-CControlUI* UiTestDriver::Find(const CDuiString& name) const { return m_pm.FindControl(name); }
+namespace {
+bool IsShownInTree(const CControlUI* control) {
+    for (const CControlUI* c = control; c; c = c->GetParent()) {
+        if (!c->IsVisible()) return false;
+    }
+    return true;
+}
+}  // namespace
+
+CControlUI* UiTestDriver::Find(const CDuiString& name) const {
+    CControlUI* first = m_pm.FindControl(name);
+    CControlUI* root = m_pm.GetRoot();
+    if (!first || !root || IsShownInTree(first)) return first;
+    // Several controls may share a name (a page per device model, one shown at a time): the
+    // user reaches the one that is shown.
+    CControlUI* shown = root->FindControl([&](CControlUI* c) { return c->GetName() == name && IsShownInTree(c); });
+    return shown ? shown : first;
+}
 
 LResult UiTestDriver::Send(UINT msg, WParam wParam, LParam lParam) {
     if (m_pm.GetPaintWindow() != kNullHwnd) return SendMessage(m_pm.GetPaintWindow(), msg, wParam, lParam);

@@ -24,6 +24,7 @@ public:
     explicit UiTestDriver(CPaintManagerUI& pm);
     ~UiTestDriver() override;
 
+    // The control of that name, the shown one when several share it.
     CControlUI* Find(const CDuiString& name) const;
     // False when the control is missing, hidden or has no area.
     bool Click(const CDuiString& name);

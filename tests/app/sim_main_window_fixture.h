@@ -40,6 +40,7 @@ protected:
         ASSERT_TRUE(tolv::sim::AddDevices(bus_, models_, entries_, error)) << error;
         backend_.emplace(Backend());
         installed_.emplace(clock_);
+        BeforeOpen();
         this->Open();
     }
     void TearDown() override {
@@ -49,6 +50,8 @@ protected:
         backend_.reset();
         MainWindowFixture<Wnd>::TearDown();
     }
+    // A suite's own preparation of the folders before the window opens.
+    virtual void BeforeOpen() {}
     // The back end the programs' HID layer uses: the bus itself unless a test wraps it.
     virtual tolv::hid::Backend& Backend() { return bus_; }
 
