@@ -9,6 +9,7 @@
 #include "app/light_sync.h"
 #include "app/main_window.h"
 #include "core/json_file_store.h"
+#include "devices/mouse/light_engine.h"
 #include "panels/light_control.h"
 #include "platform/winmsg/registered_messages.h"
 #include "tests/app/main_window_mouse_fixture.h"
@@ -158,6 +159,25 @@ TEST_F(MainWindowLightThreads, SharedEffectGoesToEveryOpenPageOnly) {
     EXPECT_EQ(SettingsBlock("Badger")[kSpeed], kSpeedBase - 3);
     EXPECT_EQ(closed->IsLightSyncEnabled(), 0);
     EXPECT_EQ(closed->GetLightParameters().ToWords(), closedBefore.ToWords());
+}
+
+TEST_F(MainWindowLightThreads, TheLightSyncThreadPaintsTheSharedEffectIntoTheLeds) {
+    panel_->SelectLightMode(MOUSE_LIGHT_STATIC);
+    main_->OnLightModeSelected();
+    panel_->SetPaletteColor(0xFF0080FF);
+    main_->OnLightPaletteColorChanged();
+    ASSERT_GT(mouse_->GetLedCount(), 0);
+    mouse_->SetLedColor(0, 0);
+    main_->ApplyLightToAllDevices();
+    ASSERT_EQ(GetLightSyncParams().EffectType.load(), LIGHT_SYNC_STATIC);
+    // The thread counts ticks of the clock: each step of it lets one count.
+    const uint32_t want = MakeLedWord(0x00, 0x80, 0xFF, 255);
+    Until(
+        [&] {
+            clock_.Advance(2);
+            return mouse_->GetLedColor(0) == want && mouse_->GetLedColor(mouse_->GetLedCount() - 1) == want;
+        },
+        "the static colour in every LED");
 }
 
 TEST_F(MainWindowLightThreads, AModeWithoutASharedEffectChangesNothing) {
