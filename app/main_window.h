@@ -376,6 +376,20 @@ public:
     // Any current page: shows its profile header's menu when hidden, hides it when shown.
     void ToggleProfileMenu();
 
+    // ---- The audio settings of a current headset page; other pages do nothing ----
+    void OnMagicVoiceToggled();
+    void OnMagicVoiceSelected(int n);
+    void OnMicInMuteToggled();
+    void OnMicInVolumeChanged();
+    void OnMicMonitorMuteToggled();
+    void OnMicMonitorVolumeChanged();
+    void OnEqBandChanged(int n);
+    void OnEqPresetSelected(int n);
+    void OnCustomEqSelected();
+    // A name another preset has: "message_text_5" (OK only, no owner).
+    virtual void OnSaveCustomEq();
+    virtual void OnDeleteCustomEq();
+
 protected:
     const wchar_t* GetWindowClassName() const override { return L"MainWnd"; }
     tolv::ui::UINT GetClassStyle() const override { return tolv::ui::CS_DBLCLKS; }
@@ -558,8 +572,6 @@ protected:
     virtual void OnResetSelectedProfile() {}
     virtual void OnRenameProfile() {}
     virtual void ShowMacroActionMenu(tolv::ui::TNotifyUI&) {}  // the action list's context menu
-    virtual void OnSaveCustomEq() {}                      // the headset's equaliser presets
-    virtual void OnDeleteCustomEq() {}
     virtual void OnFillCustomLight(bool /*on*/) {}
     virtual void ApplyAudioOptionColour(int) {}           // music lighting
     virtual void ApplyAudioPaletteColour(tolv::ui::TNotifyUI&) {}

@@ -1,6 +1,6 @@
 // The main window's macro commands (recording on and off, the macro list and the action list of
-// the current page's macro panel), the shoot editor's commands of a mouse page and the profile
-// menu.
+// the current page's macro panel), the shoot editor's commands of a mouse page, the audio
+// settings of a headset page and the profile menu.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +11,7 @@
 #include "core/diagnostics.h"
 #include "core/profile_data.h"
 #include "core/quandrel_usb_device.h"
+#include "devices/headset/quandrel_hs6533_device.h"
 #include "devices/mouse/quandrel_mouse_device.h"
 #include "macro/device_hook.h"
 #include "macro/macro_control.h"
@@ -30,6 +31,7 @@ constexpr std::wstring_view kShootFileFilter = L"Shoot Files(*.shoot)\0*.shoot;\
 
 constexpr const wchar_t* kAskDeleteMacro = L"message_text_4";
 constexpr const wchar_t* kAskMacroInUse = L"message_text_2";
+// Also the equaliser's: a name another preset has.
 constexpr const wchar_t* kMacroNameTaken = L"message_text_5";
 constexpr const wchar_t* kMacroNameEmpty = L"message_text_5_1";
 constexpr const wchar_t* kMacroListFull = L"message_text_17";
@@ -344,6 +346,53 @@ void CMainWnd::UpdateShootXDirection() {
 
 void CMainWnd::UpdateShootYDirection() {
     if (CShootControlUI* shoot = ShootPanelOf(GetCurrentDevice())) shoot->UpdateYDirectionText();
+}
+
+// ---- The headset's audio settings ----
+
+namespace {
+CQuandrelHS6533Device* CurrentHeadset(CMainWnd& wnd) {
+    CQuandrelUSBDevice* page = wnd.GetCurrentDevice();
+    if (!page || page->GetDeviceKind() != DEVICE_KIND_HEADSET) return nullptr;
+    return dynamic_cast<CQuandrelHS6533Device*>(page);
+}
+}  // namespace
+
+void CMainWnd::OnMagicVoiceToggled() {
+    if (CQuandrelHS6533Device* headset = CurrentHeadset(*this)) headset->ToggleMagicVoice();
+}
+void CMainWnd::OnMagicVoiceSelected(int n) {
+    if (CQuandrelHS6533Device* headset = CurrentHeadset(*this)) headset->SelectMagicVoice(n);
+}
+void CMainWnd::OnMicInMuteToggled() {
+    if (CQuandrelHS6533Device* headset = CurrentHeadset(*this)) headset->ToggleMicInMute();
+}
+void CMainWnd::OnMicInVolumeChanged() {
+    if (CQuandrelHS6533Device* headset = CurrentHeadset(*this)) headset->SetMicInVolume();
+}
+void CMainWnd::OnMicMonitorMuteToggled() {
+    if (CQuandrelHS6533Device* headset = CurrentHeadset(*this)) headset->ToggleMicMonitorMute();
+}
+void CMainWnd::OnMicMonitorVolumeChanged() {
+    if (CQuandrelHS6533Device* headset = CurrentHeadset(*this)) headset->SetMicMonitorVolume();
+}
+void CMainWnd::OnEqBandChanged(int n) {
+    if (CQuandrelHS6533Device* headset = CurrentHeadset(*this)) headset->SetEqBand(n);
+}
+void CMainWnd::OnEqPresetSelected(int n) {
+    if (CQuandrelHS6533Device* headset = CurrentHeadset(*this)) headset->SelectEqPreset(n);
+}
+void CMainWnd::OnCustomEqSelected() {
+    if (CQuandrelHS6533Device* headset = CurrentHeadset(*this)) headset->ApplyCustomEq();
+}
+void CMainWnd::OnSaveCustomEq() {
+    CQuandrelHS6533Device* headset = CurrentHeadset(*this);
+    if (headset && headset->SaveCustomEq() == 0) {
+        ShowMessageBox(tolv::kNullHwnd, L"", kMacroNameTaken, GetWindowDpi(), true, MSGBOX_BUTTONS_CONFIRM);
+    }
+}
+void CMainWnd::OnDeleteCustomEq() {
+    if (CQuandrelHS6533Device* headset = CurrentHeadset(*this)) headset->DeleteCustomEq();
 }
 
 // ---- The profile menu ----
