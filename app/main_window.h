@@ -498,16 +498,6 @@ protected:
     // part is in.
     // The keyboard's key mode (0 or 1) from a key-mode option.
     virtual void OnKeyModeSelected(int) {}
-    // The headset's voice changer, equaliser and microphone controls.
-    virtual void OnMagicVoiceSelected(int) {}
-    virtual void OnMagicVoiceToggled() {}
-    virtual void OnEqPresetSelected(int) {}
-    virtual void OnEqBandChanged(int) {}
-    virtual void OnCustomEqSelected() {}
-    virtual void OnMicInMuteToggled() {}
-    virtual void OnMicMonitorMuteToggled() {}
-    virtual void OnMicInVolumeChanged() {}
-    virtual void OnMicMonitorVolumeChanged() {}
     // The key-assignment panel: modifier check n, function page n (selected state), the macro
     // option list and its choice, the macro type n stored, the two combos.
     virtual void OnModifierChecked(int, bool) {}
