@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "catalogue/device_capture.h"
 #include "core/diagnostics.h"
+#include "devices/keyboard/quandrel_keyboard_device.h"
 #include "devices/mouse/quandrel_mouse_device.h"
 #include "devices/headset/quandrel_hs6533_device.h"
 #include "devices/pad/quandrel_mouse_pad_device.h"
@@ -50,7 +51,7 @@ constexpr MainControlTag kTags[] = {
     {L"QuandrelMousePadDevice", L"CQuandrelMousePadDevice", nullptr, &CQuandrelMousePadDevice::CreateControl},
     {L"QuandrelHS6533Device", L"CQuandrelHS6533Device", nullptr, &CQuandrelHS6533Device::CreateControl},
     {L"QuandrelMouseDevice", L"CQuandrelMouseDevice", nullptr, &CQuandrelMouseDevice::CreateControl},
-    {L"QuandrelKeyboardDevice", L"CQuandrelKeyboardDevice", nullptr, nullptr},
+    {L"QuandrelKeyboardDevice", L"CQuandrelKeyboardDevice", nullptr, &CQuandrelKeyboardDevice::CreateControl},
     {L"DeviceProfile", L"CDeviceProfileUI", nullptr, &CDeviceProfileUI::CreateInstance},
     {L"LightControl", L"CLightControlUI", nullptr, &CLightControlUI::CreateInstance},
     {L"MagicControl", L"CMagicControlUI", nullptr, &CMagicControlUI::CreateInstance},

@@ -13,6 +13,7 @@
 #include "catalogue/device_power.h"
 #include "core/diagnostics.h"
 #include "core/quandrel_usb_device.h"
+#include "devices/keyboard/quandrel_keyboard_device.h"
 #include "devices/mouse/quandrel_mouse_device.h"
 #include "devices/headset/quandrel_hs6533_device.h"
 #include "devices/pad/quandrel_mouse_pad_device.h"
@@ -585,27 +586,34 @@ void CMainWnd::SetSyncInterface(int slot, int kind, bool open) {
         }
         return;
     }
-    if (kind != DEVICE_KIND_MOUSE && kind != DEVICE_KIND_MOUSE_RECEIVER) {
-        // The keyboard pages listen once their page class is in.
-        return;
-    }
-    for (CQuandrelUSBDevice* p : m_mousePages) {
-        auto* mouse = dynamic_cast<CQuandrelMouseDevice*>(p);
-        if (!mouse) continue;
-        const HidDeviceId id = mouse->GetHidDeviceId();
+    const bool mouseKind = kind == DEVICE_KIND_MOUSE || kind == DEVICE_KIND_MOUSE_RECEIVER;
+    const bool keyboardKind = kind == DEVICE_KIND_KEYBOARD || kind == DEVICE_KIND_KEYBOARD_RECEIVER;
+    if (!mouseKind && !keyboardKind) return;
+    for (CQuandrelUSBDevice* p : mouseKind ? m_mousePages : m_keyboardPages) {
+        const HidDeviceId id = p->GetHidDeviceId();
         if (id.VendorId != compared.VendorId || id.ProductId != compared.ProductId ||
             id.DeviceKind != compared.DeviceKind || id.ModelIndex != compared.ModelIndex) {
             continue;
         }
         // The listening channel keeps each reader's open flag: the cable's as its opened flag,
         // the receiver's as its receiver-mode flag.
-        CUsbHidComm& listening = mouse->GetListeningChannel();
-        const bool readerOpen = receiver ? listening.IsReceiverMode() : listening.IsOpened();
-        if (open && !readerOpen) {
-            mouse->OpenSyncChannel(row.Path.c_str(), kind);
-        } else if (!open && (readerOpen || mouse->IsSyncThreadRunning(kind))) {
-            // A reader whose open failed still has its thread waiting: it goes too.
-            mouse->CloseSyncChannel(kind);
+        const bool readerOpen = IsSyncReaderOpen(p->GetListeningChannel(), receiver);
+        if (auto* mouse = dynamic_cast<CQuandrelMouseDevice*>(p)) {
+            if (open && !readerOpen) {
+                mouse->OpenSyncChannel(row.Path.c_str(), kind);
+            } else if (!open && (readerOpen || mouse->IsSyncThreadRunning(kind))) {
+                // A reader whose open failed still has its thread waiting: it goes too.
+                mouse->CloseSyncChannel(kind);
+            }
+        } else if (auto* keyboard = dynamic_cast<CQuandrelKeyboardDevice*>(p)) {
+            if (open && readerOpen && !receiver) {
+                // A cable's reader that is open already starts afresh on the path just found.
+                keyboard->ReopenSyncChannel(row.Path.c_str(), kind);
+            } else if (open && !readerOpen) {
+                keyboard->OpenSyncChannel(row.Path.c_str(), kind);
+            } else if (!open && (readerOpen || keyboard->IsSyncThreadRunning(kind))) {
+                keyboard->CloseSyncChannel(kind);
+            }
         }
     }
 }

@@ -13,13 +13,16 @@
 namespace {
 
 constexpr size_t kCodeLowByte = 1, kCodeHighByte = 2;
-constexpr const wchar_t* kSyncRequestTest = L"接收到自动添加设备的同步信息要求  TEST";
-constexpr const wchar_t* kSyncRefreshRequest = L"接收到自动添加设备的同步信息要求";
-constexpr const wchar_t* kSyncThreadLeaving = L"MS 设备同步线程设定退出";
+constexpr const wchar_t* kSyncRequestTest = SYNC_TRACE_REQUEST;
+constexpr const wchar_t* kSyncRefreshRequest = SYNC_TRACE_REFRESH;
+constexpr const wchar_t* kSyncThreadLeaving = SYNC_TRACE_LEAVING;
 constexpr const wchar_t* kThreadEnded = L"线程退出：：对象处于激发状态\n";
 constexpr const wchar_t* kThreadTimedOut = L"线程退出：：对象处于非激发状态，超时\n";
 // The code timer's period; the kit raises it to its shortest timer.
 constexpr unsigned kSyncCodeTimerMs = 1;
+
+
+}  // namespace
 
 std::string SyncLogLine(bool receiverLink, int modelIndex, uint16_t code) {
     char line[96];
@@ -27,8 +30,6 @@ std::string SyncLogLine(bool receiverLink, int modelIndex, uint16_t code) {
                   receiverLink ? "Dongle" : "USB", unsigned(code));
     return line;
 }
-
-}  // namespace
 
 std::optional<uint16_t> DecodeSyncCode(const HidInputReport& report, bool decoded) {
     if (decoded && !report.data.empty()) {
@@ -89,6 +90,57 @@ void FinishSyncLink(SyncLink& link, HidInterface& record, std::recursive_mutex& 
     link.started = false;
 }
 
+bool OpenSyncReader(CUsbHidComm& channel, bool receiverLink, const wchar_t* path, const wchar_t* what) {
+    std::lock_guard lock(receiverLink ? channel.SecondLock() : channel.IoLock());
+    HidInterface& record = receiverLink ? channel.ReceiverInterface() : channel.WiredInterface();
+    record.ClosePath();
+    // The flag says whether this opening holds: a failed one leaves the link closed.
+    const bool opened = record.OpenPath(path, true, true, true, false) == 1;
+    if (receiverLink) {
+        channel.SetReceiverMode(opened);
+    } else {
+        channel.SetOpened(opened);
+    }
+    if (!opened) {
+        DebugOut(L"OpenSyncChannel: " + std::wstring(what) + L" " + std::wstring(path ? path : L"") +
+                 L" did not open; its listening thread waits until it does");
+    }
+    return opened;
+}
+
+void CloseSyncReader(CUsbHidComm& channel, bool receiverLink) {
+    std::lock_guard lock(receiverLink ? channel.SecondLock() : channel.IoLock());
+    if (receiverLink) {
+        channel.SetReceiverMode(false);
+        channel.ReceiverInterface().ClosePath();
+    } else {
+        channel.SetOpened(false);
+        channel.WiredInterface().ClosePath();
+    }
+}
+
+bool IsSyncReaderOpen(CUsbHidComm& channel, bool receiverLink) {
+    return receiverLink ? channel.IsReceiverMode() : channel.IsOpened();
+}
+
+void ListenForSyncCodes(tolv::Event& stop, CUsbHidComm& channel, bool receiverLink,
+                        const std::function<void(uint16_t)>& onCode) {
+    HidInterface& record = receiverLink ? channel.ReceiverInterface() : channel.WiredInterface();
+    HidInputReport report;
+    while (stop.Wait(1) == tolv::WaitResult::TimedOut) {
+        if (!IsSyncReaderOpen(channel, receiverLink)) continue;
+        const bool decoded = record.ReadInputReport(report, tolv::kInfinite);
+        if (report.length == 0) continue;  // failed, aborted or closed
+        const std::optional<uint16_t> code = DecodeSyncCode(report, decoded);
+        if (!code) {
+            DebugOut(L"Listening thread: a report of " + std::to_wstring(report.length) +
+                     L" bytes carries no code; it is ignored");
+            continue;
+        }
+        onCode(*code);
+    }
+}
+
 // ---- the page's listening operations ----
 
 namespace {
@@ -105,39 +157,15 @@ SyncLink* CQuandrelMouseDevice::SyncLinkOf(int kind) {
 
 void CQuandrelMouseDevice::OpenSyncChannel(const wchar_t* path, int kind) {
     if (!SyncLinkOf(kind)) return;
-    const bool receiver = IsReceiverKind(kind);
-    CUsbHidComm& channel = ListeningChannel;
-    {
-        std::lock_guard lock(receiver ? channel.SecondLock() : channel.IoLock());
-        HidInterface& record = receiver ? channel.ReceiverInterface() : channel.WiredInterface();
-        record.ClosePath();
-        // The flag says whether this opening holds: a failed one leaves the link closed.
-        const bool opened = record.OpenPath(path, true, true, true, false) == 1;
-        if (receiver) {
-            channel.SetReceiverMode(opened);
-        } else {
-            channel.SetOpened(opened);
-        }
-        if (!opened) DebugOut(L"OpenSyncChannel: the notification interface " + std::wstring(path ? path : L"") +
-                              L" did not open; its listening thread waits until it does");
-    }
+    OpenSyncReader(ListeningChannel, IsReceiverKind(kind), path, L"the notification interface");
     StartSyncThread(kind);
 }
 
 void CQuandrelMouseDevice::CloseSyncChannel(int kind) {
     if (!SyncLinkOf(kind)) return;
-    const bool receiver = IsReceiverKind(kind);
     // The thread is stopped whatever the flag says: a failed open leaves one running too.
     StopSyncThread(kind);
-    CUsbHidComm& channel = ListeningChannel;
-    std::lock_guard lock(receiver ? channel.SecondLock() : channel.IoLock());
-    if (receiver) {
-        channel.SetReceiverMode(false);
-        channel.ReceiverInterface().ClosePath();
-    } else {
-        channel.SetOpened(false);
-        channel.WiredInterface().ClosePath();
-    }
+    CloseSyncReader(ListeningChannel, IsReceiverKind(kind));
 }
 
 void CQuandrelMouseDevice::ReopenSyncChannel(const wchar_t* path, int kind) {
@@ -186,32 +214,20 @@ void CQuandrelMouseDevice::FinishSyncThreads() {
 // It reaches the page only through atomics (the open flags, the refresh target) and the code
 // queue; everything a code changes on the page happens on the UI thread.
 void CQuandrelMouseDevice::SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex) {
-    CUsbHidComm& channel = ListeningChannel;
-    HidInterface& record = receiverLink ? channel.ReceiverInterface() : channel.WiredInterface();
     const std::shared_ptr<SyncCodeQueue> codes = SyncCodes;
-    HidInputReport report;
-    while (stop.Wait(1) == tolv::WaitResult::TimedOut) {
-        if (!(receiverLink ? channel.IsReceiverMode() : channel.IsOpened())) continue;
-        const bool decoded = record.ReadInputReport(report, tolv::kInfinite);
-        if (report.length == 0) continue;  // failed, aborted or closed
-        const std::optional<uint16_t> code = DecodeSyncCode(report, decoded);
-        if (!code) {
-            DebugOut(L"Listening thread: a report of " + std::to_wstring(report.length) +
-                     L" bytes carries no code; it is ignored");
-            continue;
-        }
+    ListenForSyncCodes(stop, ListeningChannel, receiverLink, [&](uint16_t code) {
         if (receiverLink) DebugOut(kSyncRequestTest);
-        WriteLog(SyncLogLine(receiverLink, modelIndex, *code));
+        WriteLog(SyncLogLine(receiverLink, modelIndex, code));
         if (!receiverLink) DebugOut(kSyncRequestTest);
-        if (*code == SYNC_CODE_REFRESH || *code == SYNC_CODE_RELOAD) {
+        if (code == SYNC_CODE_REFRESH || code == SYNC_CODE_RELOAD) {
             DebugOut(kSyncRefreshRequest);
             if (!RequestRefresh(SYNC_REFRESH_DELAY_MS)) {
                 DebugOut(L"Listening thread: the page is in no device bar; the settings are not re-read");
             }
-        } else if (*code > SYNC_CODE_RELOAD && !codes->Push(*code, receiverLink)) {
-            DebugOut(L"Listening thread: the page is in no window; code " + std::to_wstring(*code) + L" is dropped");
+        } else if (code > SYNC_CODE_RELOAD && !codes->Push(code, receiverLink)) {
+            DebugOut(L"Listening thread: the page is in no window; code " + std::to_wstring(code) + L" is dropped");
         }
-    }
+    });
     DebugOut(kSyncThreadLeaving);
 }
 

@@ -5,12 +5,15 @@
 // on; what a code does to the page happens on the UI thread.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/hid_interface.h"
+#include "core/usb_hid_comm.h"
 #include "platform/base/worker_thread.h"
 #include "platform/winmsg/messages.h"
 #include "platform/winmsg/timers.h"
@@ -20,8 +23,18 @@ inline constexpr uint16_t SYNC_CODE_REFRESH = 0x401;    // re-read the settings
 inline constexpr uint16_t SYNC_CODE_RELOAD = 0x402;     // the same, for the mouse
 inline constexpr uint16_t SYNC_CODE_STARLIGHT = 0x403;  // restart the starlight effect (cable)
 inline constexpr uint16_t SYNC_CODE_COUNTED = 0x404;    // no effect on the mouse
+inline constexpr uint16_t SYNC_CODE_KEY_DOWN = 0x500;  // + device key (keyboard)
+inline constexpr uint16_t SYNC_CODE_KEY_UP = 0x600;    // + device key (keyboard)
 inline constexpr uint16_t SYNC_CODE_PROFILE = 0x1000;     // | profile in bits 0-3
 inline constexpr uint16_t SYNC_CODE_PROFILE_EX = 0x1100;  // | stage in bits 4-7 | profile in bits 0-3
+
+// The listening threads' trace lines: a report came, it asks for a re-read, the thread ends.
+inline constexpr const wchar_t* SYNC_TRACE_REQUEST = L"接收到自动添加设备的同步信息要求  TEST";
+inline constexpr const wchar_t* SYNC_TRACE_REFRESH = L"接收到自动添加设备的同步信息要求";
+inline constexpr const wchar_t* SYNC_TRACE_LEAVING = L"MS 设备同步线程设定退出";
+
+// The log line of a code received on the cable ("USB") or through the receiver ("Dongle").
+std::string SyncLogLine(bool receiverLink, int modelIndex, uint16_t code);
 
 // A listening thread's stop: signalled, then waited for this long.
 inline constexpr uint32_t SYNC_THREAD_STOP_WAIT_MS = 500;
@@ -73,6 +86,19 @@ struct SyncLink {
 // every wait run out) and waits up to waitMs. True when the thread has ended (or never ran); a
 // thread that outlives the wait stays owned by the link and keeps what it uses.
 bool StopSyncLink(SyncLink& link, HidInterface& record, uint32_t waitMs);
+// A listening channel's reader of one link, for every page kind with two links: the cable's
+// record (its open state kept as the channel's opened flag) or the receiver's (kept as its
+// receiver-mode flag), each under its own lock. The open closes the record first; true when it
+// opened. what names the interface in the trace of a failed open.
+bool OpenSyncReader(CUsbHidComm& channel, bool receiverLink, const wchar_t* path, const wchar_t* what);
+void CloseSyncReader(CUsbHidComm& channel, bool receiverLink);
+bool IsSyncReaderOpen(CUsbHidComm& channel, bool receiverLink);
+// The loop of a listening thread: while the stop event stays clear, reads the link's record
+// whenever its reader is open (without a time-out; a stop cuts the read short) and hands the
+// code of each report to onCode. Reports without a code are traced and skipped.
+void ListenForSyncCodes(tolv::Event& stop, CUsbHidComm& channel, bool receiverLink,
+                        const std::function<void(uint16_t)>& onCode);
+
 // For destructors: StopSyncLink, then, should the thread still be inside, closes the record
 // under its lock (which cuts every transfer short and refuses new ones) and joins the thread.
 void FinishSyncLink(SyncLink& link, HidInterface& record, std::recursive_mutex& recordLock, uint32_t waitMs);

@@ -82,14 +82,17 @@ protected:
     CountingBackend counting_{bus_};
 };
 
-TEST_F(DevicePagesThreads, EveryMouseModelHasAHiddenPageEntryAndIndicator) {
-    size_t mice = 0;
+TEST_F(DevicePagesThreads, EveryMouseAndKeyboardModelHasAHiddenPageEntryAndIndicator) {
+    size_t mice = 0, keyboards = 0;
     for (size_t m = FIRST_MODEL_INDEX; m < DEVICE_MODEL_COUNT; ++m) {
         if (DeviceOptionTable[m].DeviceKind == DEVICE_KIND_MOUSE) ++mice;
+        if (DeviceOptionTable[m].DeviceKind == DEVICE_KIND_KEYBOARD) ++keyboards;
     }
+    EXPECT_EQ(keyboards, 3u);
     EXPECT_EQ(main_->GetMousePages().size(), mice);
-    EXPECT_EQ(static_cast<size_t>(Bar()->GetCount()), mice);
-    EXPECT_EQ(main_->GetPowerWidgets().size(), mice);
+    EXPECT_EQ(main_->GetKeyboardPages().size(), keyboards);
+    EXPECT_EQ(static_cast<size_t>(Bar()->GetCount()), mice + keyboards);
+    EXPECT_EQ(main_->GetPowerWidgets().size(), mice + keyboards);
     for (int i = 0; i < Bar()->GetCount(); ++i) EXPECT_FALSE(Bar()->GetItemAt(i)->IsVisible()) << i;
     ExpectEntriesPointAtTheirPages();
     EXPECT_EQ(main_->GetCurrentDevice(), nullptr);
@@ -280,7 +283,7 @@ TEST_F(DevicePagesThreads, ThousandPlugCyclesLeaveNoHandleThreadOrPageBehind) {
     }
     EXPECT_EQ(ThreadCount(), threadsAfterFirst);  // the page's light thread is one, not one per connect
     EXPECT_EQ(main_->GetMousePages().size(), pages);
-    EXPECT_EQ(static_cast<size_t>(Bar()->GetCount()), pages);
+    EXPECT_EQ(static_cast<size_t>(Bar()->GetCount()), pages + main_->GetKeyboardPages().size());
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// The keyboard's listening channel: a reader on the cable's notification interface and one
+// through the receiver, each with its listening thread; key codes go to the light engine on the
+// thread, refresh codes arm the device-bar entry's re-read timer, profile codes are handed to
+// the UI thread.
+#include <mutex>
+#include <string>
+
+#include "core/diagnostics.h"
+#include "devices/keyboard/quandrel_keyboard_device.h"
+#include "platform/ui/paint_manager.h"
+
+namespace {
+
+// The per-thread count of SYNC_CODE_COUNTED codes wraps to 0 above this.
+constexpr int kCountedWrap = 3;
+constexpr uint16_t kKeyCodeMask = 0xFF;
+constexpr uint16_t kCodeKindMask = 0xFF00;
+constexpr uint16_t kProfileBits = 0x0F;
+constexpr int kValueShift = 4;
+
+bool IsReceiverKind(int kind) { return kind == DEVICE_KIND_KEYBOARD_RECEIVER; }
+
+}  // namespace
+
+SyncLink* CQuandrelKeyboardDevice::SyncLinkOf(int kind) {
+    if (kind == DEVICE_KIND_KEYBOARD) return &WiredSync;
+    if (kind == DEVICE_KIND_KEYBOARD_RECEIVER) return &ReceiverSync;
+    return nullptr;
+}
+
+void CQuandrelKeyboardDevice::OpenSyncChannel(const wchar_t* path, int kind) {
+    if (!SyncLinkOf(kind)) return;
+    OpenSyncReader(ListeningChannel, IsReceiverKind(kind), path, L"the keyboard's notification interface");
+    StartSyncThread(kind);
+}
+
+void CQuandrelKeyboardDevice::CloseSyncChannel(int kind) {
+    if (!SyncLinkOf(kind)) return;
+    // Stopped whatever the flag says: a failed open leaves a thread running too.
+    StopSyncThread(kind);
+    CloseSyncReader(ListeningChannel, IsReceiverKind(kind));
+}
+
+void CQuandrelKeyboardDevice::ReopenSyncChannel(const wchar_t* path, int kind) {
+    if (!SyncLinkOf(kind)) return;
+    CloseSyncChannel(kind);
+    OpenSyncChannel(path, kind);
+}
+
+void CQuandrelKeyboardDevice::StartSyncThread(int kind) {
+    SyncLink* link = SyncLinkOf(kind);
+    if (!link) return;
+    // One reader per link: a thread still running is stopped first and, should it outlive the
+    // wait, joined; its read has been cut short, so the join ends.
+    StopSyncThread(kind);
+    if (link->thread.Running()) link->thread.Stop(tolv::kInfinite);
+    link->started = false;
+    tolv::ui::CPaintManagerUI* pm = GetManager();
+    SyncCodes->SetTarget(pm ? pm->GetPaintWindow() : tolv::kNullHwnd, pm ? GetTimerOwner() : 0);
+    const bool receiver = IsReceiverKind(kind);
+    const int modelIndex = ModelIndex;
+    link->started = link->thread.Start(
+        [this, receiver, modelIndex](tolv::Event& stop) { SyncThreadProc(stop, receiver, modelIndex); });
+}
+
+void CQuandrelKeyboardDevice::StopSyncThread(int kind) {
+    SyncLink* link = SyncLinkOf(kind);
+    if (!link) return;
+    StopSyncLink(*link, IsReceiverKind(kind) ? ListeningChannel.ReceiverInterface() : ListeningChannel.WiredInterface(),
+                 SYNC_THREAD_STOP_WAIT_MS);
+}
+
+bool CQuandrelKeyboardDevice::IsSyncThreadRunning(int kind) const {
+    if (kind == DEVICE_KIND_KEYBOARD) return WiredSync.thread.Running();
+    if (kind == DEVICE_KIND_KEYBOARD_RECEIVER) return ReceiverSync.thread.Running();
+    return false;
+}
+
+void CQuandrelKeyboardDevice::FinishSyncThreads() {
+    FinishSyncLink(WiredSync, ListeningChannel.WiredInterface(), ListeningChannel.IoLock(), SYNC_THREAD_STOP_WAIT_MS);
+    FinishSyncLink(ReceiverSync, ListeningChannel.ReceiverInterface(), ListeningChannel.SecondLock(),
+                   SYNC_THREAD_STOP_WAIT_MS);
+}
+
+// The listening thread. It reaches the page only through atomics (the open flags, the refresh
+// target, PendingSyncCode), the code queue and the light engine's key events; what a profile
+// code changes on the page happens on the UI thread.
+void CQuandrelKeyboardDevice::SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex) {
+    const std::shared_ptr<SyncCodeQueue> codes = SyncCodes;
+    int counted = 0;
+    ListenForSyncCodes(stop, ListeningChannel, receiverLink, [&](uint16_t code) {
+        DebugOut(SYNC_TRACE_REQUEST);
+        WriteLog(SyncLogLine(receiverLink, modelIndex, code));
+        const uint16_t kind = code & kCodeKindMask;
+        if (kind == SYNC_CODE_KEY_DOWN) {
+            OnDeviceKeyEvent(code & kKeyCodeMask, 1);
+        } else if (kind == SYNC_CODE_KEY_UP) {
+            OnDeviceKeyEvent(code & kKeyCodeMask, 2);
+        } else if (code == SYNC_CODE_REFRESH || code == SYNC_CODE_RELOAD) {
+            DebugOut(SYNC_TRACE_REFRESH);
+            if (code == SYNC_CODE_RELOAD) PendingSyncCode.store(SYNC_CODE_RELOAD);
+            if (!RequestRefresh(SYNC_REFRESH_DELAY_MS)) {
+                DebugOut(L"Keyboard listening thread: the page is in no device bar; the settings are not re-read");
+            }
+        } else if (code == SYNC_CODE_COUNTED) {
+            if (++counted > kCountedWrap) counted = 0;
+        } else if (code > SYNC_CODE_RELOAD && (kind == SYNC_CODE_PROFILE || kind == SYNC_CODE_PROFILE_EX)) {
+            if (!codes->Push(code, receiverLink)) {
+                DebugOut(L"Keyboard listening thread: the page is in no window; code " + std::to_wstring(code) +
+                         L" is dropped");
+            }
+        }
+    });
+    DebugOut(SYNC_TRACE_LEAVING);
+}
+
+void CQuandrelKeyboardDevice::TakeSyncCodes() {
+    for (const SyncCodeQueue::Entry& entry : SyncCodes->Take()) ApplyProfileSyncCode(entry.code);
+}
+
+void CQuandrelKeyboardDevice::ApplyProfileSyncCode(uint16_t code) {
+    if (!CommandChannel.IsOpened()) return;
+    const uint16_t kind = code & kCodeKindMask;
+    if (kind == SYNC_CODE_PROFILE_EX) {
+        SettingsRecord[KB_RECORD_PROFILE] = uint8_t(code & kProfileBits);
+        SettingsBlock[KB_BYTE_PROFILE_VALUE] = uint8_t((code >> kValueShift) & kProfileBits);
+    } else if (kind == SYNC_CODE_PROFILE) {
+        SettingsRecord[KB_RECORD_PROFILE] = uint8_t(code & kProfileBits);
+    } else {
+        return;
+    }
+    ApplyStateToUi();
+}
+
+void CQuandrelKeyboardDevice::DoEvent(tolv::ui::TEventUI& event) {
+    if (event.Type == tolv::ui::UIEVENT_TIMER && event.wParam == TIMER_ID_SYNC_CODES) {
+        if (tolv::ui::CPaintManagerUI* pm = GetManager()) pm->KillTimer(this, TIMER_ID_SYNC_CODES);
+        TakeSyncCodes();
+        return;
+    }
+    CQuandrelUSBDevice::DoEvent(event);
+}

@@ -1,0 +1,300 @@
+#pragma once
+// The page and the logic of one keyboard model. On connection it reads the keyboard's
+// identity and key tables, loads the profile files, reads the current profile's settings block
+// into the profile and fills the page; after a change on the page it writes the block, key
+// tables and macros back. The keyboard's notification interfaces (cable and receiver) each
+// have a listening thread. UI thread unless an operation says otherwise.
+//
+// The class is split by concern over several files of this folder: connection, profile and
+// page binding (quandrel_keyboard_device.cpp), settings block (keyboard_settings.cpp),
+// listening channel (keyboard_listening.cpp), system-settings controls
+// (keyboard_system_controls.cpp); key tables, macros, key texts and the light engine have
+// files of their own. Each group of members below says where it belongs.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/profile_kinds.h"
+#include "core/quandrel_usb_device.h"
+#include "devices/keyboard/keyboard_settings_block.h"
+#include "devices/mouse/mouse_listening.h"
+#include "platform/ui/controls.h"
+
+class CKeySetControlUI;
+class CMacroControlUI;
+
+// A key buffer of the keyboard: three bytes (type, param1, param2) per device key.
+inline constexpr size_t KEYBOARD_KEY_BUFFER_SIZE = HID_TABLE_MAX;
+inline constexpr size_t KEYBOARD_KEY_CODE_SIZE = 3;
+// The remote's key table on the remote model.
+inline constexpr size_t KEYBOARD_REMOTE_KEY_COUNT = 15;
+// The audio feeds: spectrum levels and helper values.
+inline constexpr size_t KEYBOARD_SPECTRUM_LEVELS = 25;
+inline constexpr size_t KEYBOARD_HELPER_VALUES = 6;
+// The key position whose button only the lighting tab enables.
+inline constexpr int KEYBOARD_LIGHT_TAB_KEY = 110;
+
+// Set by the keyboards' listening threads, taken by the keyboard page's re-read: a reload code
+// asks that the selected profile be reset to the defaults first. One for the program.
+extern std::atomic<uint16_t> PendingSyncCode;
+
+using KeyboardKeyBuffer = std::array<uint8_t, KEYBOARD_KEY_BUFFER_SIZE>;
+
+class CQuandrelKeyboardDevice : public CQuandrelUSBDevice {
+public:
+    CQuandrelKeyboardDevice();
+    ~CQuandrelKeyboardDevice() override;
+
+    // The builder callback's factory for the skin tag "QuandrelKeyboardDevice".
+    static tolv::ui::CControlUI* CreateControl();
+    tolv::ui::CDuiString GetClass() const override;  // "QuandrelKeyboardDevice"
+    void* GetInterface(const wchar_t* pstrName) override;
+
+    // ---- page, connection and profile (quandrel_keyboard_device.cpp) ----
+    // Registers the page with the window's notifiers, then binds it.
+    void InitDevicePage() override;
+    // Binds the page's key and LED buttons, the remote's key buttons (remote model), and the
+    // profile header, profile list, lighting, macro, key-assignment and about panels, once.
+    void BindPageControls() override;
+    // Identity and key tables, profile, settings block, key assignments, page, light thread;
+    // then WM_DEVICE_CONNECTED (wParam the model index). The busy flag is set throughout.
+    void OnDeviceConnected() override;
+    // After a listening code: a pending reload first resets the selected profile to the
+    // defaults and reloads it; then the settings block is read again and the page filled.
+    void RefreshFromDevice() override;
+    void PollPowerStatus() override;
+    // Through a receiver only: the channel is open and the keyboard behind it answers.
+    bool IsWirelessOnline() override;
+    int ReloadProfile() override;
+    int LoadProfileState() override;
+    void ApplyStateToUi() override;
+    // The default profile replaces the user's entry; the remote key table stays.
+    void RestoreDefaultProfile() override;
+    int IsKeySetPanelVisible() override;
+    void LoadNameLists() override;
+    // The base behaviour; then tab 1 enables and tab 2 disables key button 110.
+    int SwitchFunctionTab(int type) override;
+    void LoadProfileFiles() override;
+    tolv::ui::CDuiString GetProfileName() override;
+    // The profile document to the current profile file; false, logged, when it was not written.
+    bool SaveProfile() override;
+    // The keyboard's profile files use element 0 of "Device".
+    void SetConfigIndex(int index) override;
+    void SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
+    void SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType) override;
+    // 25 levels for the music mode (count not used); in its second sub-mode the beats mark
+    // key position 51 in the ripple planes.
+    void FeedAudioSpectrum(const int* levels, int count) override;
+    // 6 values for the helper-colour mode (count not used).
+    void FeedHelperValues(const int* values, int count) override;
+
+    // Identity, key count and the key tables of the layer (both factory tables, the key-byte
+    // table and both current tables), then the LED maps. 1 when all was read; otherwise the
+    // failing step's result (0 on a closed channel) and the tables keep what they held.
+    int ReadDeviceTables(int layer);
+    // The 6-byte power status to the battery indicator and, as WM_DEVICE_POWER_STATUS with the
+    // battery level, to the main window; a failed read hands on nothing.
+    void ReadPowerStatus();
+
+    bool IsConnectionBusy() const { return ConnectionBusy.load(); }
+    // The process-wide accumulator of the music mode's beats.
+    static int GetSpectrumAccumulator();
+    static void ResetSpectrumAccumulator();
+
+    // ---- settings block and system stages (keyboard_settings.cpp) ----
+    // Reads the current profile's index and block, decodes them into the records, the light
+    // state and the stages and saves them into the profile. 1 when read; 0 (logged) when the
+    // channel is closed or a read failed, with everything as it was. profileIndex receives the
+    // current profile either way.
+    int ReadProfileSettings(uint8_t* profileIndex);
+    // The block of the profile built from the profile document on the last block read. 1 when
+    // the device took it in a batch that was ended, then (unless quiet)
+    // WM_DEVICE_SETTINGS_WRITTEN (1, 0); otherwise the failing exchange's result (0 on a
+    // closed channel, a receiver's keyboard out of reach, and before any block was read: its
+    // unknown bytes are never replaced by zeros) and no message.
+    int WriteSettings(int profile, int a, int b, int c, int d, int quiet) override;
+    void SetSystemStages(const KeyboardSystemStages& stages);
+    KeyboardSystemStages GetSystemStages() const { return SystemStages; }
+    const KeyboardSettingsRecord& GetSettingsRecord() const { return SettingsRecord; }
+    const KeyboardSettingsRecord& GetPreviousSettingsRecord() const { return PreviousSettingsRecord; }
+    const KeyboardSettingsBlock& GetSettingsBlock() const { return SettingsBlock; }
+    bool HasSettingsBlock() const { return SettingsBlockRead; }
+
+    // ---- listening channel (keyboard_listening.cpp) ----
+    // Kinds DEVICE_KIND_KEYBOARD (cable) and DEVICE_KIND_KEYBOARD_RECEIVER; others do nothing.
+    // An open starts the link's listening thread whether the interface opened or not (it waits
+    // until the link is opened); a running thread is stopped first.
+    void OpenSyncChannel(const wchar_t* path, int kind);
+    // Stops the link's thread (its blocked read is cut short) and closes its reader.
+    void CloseSyncChannel(int kind);
+    void ReopenSyncChannel(const wchar_t* path, int kind);
+    void StartSyncThread(int kind);
+    void StopSyncThread(int kind);
+    bool IsSyncThreadRunning(int kind) const;
+    // A profile or profile-and-value code (UI thread): while the command channel is open, the
+    // current profile follows it, and the value goes into byte 17 of the kept block; the page
+    // shows the new state.
+    void ApplyProfileSyncCode(uint16_t code);
+    void DoEvent(tolv::ui::TEventUI& event) override;
+
+    // ---- system-settings controls (keyboard_system_controls.cpp) ----
+    // Each does nothing when its control is missing; getters then answer 0 (false).
+    void SetPollingRateOption(int n);
+    void SetWinFlag(bool on);
+    bool GetWinFlag();
+    void SetWFlag(bool on);
+    bool GetWFlag();
+    void SetKey6Flag(bool on);
+    bool GetKey6Flag();
+    void SetRepeatRate(int value);
+    int GetRepeatRate();
+    void SetRepeatDelayOption(int n);
+    void UpdateRepeatDelayLabel(int n);
+    void ClearRepeatTestInput();
+    void SetRepeatTestInputTip();
+    void SetKeyModeSwitch(int n);
+    int GetKeyModeSwitch();
+    void SwitchKeyMode(int n);
+    void SetHorizontalPositioningSlider(int value);
+    int GetHorizontalPositioningSlider();
+    void SetHorizontalPositioning(int value);
+    int GetHorizontalPositioningEdit();
+    void SetVerticalPositioningSlider(int value);
+    int GetVerticalPositioningSlider();
+    void SetVerticalPositioning(int value);
+    int GetVerticalPositioningEdit();
+    void SetUpwardDisplacementSlider(int value);
+    int GetUpwardDisplacementSlider();
+    void SetUpwardDisplacement(int value);
+    int GetUpwardDisplacementEdit();
+    void SetDownwardDisplacementSlider(int value);
+    int GetDownwardDisplacementSlider();
+    void SetDownwardDisplacement(int value);
+    int GetDownwardDisplacementEdit();
+
+    // ---- key tables, layers and key mapping (hooks: the key-table files replace them) ----
+    // The device's key codes into the key tables after a connection.
+    virtual void ReadKeyAssignments() {}
+
+    // ---- key texts and key selection (hooks: the key-text files replace them) ----
+    // Every key button's function text from the key table.
+    virtual void UpdateKeyButtonTexts() {}
+    // Every key button's mark cleared.
+    virtual void ClearKeyMarks() {}
+
+    // ---- light engine and effects (hooks: the light-engine files replace them) ----
+    // The LED maps of the key positions, from the tables just read.
+    virtual void BuildLedMaps() {}
+    // Ripple and music state of the effects cleared.
+    virtual void ResetEffectState() {}
+    virtual void InitRainbowPhases() {}
+    virtual void SeedRippleCentre() {}
+    virtual void InitKeyBreathing() {}
+    virtual void SeedRippleEdge() {}
+    virtual void InitPhaseField() {}
+    // The custom mode's per-key colours: from the profile, and read from the keyboard.
+    virtual void LoadCustomLight() {}
+    virtual void ReadCustomLightColors() {}
+    // The light panel's custom group.
+    virtual void SelectCustomLight(int /*group*/) {}
+    // A key event from the keyboard's notification interface (listening thread): 1 pressed,
+    // 2 released.
+    virtual void OnDeviceKeyEvent(int /*key*/, int /*state*/) {}
+    // A ripple starts at the key position in the music ripple planes.
+    virtual void MarkRippleBitMode3(int /*position*/, int /*type*/) {}
+
+    // State for the page's other parts and for tests.
+    const DeviceInfoBlock& GetDeviceInfo() const { return DeviceInfo; }
+    const KeyboardKeyBuffer& GetFactoryKeys(int layer) const { return layer == 0 ? FactoryKeys0 : FactoryKeys1; }
+    const KeyboardKeyBuffer& GetCurrentKeys(int layer) const { return layer == 0 ? CurrentKeys0 : CurrentKeys1; }
+    const KeyboardKeyBuffer& GetKeyByteTable() const { return KeyByteTable; }
+    const std::vector<KeyEntry>& GetKeyTable() const { return KeyTable; }
+    const std::vector<KeyEntry>& GetRemoteKeyTable() const { return RemoteKeyTable; }
+    const std::vector<CDeviceKeyButtonUI*>& GetRemoteKeyButtons() const { return LayerTwoKeyButtons; }
+    CKeyboardProfiledata& GetProfileData() { return ProfileData; }
+    const CKeyboardProfiledata& GetProfileData() const { return ProfileData; }
+    CKeySetControlUI* GetKeySetPanel() const { return KeySetPanel; }
+    CMacroControlUI* GetMacroPanel() const { return MacroPanel; }
+    const std::vector<int>& GetLightModeCodes() const { return LightModeCodes; }
+    const std::vector<tolv::ui::CDuiString>& GetMacroNames() const { return MacroNames; }
+    const std::array<int, KEYBOARD_SPECTRUM_LEVELS>& GetSpectrumLevels() const { return SpectrumLevels; }
+    const std::array<int, KEYBOARD_HELPER_VALUES>& GetHelperValues() const { return HelperValues; }
+
+protected:
+    // Key buffers, 3 bytes per device key (the key-byte table 1 byte per key).
+    KeyboardKeyBuffer FactoryKeys0{};
+    KeyboardKeyBuffer FactoryKeys1{};
+    KeyboardKeyBuffer CurrentKeys1{};
+    KeyboardKeyBuffer SecondaryBaseKeys{};  // nothing fills it
+    KeyboardKeyBuffer KeyByteTable{};
+    KeyboardKeyBuffer CurrentKeys0{};
+
+    // The settings: the record before the last read (for the light thread), the current one,
+    // and the block last read, base of every write.
+    KeyboardSettingsRecord PreviousSettingsRecord;
+    KeyboardSettingsRecord SettingsRecord;
+    KeyboardSettingsBlock SettingsBlock{};
+    bool SettingsBlockRead = false;
+
+    // Key tables: "KeyList", "RemoteKeyList" (remote model), one nothing uses, the other
+    // profile's, and a secondary one nothing fills.
+    std::vector<KeyEntry> KeyTable;
+    std::vector<KeyEntry> RemoteKeyTable;
+    std::vector<KeyEntry> UnusedKeyTable;
+    std::vector<KeyEntry> OtherKeyTable;
+    std::vector<KeyEntry> SecondaryKeyTable;
+
+    KeyboardSystemStages SystemStages{};
+    CKeyboardProfiledata ProfileData;
+
+    // Panels of the page.
+    CKeySetControlUI* KeySetPanel = nullptr;
+    CMacroControlUI* MacroPanel = nullptr;
+    // The settings page's fixed-name controls, kept once found.
+    tolv::ui::COptionUI* WinLockOption = nullptr;
+    tolv::ui::COptionUI* WFlagOption = nullptr;
+    tolv::ui::COptionUI* Key6FlagOption = nullptr;
+    tolv::ui::CSliderUI* RepeatRateSlider = nullptr;
+    tolv::ui::CControlUI* RepeatDelayLabel = nullptr;
+    tolv::ui::CControlUI* RepeatTestInput = nullptr;
+    tolv::ui::CTabLayoutUI* KeyModeTabs = nullptr;
+    tolv::ui::CSliderUI* HorizontalSlider = nullptr;
+    tolv::ui::CSliderUI* VerticalSlider = nullptr;
+    tolv::ui::CSliderUI* UpwardSlider = nullptr;
+    tolv::ui::CSliderUI* DownwardSlider = nullptr;
+    tolv::ui::CControlUI* HorizontalEdit = nullptr;
+    tolv::ui::CControlUI* VerticalEdit = nullptr;
+    tolv::ui::CControlUI* UpwardEdit = nullptr;
+    tolv::ui::CControlUI* DownwardEdit = nullptr;
+
+    // Set while OnDeviceConnected runs; the light thread does nothing meanwhile.
+    std::atomic<bool> ConnectionBusy{false};
+
+    // The audio feeds.
+    std::array<int, KEYBOARD_SPECTRUM_LEVELS> SpectrumLevels{};
+    std::array<int, KEYBOARD_HELPER_VALUES> HelperValues{};
+
+    // The listening records of the cable and the receiver, and the codes their threads hand to
+    // the UI thread.
+    SyncLink WiredSync;
+    SyncLink ReceiverSync;
+    std::shared_ptr<SyncCodeQueue> SyncCodes = std::make_shared<SyncCodeQueue>();
+
+private:
+    // A light mode newly taken (or the custom mode again): its effect state from the start.
+    void SetUpLightMode(uint8_t mode, bool fromDevice);
+    // Listening helpers.
+    SyncLink* SyncLinkOf(int kind);
+    void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex);
+    void TakeSyncCodes();
+    void FinishSyncThreads();
+    // System-controls helpers.
+    template <class T>
+    T* Cached(T*& cache, const wchar_t* name);
+    void SelectOneOf(const wchar_t* prefix, int count, int selected);
+    void SetPositioning(tolv::ui::CSliderUI*& slider, const wchar_t* sliderName, tolv::ui::CControlUI*& edit,
+                        const wchar_t* editName, int value, int limit);
+    int ReadPositioningEdit(tolv::ui::CControlUI*& edit, const wchar_t* editName, int limit);
+};
