@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "sim/keyboard_firmware.h"
 #include "sim/mouse_notifications.h"
 
 namespace tolv::sim {
@@ -97,7 +98,32 @@ bool RunDevsimCommand(Bus& bus, const std::string& command, std::string& answer)
         in >> what;
         std::string error;
         bool ok = false;
-        if (verb == "press") {
+        if (verb == "press" && HasSimulatedKeyboard(*device)) {
+            // A keyboard: "key N" presses and releases device key N; "profile", "light" and
+            // "reset" switch the profile, the light mode, or go back to the factory settings.
+            KeyboardAction action;
+            uint16_t key = 0;
+            if (what == "key") {
+                std::string number;
+                in >> number;
+                if (!ParseNumber(number, 0xFF, key)) {
+                    answer = "press key needs a key of 0 to 255";
+                    return false;
+                }
+                what += " " + number;
+                action = KeyboardAction::Key;
+            } else if (what == "profile") {
+                action = KeyboardAction::Profile;
+            } else if (what == "light") {
+                action = KeyboardAction::Light;
+            } else if (what == "reset") {
+                action = KeyboardAction::Reset;
+            } else {
+                answer = name + " has no simulated mouse; press on a keyboard needs key N, profile, light or reset";
+                return false;
+            }
+            ok = ActOnKeyboard(*device, action, uint8_t(key), error);
+        } else if (verb == "press") {
             MouseButton button;
             if (what == "profile") {
                 button = MouseButton::Profile;

@@ -5,7 +5,8 @@
 //   tolv-devsim [--socket PATH] --command "TEXT"   send one command to a running tolv-devsim
 //
 // Commands: list | plug NAME | unplug NAME | fault NAME none|noanswer|failwrite|late MS |
-//           press NAME profile|dpi|starlight | notify NAME CODE | link NAME on|off |
+//           press NAME profile|dpi|starlight (a mouse) | press NAME key N|profile|light|reset
+//           (a keyboard) | notify NAME CODE | link NAME on|off |
 //           battery NAME PERCENT | quit
 // A fault replaces the device's previous one.
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include "sim/devsim_control.h"
 #include "sim/devsim_server.h"
 #include "sim/headset_firmware.h"
+#include "sim/keyboard_firmware.h"
 #include "sim/mouse_firmware.h"
 #include "sim/pad_firmware.h"
 #include "sim/sim_bus.h"
@@ -37,6 +39,7 @@ int Usage() {
                  "usage: tolv-devsim [--socket PATH] DEVICE_FILE\n"
                  "       tolv-devsim [--socket PATH] --command \"list|plug NAME|unplug NAME|"
                  "fault NAME none|noanswer|failwrite|late MS|press NAME profile|dpi|starlight|\n"
+                 "                 press NAME key N|profile|light|reset|\n"
                  "                 notify NAME CODE|link NAME on|off|battery NAME PERCENT|quit\"\n");
     return 2;
 }
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
     RegisterBuiltinModels(models);
     RegisterCommandSetModels(models);
     RegisterMouseModels(models);
+    RegisterKeyboardModels(models);
     RegisterPadModels(models);
     RegisterHeadsetModels(models);
     RegisterCfuModels(models);

@@ -18,6 +18,7 @@
 #include "platform/winmsg/message_loop.h"
 #include "sim/command_firmware.h"
 #include "sim/device_file.h"
+#include "sim/keyboard_firmware.h"
 #include "sim/mouse_firmware.h"
 #include "sim/pad_firmware.h"
 #include "sim/sim_bus.h"
@@ -31,6 +32,7 @@ protected:
         tolv::sim::RegisterBuiltinModels(models_);
         tolv::sim::RegisterCommandSetModels(models_);
         tolv::sim::RegisterMouseModels(models_);
+        tolv::sim::RegisterKeyboardModels(models_);
         tolv::sim::RegisterPadModels(models_);
         std::string error;
         ASSERT_TRUE(tolv::sim::LoadDeviceFile(std::filesystem::path(TOLV_SOURCE_DIR) / "sim/devices/default.json",

@@ -26,6 +26,7 @@
 #include "platform/winmsg/window.h"
 #include "sim/command_firmware.h"
 #include "sim/device_file.h"
+#include "sim/keyboard_firmware.h"
 #include "sim/mouse_firmware.h"
 #include "sim/pad_firmware.h"
 #include "sim/sim_bus.h"
@@ -83,6 +84,7 @@ protected:
         sim::RegisterBuiltinModels(models_);
         sim::RegisterCommandSetModels(models_);
         sim::RegisterMouseModels(models_);
+        sim::RegisterKeyboardModels(models_);
         sim::RegisterPadModels(models_);
         std::string error;
         ASSERT_TRUE(sim::LoadDeviceFile(std::filesystem::path(TOLV_SOURCE_DIR) / "sim/devices/default.json", entries_,

@@ -14,6 +14,7 @@
 #include "platform/base/debug_out.h"
 #include "platform/winmsg/message_loop.h"
 #include "sim/devsim_control.h"
+#include "sim/keyboard_firmware.h"
 #include "sim/pad_firmware.h"
 #include "sim/devsim_server.h"
 #include "sim/device_file.h"
@@ -92,6 +93,7 @@ protected:
         tolv::sim::RegisterBuiltinModels(models);
         tolv::sim::RegisterCommandSetModels(models);
         tolv::sim::RegisterMouseModels(models);
+        tolv::sim::RegisterKeyboardModels(models);
         tolv::sim::RegisterPadModels(models);
         ASSERT_TRUE(tolv::sim::LoadDeviceFile(SourcePath("sim/devices/default.json"), entries, error)) << error;
         ASSERT_TRUE(tolv::sim::AddDevices(bus_, models, std::move(entries), error)) << error;

@@ -16,6 +16,7 @@
 #include "sim/command_firmware.h"
 #include "sim/devsim_control.h"
 #include "sim/device_file.h"
+#include "sim/keyboard_firmware.h"
 #include "sim/mouse_firmware.h"
 #include "sim/pad_firmware.h"
 #include "sim/sim_bus.h"
@@ -31,6 +32,7 @@ struct World {
         tolv::sim::RegisterBuiltinModels(models);
         tolv::sim::RegisterCommandSetModels(models);
         tolv::sim::RegisterMouseModels(models);
+        tolv::sim::RegisterKeyboardModels(models);
         tolv::sim::RegisterPadModels(models);
         std::vector<tolv::sim::DeviceEntry> entries;
         std::string error;

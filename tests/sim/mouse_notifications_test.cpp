@@ -11,6 +11,7 @@
 
 #include "core/command_frame.h"
 #include "sim/devsim_control.h"
+#include "sim/keyboard_firmware.h"
 #include "sim/pad_firmware.h"
 #include "sim/device_file.h"
 #include "sim/sim_bus.h"
@@ -27,6 +28,7 @@ protected:
         RegisterBuiltinModels(models);
         RegisterCommandSetModels(models);
         RegisterMouseModels(models);
+        RegisterKeyboardModels(models);
         RegisterPadModels(models);
         ASSERT_TRUE(LoadDeviceFile(std::filesystem::path(TOLV_SOURCE_DIR) / "sim/devices/default.json", entries, error))
             << error;

@@ -10,6 +10,7 @@
 #include "platform/hid/hid.h"
 #include "sim/command_firmware.h"
 #include "sim/device_file.h"
+#include "sim/keyboard_firmware.h"
 #include "sim/mouse_firmware.h"
 #include "sim/pad_firmware.h"
 #include "tests/sim/test_devices.h"
@@ -268,6 +269,7 @@ TEST(DeviceFile, DefaultFileLoadsOntoTheBus) {
     RegisterBuiltinModels(models);
     RegisterCommandSetModels(models);
     RegisterMouseModels(models);
+    RegisterKeyboardModels(models);
     RegisterPadModels(models);
     Bus bus;
     ASSERT_TRUE(AddDevices(bus, models, entries, error)) << error;
@@ -282,6 +284,7 @@ TEST(DeviceFile, ModelsWithAnArgument) {
     ModelRegistry models;
     RegisterCommandSetModels(models);
     RegisterMouseModels(models);
+    RegisterKeyboardModels(models);
     for (const char* name : {"mouse-a:4", "mouse-b:0", "mouse-b:255", "receiver:mouse-a", "receiver:mouse-b:7"}) {
         EXPECT_TRUE(models.Create(name)) << name;
     }

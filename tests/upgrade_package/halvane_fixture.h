@@ -18,6 +18,7 @@
 #include "platform/winmsg/window.h"
 #include "sim/command_firmware.h"
 #include "sim/device_file.h"
+#include "sim/keyboard_firmware.h"
 #include "sim/mouse_firmware.h"
 #include "sim/sim_bus.h"
 #include "sim/two_chip_firmware.h"
@@ -33,6 +34,7 @@ inline tolv::sim::ModelRegistry Models(tolv::sim::Bus& bus) {
     tolv::sim::RegisterBuiltinModels(r);
     tolv::sim::RegisterCommandSetModels(r);
     tolv::sim::RegisterMouseModels(r);
+    tolv::sim::RegisterKeyboardModels(r);
     tolv::sim::RegisterTwoChipModels(r, &bus);
     return r;
 }
