@@ -48,7 +48,9 @@ KeyboardBlockReading DecodeKeyboardSettingsBlock(std::span<const uint8_t, KEYBOA
     rec[KB_RECORD_PROFILE] = profile;
     rec[KB_RECORD_MODE] = b[KB_BYTE_MODE];
     rec[2] = b[KB_BYTE_LIGHT];
-    rec[3] = uint8_t(KB_SPEED_INVERT - b[KB_BYTE_SPEED]);
+    // A speed byte beyond the levels (a keyboard that lies) is read as the slowest level, so
+    // no speed row is indexed past its end.
+    rec[3] = uint8_t(KB_SPEED_INVERT - std::min(b[KB_BYTE_SPEED], KB_SPEED_INVERT));
     rec[4] = b[KB_BYTE_FX];
     for (size_t i = 0; i < 4; ++i) rec[5 + i] = b[KB_BYTE_MULTICOLOR + i];
     rec[KB_RECORD_QRLX_MODE] = b[KB_BYTE_QRLX_MODE];

@@ -40,7 +40,7 @@ inline constexpr size_t KB_BYTE_REMOTE_VERTICAL = 100;
 inline constexpr size_t KB_BYTE_REMOTE_UPWARD = 102;
 inline constexpr size_t KB_BYTE_REMOTE_DOWNWARD = 104;
 
-// The device stores 4 - the host's speed level (0-4).
+// The device stores 4 - the host's speed level (0-4); a byte above 4 reads as level 0.
 inline constexpr uint8_t KB_SPEED_INVERT = 4;
 
 // Mode byte of a block: the keyboard keeps its own stored mode (the host streams the frames).
