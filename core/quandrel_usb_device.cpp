@@ -11,7 +11,10 @@
 #include "core/diagnostics.h"
 #include "core/json_value.h"
 #include "core/text_util.h"
+#include "panels/about_control.h"
+#include "panels/config_control.h"
 #include "panels/device_picture.h"
+#include "panels/device_profile.h"
 #include "panels/light_control.h"
 #include "panels/light_panel_calls.h"
 #include "platform/base/lock.h"
@@ -212,6 +215,35 @@ void CQuandrelUSBDevice::SetHidDeviceId(const HidDeviceId& row) {
     HidId = row;
     SetDeviceKind(row.DeviceKind, 0);
     ReceiverFlag = row.InterfaceRole;
+}
+
+void CQuandrelUSBDevice::BindProfilePanels(int kind, int operationTabs) {
+    const CDuiString userFolder = GetUserProfileFolder();
+    const CDuiString defaultProfile = GetDefaultProfilePath();
+    DeviceProfileItem = dynamic_cast<CDeviceProfileUI*>(FindPageControl(L"DeviceProfileItem"));
+    if (DeviceProfileItem) {
+        DeviceProfileItem->SetDeviceKind(kind);
+        DeviceProfileItem->SetProfileFolders(userFolder, defaultProfile);
+        DeviceProfileItem->LoadProfileCombo();
+        DeviceProfileItem->SetModelIndex(ModelIndex);
+        DeviceProfileItem->ShowOperationTabs(operationTabs);
+        DeviceProfileItem->SelectOperationTab(FUNCTION_TAB_KEYS);
+        SwitchFunctionTab(FUNCTION_TAB_KEYS);
+        SetProfileName(DeviceProfileItem->GetSelectedProfileUUID());
+    }
+    ConfigControlItem = dynamic_cast<CConfigControlUI*>(FindPageControl(L"ConfigControlItem"));
+    if (ConfigControlItem) {
+        ConfigControlItem->SetProfileFolders(userFolder, defaultProfile);
+        ConfigControlItem->SetModelIndex(ModelIndex);
+        ConfigControlItem->LoadProfileList();
+    }
+}
+
+void CQuandrelUSBDevice::BindAboutPanel() {
+    AboutControlItem = dynamic_cast<CAboutControlUI*>(FindPageControl(L"AboutControlItem"));
+    if (!AboutControlItem) return;
+    AboutControlItem->LoadStartOnBootState();
+    AboutControlItem->SetDevicePicture(ModelIndex);
 }
 
 CControlUI* CQuandrelUSBDevice::FindPageControl(const wchar_t* name) {

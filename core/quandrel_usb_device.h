@@ -346,6 +346,13 @@ protected:
     // not looked for.
     void ReadNameLists(const wchar_t* macroFileName);
 
+    // The page's profile header ("DeviceProfileItem": profiles of the page's folders, the
+    // operation tabs, the key tab selected and switched to, its selected profile the page's),
+    // its profile list ("ConfigControlItem") and its about panel ("AboutControlItem"); each
+    // one the page lacks is skipped. kind is the kind the header works for.
+    void BindProfilePanels(int kind, int operationTabs);
+    void BindAboutPanel();
+
     // The control of that name among the page's sub-controls, or null.
     tolv::ui::CControlUI* FindPageControl(const wchar_t* name);
 

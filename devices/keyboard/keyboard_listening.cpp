@@ -18,69 +18,43 @@ constexpr uint16_t kCodeKindMask = 0xFF00;
 constexpr uint16_t kProfileBits = 0x0F;
 constexpr int kValueShift = 4;
 
-bool IsReceiverKind(int kind) { return kind == DEVICE_KIND_KEYBOARD_RECEIVER; }
-
 }  // namespace
 
-SyncLink* CQuandrelKeyboardDevice::SyncLinkOf(int kind) {
-    if (kind == DEVICE_KIND_KEYBOARD) return &WiredSync;
-    if (kind == DEVICE_KIND_KEYBOARD_RECEIVER) return &ReceiverSync;
-    return nullptr;
-}
-
 void CQuandrelKeyboardDevice::OpenSyncChannel(const wchar_t* path, int kind) {
-    if (!SyncLinkOf(kind)) return;
-    OpenSyncReader(ListeningChannel, IsReceiverKind(kind), path, L"the keyboard's notification interface");
+    if (!SyncLinks.Handles(kind)) return;
+    OpenSyncReader(ListeningChannel, SyncLinks.IsReceiver(kind), path, L"the keyboard's notification interface");
     StartSyncThread(kind);
 }
 
 void CQuandrelKeyboardDevice::CloseSyncChannel(int kind) {
-    if (!SyncLinkOf(kind)) return;
+    if (!SyncLinks.Handles(kind)) return;
     // Stopped whatever the flag says: a failed open leaves a thread running too.
     StopSyncThread(kind);
-    CloseSyncReader(ListeningChannel, IsReceiverKind(kind));
+    CloseSyncReader(ListeningChannel, SyncLinks.IsReceiver(kind));
 }
 
 void CQuandrelKeyboardDevice::ReopenSyncChannel(const wchar_t* path, int kind) {
-    if (!SyncLinkOf(kind)) return;
+    if (!SyncLinks.Handles(kind)) return;
     CloseSyncChannel(kind);
     OpenSyncChannel(path, kind);
 }
 
 void CQuandrelKeyboardDevice::StartSyncThread(int kind) {
-    SyncLink* link = SyncLinkOf(kind);
-    if (!link) return;
-    // One reader per link: a thread still running is stopped first and, should it outlive the
-    // wait, joined; its read has been cut short, so the join ends.
-    StopSyncThread(kind);
-    if (link->thread.Running()) link->thread.Stop(tolv::kInfinite);
-    link->started = false;
+    if (!SyncLinks.Handles(kind)) return;
+    // Profile codes go to this page's window, named here on the UI thread.
     tolv::ui::CPaintManagerUI* pm = GetManager();
     SyncCodes->SetTarget(pm ? pm->GetPaintWindow() : tolv::kNullHwnd, pm ? GetTimerOwner() : 0);
-    const bool receiver = IsReceiverKind(kind);
     const int modelIndex = ModelIndex;
-    link->started = link->thread.Start(
-        [this, receiver, modelIndex](tolv::Event& stop) { SyncThreadProc(stop, receiver, modelIndex); });
+    SyncLinks.Start(kind, [this, modelIndex](tolv::Event& stop, bool receiver) {
+        SyncThreadProc(stop, receiver, modelIndex);
+    });
 }
 
-void CQuandrelKeyboardDevice::StopSyncThread(int kind) {
-    SyncLink* link = SyncLinkOf(kind);
-    if (!link) return;
-    StopSyncLink(*link, IsReceiverKind(kind) ? ListeningChannel.ReceiverInterface() : ListeningChannel.WiredInterface(),
-                 SYNC_THREAD_STOP_WAIT_MS);
-}
+void CQuandrelKeyboardDevice::StopSyncThread(int kind) { SyncLinks.Stop(kind); }
 
-bool CQuandrelKeyboardDevice::IsSyncThreadRunning(int kind) const {
-    if (kind == DEVICE_KIND_KEYBOARD) return WiredSync.thread.Running();
-    if (kind == DEVICE_KIND_KEYBOARD_RECEIVER) return ReceiverSync.thread.Running();
-    return false;
-}
+bool CQuandrelKeyboardDevice::IsSyncThreadRunning(int kind) const { return SyncLinks.Running(kind); }
 
-void CQuandrelKeyboardDevice::FinishSyncThreads() {
-    FinishSyncLink(WiredSync, ListeningChannel.WiredInterface(), ListeningChannel.IoLock(), SYNC_THREAD_STOP_WAIT_MS);
-    FinishSyncLink(ReceiverSync, ListeningChannel.ReceiverInterface(), ListeningChannel.SecondLock(),
-                   SYNC_THREAD_STOP_WAIT_MS);
-}
+void CQuandrelKeyboardDevice::FinishSyncThreads() { SyncLinks.Finish(); }
 
 // The listening thread. It reaches the page only through atomics (the open flags, the refresh
 // target, PendingSyncCode), the code queue and the light engine's key events; what a profile

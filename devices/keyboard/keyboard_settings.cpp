@@ -21,6 +21,9 @@ int CQuandrelKeyboardDevice::ReadProfileSettings(uint8_t* profileIndex) {
         if (profileIndex) *profileIndex = SettingsRecord[KB_RECORD_PROFILE];
     };
     CUsbHidComm& channel = CommandChannel;
+    // A re-read hands the lighting back to this page.
+    channel.SetLightPause(false);
+    SetLightSyncEnabled(0);
     if (!channel.IsOpened() || (channel.IsReceiverMode() && !channel.IsDeviceReachable())) {
         report();
         return HID_NOT_SENT;

@@ -76,7 +76,8 @@ CQuandrelKeyboardDevice::CQuandrelKeyboardDevice() {
 }
 
 CQuandrelKeyboardDevice::~CQuandrelKeyboardDevice() {
-    if (tolv::ui::CPaintManagerUI* pm = GetManager()) pm->RemoveNotifier(this);
+    // The manager it registered with: a page being removed from the tree has none any more.
+    if (NotifierManager) NotifierManager->RemoveNotifier(this);
     // The light thread goes before any member it may read, then both listening threads.
     FinishLightThread();
     FinishSyncThreads();
@@ -94,7 +95,10 @@ void* CQuandrelKeyboardDevice::GetInterface(const wchar_t* pstrName) {
 // ---- the page ----
 
 void CQuandrelKeyboardDevice::InitDevicePage() {
-    if (tolv::ui::CPaintManagerUI* pm = GetManager()) pm->AddNotifier(this);
+    if (tolv::ui::CPaintManagerUI* pm = GetManager(); pm && !NotifierManager) {
+        pm->AddNotifier(this);
+        NotifierManager = pm;
+    }
     BindPageControls();
 }
 
@@ -131,25 +135,8 @@ void CQuandrelKeyboardDevice::BindPageControls() {
         }
     }
 
+    BindProfilePanels(DEVICE_KIND_KEYBOARD, kKeyboardOperationTabs);
     const CDuiString userFolder = GetUserProfileFolder();
-    const CDuiString defaultProfile = GetDefaultProfilePath();
-    DeviceProfileItem = dynamic_cast<CDeviceProfileUI*>(FindPageControl(L"DeviceProfileItem"));
-    if (DeviceProfileItem) {
-        DeviceProfileItem->SetDeviceKind(DEVICE_KIND_KEYBOARD);
-        DeviceProfileItem->SetProfileFolders(userFolder, defaultProfile);
-        DeviceProfileItem->LoadProfileCombo();
-        DeviceProfileItem->SetModelIndex(ModelIndex);
-        DeviceProfileItem->ShowOperationTabs(kKeyboardOperationTabs);
-        DeviceProfileItem->SelectOperationTab(FUNCTION_TAB_KEYS);
-        SwitchFunctionTab(FUNCTION_TAB_KEYS);
-        SetProfileName(DeviceProfileItem->GetSelectedProfileUUID());
-    }
-    ConfigControlItem = dynamic_cast<CConfigControlUI*>(FindPageControl(L"ConfigControlItem"));
-    if (ConfigControlItem) {
-        ConfigControlItem->SetProfileFolders(userFolder, defaultProfile);
-        ConfigControlItem->SetModelIndex(ModelIndex);
-        ConfigControlItem->LoadProfileList();
-    }
     LightControlItem = dynamic_cast<CLightControlUI*>(FindPageControl(L"LightControlItem"));
     if (LightControlItem) {
         LightControlItem->SetDeviceKind(DEVICE_KIND_KEYBOARD);
@@ -176,10 +163,7 @@ void CQuandrelKeyboardDevice::BindPageControls() {
         KeySetPanel->ShowMouseKeyOptions(false, ModelIndex == KEYBOARD_REMOTE_MODEL);
         if (MacroPanel) KeySetPanel->SetMacroNames(MacroPanel->GetMacroNames());
     }
-    AboutControlItem = dynamic_cast<CAboutControlUI*>(FindPageControl(L"AboutControlItem"));
-    if (!AboutControlItem) return;
-    AboutControlItem->LoadStartOnBootState();
-    AboutControlItem->SetDevicePicture(ModelIndex);
+    BindAboutPanel();
 }
 
 int CQuandrelKeyboardDevice::IsKeySetPanelVisible() {

@@ -269,6 +269,9 @@ protected:
     tolv::ui::CControlUI* UpwardEdit = nullptr;
     tolv::ui::CControlUI* DownwardEdit = nullptr;
 
+    // The paint manager the page is a notifier of.
+    tolv::ui::CPaintManagerUI* NotifierManager = nullptr;
+
     // Set while OnDeviceConnected runs; the light thread does nothing meanwhile.
     std::atomic<bool> ConnectionBusy{false};
 
@@ -278,15 +281,13 @@ protected:
 
     // The listening records of the cable and the receiver, and the codes their threads hand to
     // the UI thread.
-    SyncLink WiredSync;
-    SyncLink ReceiverSync;
+    SyncLinkPair SyncLinks{ListeningChannel, DEVICE_KIND_KEYBOARD, DEVICE_KIND_KEYBOARD_RECEIVER};
     std::shared_ptr<SyncCodeQueue> SyncCodes = std::make_shared<SyncCodeQueue>();
 
 private:
     // A light mode newly taken (or the custom mode again): its effect state from the start.
     void SetUpLightMode(uint8_t mode, bool fromDevice);
     // Listening helpers.
-    SyncLink* SyncLinkOf(int kind);
     void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex);
     void TakeSyncCodes();
     void FinishSyncThreads();

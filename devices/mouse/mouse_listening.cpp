@@ -141,74 +141,78 @@ void ListenForSyncCodes(tolv::Event& stop, CUsbHidComm& channel, bool receiverLi
     }
 }
 
-// ---- the page's listening operations ----
-
-namespace {
-
-bool IsReceiverKind(int kind) { return kind == DEVICE_KIND_MOUSE_RECEIVER; }
-
-}  // namespace
-
-SyncLink* CQuandrelMouseDevice::SyncLinkOf(int kind) {
-    if (kind == DEVICE_KIND_MOUSE) return &WiredSync;
-    if (kind == DEVICE_KIND_MOUSE_RECEIVER) return &ReceiverSync;
+SyncLink* SyncLinkPair::LinkOf(int kind) {
+    if (kind == wiredKind_) return &wired_;
+    if (kind == receiverKind_) return &receiver_;
     return nullptr;
 }
 
+HidInterface& SyncLinkPair::RecordOf(int kind) {
+    return IsReceiver(kind) ? channel_.ReceiverInterface() : channel_.WiredInterface();
+}
+
+void SyncLinkPair::Start(int kind, const Body& body) {
+    SyncLink* link = LinkOf(kind);
+    if (!link) return;
+    Stop(kind);
+    if (link->thread.Running()) link->thread.Stop(tolv::kInfinite);
+    link->started = false;
+    const bool receiver = IsReceiver(kind);
+    link->started = link->thread.Start([body, receiver](tolv::Event& stop) { body(stop, receiver); });
+}
+
+void SyncLinkPair::Stop(int kind) {
+    if (SyncLink* link = LinkOf(kind)) StopSyncLink(*link, RecordOf(kind), SYNC_THREAD_STOP_WAIT_MS);
+}
+
+bool SyncLinkPair::Running(int kind) const {
+    if (kind == wiredKind_) return wired_.thread.Running();
+    if (kind == receiverKind_) return receiver_.thread.Running();
+    return false;
+}
+
+void SyncLinkPair::Finish() {
+    FinishSyncLink(wired_, channel_.WiredInterface(), channel_.IoLock(), SYNC_THREAD_STOP_WAIT_MS);
+    FinishSyncLink(receiver_, channel_.ReceiverInterface(), channel_.SecondLock(), SYNC_THREAD_STOP_WAIT_MS);
+}
+
+// ---- the page's listening operations ----
+
 void CQuandrelMouseDevice::OpenSyncChannel(const wchar_t* path, int kind) {
-    if (!SyncLinkOf(kind)) return;
-    OpenSyncReader(ListeningChannel, IsReceiverKind(kind), path, L"the notification interface");
+    if (!SyncLinks.Handles(kind)) return;
+    OpenSyncReader(ListeningChannel, SyncLinks.IsReceiver(kind), path, L"the notification interface");
     StartSyncThread(kind);
 }
 
 void CQuandrelMouseDevice::CloseSyncChannel(int kind) {
-    if (!SyncLinkOf(kind)) return;
+    if (!SyncLinks.Handles(kind)) return;
     // The thread is stopped whatever the flag says: a failed open leaves one running too.
     StopSyncThread(kind);
-    CloseSyncReader(ListeningChannel, IsReceiverKind(kind));
+    CloseSyncReader(ListeningChannel, SyncLinks.IsReceiver(kind));
 }
 
 void CQuandrelMouseDevice::ReopenSyncChannel(const wchar_t* path, int kind) {
-    if (!SyncLinkOf(kind)) return;
+    if (!SyncLinks.Handles(kind)) return;
     CloseSyncChannel(kind);
     OpenSyncChannel(path, kind);
 }
 
 void CQuandrelMouseDevice::StartSyncThread(int kind) {
-    SyncLink* link = SyncLinkOf(kind);
-    if (!link) return;
-    // One reader per link: a thread still running is stopped first and, should it outlive
-    // the wait, joined; its read has been cut short, so the join ends.
-    StopSyncThread(kind);
-    if (link->thread.Running()) link->thread.Stop(tolv::kInfinite);
-    link->started = false;
+    if (!SyncLinks.Handles(kind)) return;
     // Codes go to this page's window, named here on the UI thread.
     tolv::ui::CPaintManagerUI* pm = GetManager();
     SyncCodes->SetTarget(pm ? pm->GetPaintWindow() : tolv::kNullHwnd, pm ? GetTimerOwner() : 0);
-    const bool receiver = IsReceiverKind(kind);
     const int modelIndex = ModelIndex;
-    link->started = link->thread.Start(
-        [this, receiver, modelIndex](tolv::Event& stop) { SyncThreadProc(stop, receiver, modelIndex); });
+    SyncLinks.Start(kind, [this, modelIndex](tolv::Event& stop, bool receiver) {
+        SyncThreadProc(stop, receiver, modelIndex);
+    });
 }
 
-void CQuandrelMouseDevice::StopSyncThread(int kind) {
-    SyncLink* link = SyncLinkOf(kind);
-    if (!link) return;
-    StopSyncLink(*link, IsReceiverKind(kind) ? ListeningChannel.ReceiverInterface() : ListeningChannel.WiredInterface(),
-                 SYNC_THREAD_STOP_WAIT_MS);
-}
+void CQuandrelMouseDevice::StopSyncThread(int kind) { SyncLinks.Stop(kind); }
 
-bool CQuandrelMouseDevice::IsSyncThreadRunning(int kind) const {
-    if (kind == DEVICE_KIND_MOUSE) return WiredSync.thread.Running();
-    if (kind == DEVICE_KIND_MOUSE_RECEIVER) return ReceiverSync.thread.Running();
-    return false;
-}
+bool CQuandrelMouseDevice::IsSyncThreadRunning(int kind) const { return SyncLinks.Running(kind); }
 
-void CQuandrelMouseDevice::FinishSyncThreads() {
-    FinishSyncLink(WiredSync, ListeningChannel.WiredInterface(), ListeningChannel.IoLock(), SYNC_THREAD_STOP_WAIT_MS);
-    FinishSyncLink(ReceiverSync, ListeningChannel.ReceiverInterface(), ListeningChannel.SecondLock(),
-                   SYNC_THREAD_STOP_WAIT_MS);
-}
+void CQuandrelMouseDevice::FinishSyncThreads() { SyncLinks.Finish(); }
 
 // The listening thread: reads the link's record while the link is open and hands on each code.
 // It reaches the page only through atomics (the open flags, the refresh target) and the code

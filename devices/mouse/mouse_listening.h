@@ -99,6 +99,36 @@ bool IsSyncReaderOpen(CUsbHidComm& channel, bool receiverLink);
 void ListenForSyncCodes(tolv::Event& stop, CUsbHidComm& channel, bool receiverLink,
                         const std::function<void(uint16_t)>& onCode);
 
+// The two listening links of a page with a cable and a receiver (mouse, keyboard): the
+// threads of the cable's and the receiver's reader of the page's listening channel. Kinds other
+// than the two it is made for are not its own; every operation ignores them.
+class SyncLinkPair {
+public:
+    // A link's thread body; receiverLink says which link it reads.
+    using Body = std::function<void(tolv::Event& stop, bool receiverLink)>;
+    SyncLinkPair(CUsbHidComm& channel, int wiredKind, int receiverKind)
+        : channel_(channel), wiredKind_(wiredKind), receiverKind_(receiverKind) {}
+    bool Handles(int kind) const { return kind == wiredKind_ || kind == receiverKind_; }
+    bool IsReceiver(int kind) const { return kind == receiverKind_; }
+    // One reader per link: a thread still running is stopped first and, should it outlive the
+    // wait, joined (its read has been cut short, so the join ends).
+    void Start(int kind, const Body& body);
+    void Stop(int kind);
+    bool Running(int kind) const;
+    // For destructors: both threads ended for good.
+    void Finish();
+
+private:
+    SyncLink* LinkOf(int kind);
+    HidInterface& RecordOf(int kind);
+
+    CUsbHidComm& channel_;
+    int wiredKind_;
+    int receiverKind_;
+    SyncLink wired_;
+    SyncLink receiver_;
+};
+
 // For destructors: StopSyncLink, then, should the thread still be inside, closes the record
 // under its lock (which cuts every transfer short and refuses new ones) and joins the thread.
 void FinishSyncLink(SyncLink& link, HidInterface& record, std::recursive_mutex& recordLock, uint32_t waitMs);

@@ -583,25 +583,8 @@ void CQuandrelMouseDevice::BindPageControls() {
     for (int k = 0; k < kQuayCount; ++k) ZoneControls[size_t(k)] = FindPageControl((L"quay_" + std::to_wstring(k)).c_str());
     if (CControlUI* quays = FindPageControl(L"quay_layout")) quays->SetVisible(ModelShowsQuays(ModelIndex));
 
+    BindProfilePanels(DeviceKind, kMouseOperationTabs);
     const CDuiString userFolder = GetUserProfileFolder();
-    const CDuiString defaultProfile = GetDefaultProfilePath();
-    DeviceProfileItem = dynamic_cast<CDeviceProfileUI*>(FindPageControl(L"DeviceProfileItem"));
-    if (DeviceProfileItem) {
-        DeviceProfileItem->SetDeviceKind(DeviceKind);
-        DeviceProfileItem->SetProfileFolders(userFolder, defaultProfile);
-        DeviceProfileItem->LoadProfileCombo();
-        DeviceProfileItem->SetModelIndex(ModelIndex);
-        DeviceProfileItem->ShowOperationTabs(kMouseOperationTabs);
-        DeviceProfileItem->SelectOperationTab(FUNCTION_TAB_KEYS);
-        SwitchFunctionTab(FUNCTION_TAB_KEYS);
-        SetProfileName(DeviceProfileItem->GetSelectedProfileUUID());
-    }
-    ConfigControlItem = dynamic_cast<CConfigControlUI*>(FindPageControl(L"ConfigControlItem"));
-    if (ConfigControlItem) {
-        ConfigControlItem->SetProfileFolders(userFolder, defaultProfile);
-        ConfigControlItem->SetModelIndex(ModelIndex);
-        ConfigControlItem->LoadProfileList();
-    }
     LightControlItem = dynamic_cast<CLightControlUI*>(FindPageControl(L"LightControlItem"));
     if (LightControlItem) {
         // A mouse is a mouse to its lighting panel on either link.
@@ -635,11 +618,7 @@ void CQuandrelMouseDevice::BindPageControls() {
         ShootPanel->SelectGun(0);
         ShootPanel->SelectBullet(0);
     }
-    AboutControlItem = dynamic_cast<CAboutControlUI*>(FindPageControl(L"AboutControlItem"));
-    if (AboutControlItem) {
-        AboutControlItem->LoadStartOnBootState();
-        AboutControlItem->SetDevicePicture(ModelIndex);
-    }
+    BindAboutPanel();
     SelectSettingsTab(0);
 }
 

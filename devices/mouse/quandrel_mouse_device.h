@@ -430,8 +430,7 @@ protected:
     int ScrollSpeed = 0;
     // The listening records of the cable and the receiver, and the codes their threads hand
     // to the UI thread.
-    SyncLink WiredSync;
-    SyncLink ReceiverSync;
+    SyncLinkPair SyncLinks{ListeningChannel, DEVICE_KIND_MOUSE, DEVICE_KIND_MOUSE_RECEIVER};
     std::shared_ptr<SyncCodeQueue> SyncCodes = std::make_shared<SyncCodeQueue>();
     // The state of the mouse's own effects, over the page's light state.
     MouseLightEffects Effects{Light};
@@ -453,7 +452,6 @@ private:
     void SetCheck(const wchar_t* name, bool on);
     bool IsChecked(const wchar_t* name);
     // Listening helpers.
-    SyncLink* SyncLinkOf(int kind);
     void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex);
     void TakeSyncCodes();
     void FinishSyncThreads();
