@@ -434,3 +434,14 @@ std::wstring_view KeyFunctionNameKey(const KeyFunction& fn, KeyPages pages,
         return {};
     }
 }
+
+bool RestoreMissingMacroKeys(std::vector<KeyEntry>& table, size_t macroCount) {
+    bool changed = false;
+    for (KeyEntry& entry : table) {
+        if (IsMacroKeyFunction(entry.current.type) && entry.current.param1 >= macroCount) {
+            entry.current = entry.defaults;
+            changed = true;
+        }
+    }
+    return changed;
+}

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/device_records.h"
 #include "panels/key_tables.h"
@@ -32,6 +33,9 @@ inline constexpr uint8_t KEYFUNC_MACRO = 0x70;             // param1 macro row, 
 inline constexpr uint8_t KEYFUNC_MACRO_REPEAT = 0x71;      // param1 macro row, param2 repeats
 // A key that plays a macro: param1 names the macro.
 inline constexpr bool IsMacroKeyFunction(uint8_t type) { return type == KEYFUNC_MACRO || type == KEYFUNC_MACRO_REPEAT; }
+// Every entry of the table that plays a macro at or past macroCount gets its default function
+// back; true when any did.
+bool RestoreMissingMacroKeys(std::vector<KeyEntry>& table, size_t macroCount);
 inline constexpr uint8_t KEYFUNC_GUN = 0x72;               // param1 gun 0-3
 inline constexpr uint8_t KEYFUNC_NO_SHORTCUT = 0xB0;       // shortcut page, no row; no table
 inline constexpr uint8_t KEYFUNC_DEVICE_KEY = 0xA0;        // param1 1 FN, 0x1B game mode, 2 smart

@@ -101,6 +101,8 @@ CommandSetLayout SimulatedKeyboardLayout(const SimKeyboardOptions& o) {
     const auto second = Flatten(layer1);
     layout.defaultKeys.insert(layout.defaultKeys.end(), second.begin(), second.end());
     layout.macroBytes = uint32_t(SIM_KEYBOARD_MACRO_SLOTS) * 128u;
+    // Its macro area takes packed event images only, as the mouse's does.
+    layout.packedImages = true;
     layout.shootBytes = 0;
     return layout;
 }

@@ -18,6 +18,7 @@
 
 #include "core/profile_kinds.h"
 #include "core/quandrel_usb_device.h"
+#include "devices/keyboard/keyboard_key_tables.h"
 #include "devices/keyboard/keyboard_settings_block.h"
 #include "devices/mouse/mouse_listening.h"
 #include "platform/ui/controls.h"
@@ -174,15 +175,59 @@ public:
     void SetDownwardDisplacement(int value);
     int GetDownwardDisplacementEdit();
 
-    // ---- key tables, layers and key mapping (hooks: the key-table files replace them) ----
-    // The device's key codes into the key tables after a connection.
-    virtual void ReadKeyAssignments() {}
+    // ---- key tables, layers and key mapping (keyboard_keys.cpp) ----
+    // Remote mode: the remote model showing the remote's keys. The current key table, its key
+    // buttons and its layer are then the remote's; otherwise the keyboard's.
+    bool IsRemoteMode();
+    // The keyboard's current codes into the key tables (the remote's on the remote model), stored
+    // and saved. A key that plays a macro on the keyboard keeps the profile's function: the
+    // keyboard numbers macros its own way.
+    int ReadKeyAssignments();
+    std::vector<KeyEntry> GetKeyMapping();
+    // Replaces the current key table and stores it in the profile document (not saved).
+    void SetKeyMapping(const std::vector<KeyEntry>& table);
+    // The selected key's entry (remote mode: the selected remote key's); nothing without one.
+    void SetCurrentKeyEntry(const KeyEntry& entry);
+    void SetOtherProfileKeyMapping(const std::vector<KeyEntry>& table);
+    // Keys playing a macro the list no longer has get their default function back.
+    void FixMacroReferences() override;
+    // The macros the current key table plays, in order of first use by position.
+    std::vector<int> CollectUsedMacros() override;
+    // Remote mode: layer 1 with the remote's table; otherwise the layer with the keyboard's.
+    int WriteCurrentKeyMapping(int layer) override;
+    // The layer built from the table on the factory codes of the keys it has no entry for,
+    // macros numbered as CollectUsedMacros lists them and a macro the list no longer has sent
+    // as the key's default. 1 when the keyboard took it, then WM_DEVICE_SETTINGS_WRITTEN (1, 0);
+    // 0 and no message on a closed channel, before the key tables were read, or when the write
+    // failed.
+    int WriteKeyMapping(int layer, const std::vector<KeyEntry>& table) override;
+    int WriteCurrentSecondaryKeyMapping(int layer) override;
+    // The table as it is, at layer x 512, without renumbering or message; 1 when taken.
+    int WriteSecondaryKeyMapping(int layer, const std::vector<uint8_t>& table) override;
 
-    // ---- key texts and key selection (hooks: the key-text files replace them) ----
-    // Every key button's function text from the key table.
-    virtual void UpdateKeyButtonTexts() {}
-    // Every key button's mark cleared.
-    virtual void ClearKeyMarks() {}
+    // ---- macro upload (keyboard_macros.cpp) ----
+    // The macros of the rows, in that order, as one packed image into the macro area:
+    // MACROS_WRITTEN when sent or nothing to send, a positive number of events too many when it
+    // does not fit the keyboard's macro slots, MACROS_NOT_SENT when it was not sent.
+    int WriteMacros(const std::vector<int>& macros) override;
+
+    // ---- key texts and key selection (keyboard_key_texts.cpp) ----
+    // Every button of the current set shows its entry's assignment; then the repeat-delay label
+    // and the repeat test's tip.
+    void UpdateKeyButtonTexts();
+    // One button's texts: the physical key's name as title, the assignment as text and tip,
+    // and the changed mark unless the two read alike.
+    void UpdateKeyButtonTip(int position, const tolv::ui::CDuiString& text);
+    // Selects the key for editing and hands its entry to the key-assignment panel; the selected
+    // key again deselects it and hides the panel.
+    void SelectKey(int index) override;
+    void SelectLayerTwoKey(int index) override;
+    void SelectSecondaryKey(int index) override;
+    // Every button of the current set: both marks hidden, not selected.
+    void ClearKeyMarks();
+    // Changed marks from the key table, no selection, the key-assignment panel hidden.
+    void MarkChangedKeys();
+    void ShowKeySetPanel(bool show);
 
     // ---- light engine and effects (hooks: the light-engine files replace them) ----
     // The LED maps of the key positions, from the tables just read.
@@ -285,6 +330,16 @@ protected:
     std::shared_ptr<SyncCodeQueue> SyncCodes = std::make_shared<SyncCodeQueue>();
 
 private:
+    // Key tables and key buttons (keyboard_keys.cpp, keyboard_key_texts.cpp).
+    std::vector<KeyEntry>& CurrentKeyTable();
+    std::vector<CDeviceKeyButtonUI*>& CurrentKeyButtons();
+    void StoreCurrentKeyTable();
+    // Position -> the keyboard's key in the factory table of the keyboard's or the remote's layer.
+    KeyIndexMap KeyMapOf(bool remote) const;
+    tolv::ui::CDuiString TranslateKeyText(std::wstring_view key);
+    // Selection marks toggled as a click does; true when the key is selected now.
+    static bool ToggleKeySelection(std::vector<CDeviceKeyButtonUI*>& buttons, int position);
+    void SelectIn(std::vector<CDeviceKeyButtonUI*>& buttons, const std::vector<KeyEntry>& table, int index);
     // A light mode newly taken (or the custom mode again): its effect state from the start.
     void SetUpLightMode(uint8_t mode, bool fromDevice);
     // Listening helpers.

@@ -521,14 +521,7 @@ void CQuandrelMouseDevice::LoadNameLists() { ReadNameLists(L"macro.config"); }
 
 void CQuandrelMouseDevice::FixMacroReferences() {
     LoadNameLists();
-    const size_t macros = MacroNames.size();
-    bool changed = false;
-    for (KeyEntry& entry : KeyTable) {
-        if (IsMacroKeyFunction(entry.current.type) && entry.current.param1 >= macros) {
-            entry.current = entry.defaults;
-            changed = true;
-        }
-    }
+    const bool changed = RestoreMissingMacroKeys(KeyTable, MacroNames.size());
     if (changed) {
         SetKeyTable(std::vector<KeyEntry>(KeyTable));
         FillKeyInfoList();
