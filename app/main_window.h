@@ -620,6 +620,8 @@ private:
     void DisconnectPage(int slot, int pageKind);
     void CloseCommandChannel(CQuandrelUSBDevice& page);
     std::vector<CQuandrelUSBDevice*>* PageList(int kind);
+    int ModelOfSlotRow(const HidDeviceId& identity, int kind, int variant) const;
+    int CommandSlotOf(const HidDeviceId& row) const;
     bool SlotInTable(int slot) const;
     tolv::ui::CContainerUI* Container(const wchar_t* name);
     CDeviceOptionUI* BarEntry(int index);

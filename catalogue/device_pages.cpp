@@ -73,6 +73,31 @@ std::vector<CQuandrelUSBDevice*>* CMainWnd::PageList(int kind) {
     }
 }
 
+// The catalogued model of a slot row; a row of the working tables that names one of the generic
+// rows (the pad and the headset, which no catalogued model is) gives that row, so those kinds
+// take the device-bar path of every other when their rows name a device.
+int CMainWnd::ModelOfSlotRow(const HidDeviceId& identity, int kind, int variant) const {
+    const int model = FindModelIndex(identity.VendorId, identity.ProductId, kind, variant, identity.ModelIndex);
+    if (model >= 0) return model;
+    const int generic = identity.ModelIndex;
+    if (generic >= 0 && generic < int(FIRST_MODEL_INDEX) && DeviceOptionTable[size_t(generic)].DeviceKind == kind)
+        return generic;
+    return -1;
+}
+
+// The command slot of the device a slot row belongs to, in the working tables (whose rows may
+// differ from the shipped ones).
+int CMainWnd::CommandSlotOf(const HidDeviceId& row) const {
+    const std::vector<HidDeviceId> slots = m_slotTables->Slots();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const HidDeviceId& r = slots[i];
+        if (r.VendorId == row.VendorId && r.ProductId == row.ProductId && r.DeviceKind == row.DeviceKind &&
+            r.InterfaceRole == INTERFACE_ROLE_COMMAND && r.ModelIndex == row.ModelIndex)
+            return int(i);
+    }
+    return -1;
+}
+
 bool CMainWnd::SlotInTable(int slot) const {
     return m_slotTables && slot >= 0 && static_cast<size_t>(slot) < m_slotTables->SlotCount();
 }
@@ -120,7 +145,7 @@ int CMainWnd::CreatePage(int pageKind, int slot, int variant) {
         kind = DEVICE_KIND_MOUSE;
         if (row.Paired) identity = m_slotTables->Slot(row.Partner);
     }
-    const int model = FindModelIndex(identity.VendorId, identity.ProductId, kind, variant, identity.ModelIndex);
+    const int model = ModelOfSlotRow(identity, kind, variant);
     if (model < 0) return 0;
     const DeviceOptionRow& option = DeviceOptionTable[static_cast<size_t>(model)];
     const DeviceLayoutRow& layout = DeviceLayoutTable[static_cast<size_t>(model)];
@@ -402,7 +427,7 @@ void CMainWnd::OnDeviceArrived(tolv::WParam wParam, tolv::LParam) {
     const int slot = static_cast<int>(wParam);
     if (wParam >= static_cast<tolv::WParam>(INT32_MAX) || !SlotInTable(slot)) return;
     const HidDeviceId row = m_slotTables->Slot(static_cast<size_t>(slot));
-    const int commandSlot = FindSlotIndex(row.VendorId, row.ProductId, row.DeviceKind, INTERFACE_ROLE_COMMAND, row.ModelIndex);
+    const int commandSlot = CommandSlotOf(row);
     if (const int kind = PageKindOf(row.DeviceKind)) {
         if (!HasDevicePage(slot)) CreatePage(kind, commandSlot, 0);
         ConnectPage(slot, kind);

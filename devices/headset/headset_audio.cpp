@@ -20,7 +20,7 @@ namespace {
 
 ConfLibApi gApi;
 void* gLibrary = nullptr;
-std::once_flag gLoadOnce;
+std::mutex gLoadMutex;
 
 constexpr int kOk = 0;
 constexpr int kFeatureFields = 7;
@@ -61,7 +61,11 @@ std::wstring ConfLibPath(const std::wstring& programFolder, bool is64Bit, bool v
 }
 
 int LoadConfLib() {
-    std::call_once(gLoadOnce, [] {
+    // Once loaded, the library stays for the life of the process; a page that did not find it
+    // leaves the next one to look again.
+    std::lock_guard lock(gLoadMutex);
+    if (gLibrary) return 1;
+    {
         const std::wstring path =
             ConfLibPath(tolv::FromFsPath(tolv::ProgramFolder()), Is64BitProcess() != 0, IsVistaOrLater());
         gLibrary = dlopen(tolv::WideToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -69,7 +73,7 @@ int LoadConfLib() {
             const char* why = dlerror();
             DebugOut(L"LoadConfLib: the audio-chip library " + path + L" was not loaded: " +
                      tolv::Utf8ToWide(why ? why : "unknown error"));
-            return;
+            return 0;
         }
         Bind(gApi.ConfLibInit, "ConfLibInit");
         Bind(gApi.GetDeviceById, "GetDeviceById");
@@ -82,7 +86,7 @@ int LoadConfLib() {
         Bind(gApi.PlayTestSound, "PlayTestSound");
         Bind(gApi.StopTestSound, "StopTestSound");
         Bind(gApi.CloseTestSound, "CloseTestSound");
-    });
+    }
     return gLibrary ? 1 : 0;
 }
 

@@ -66,16 +66,6 @@ protected:
         ASSERT_EQ(main_->GetCurrentDevice(), mouse_);
         macros_ = mouse_->GetMacroPanel();
         ASSERT_NE(macros_, nullptr);
-        // The catalogue's mice have no default profile of their own yet: the page gets the
-        // generic mouse's keys.
-        const fs::path copy = data_.Path() / "generic_mouse.Json";
-        fs::copy_file(fs::path(TOLV_SOURCE_DIR) / "DefaultData" / "mouse.Json", copy);
-        CMouseProfiledata generic;
-        generic.LoadDeviceProfile(copy.wstring());
-        std::vector<KeyEntry> keys = generic.ReadKeyList();
-        ASSERT_GT(keys.size(), 6u);
-        mouse_->SetKeyTable(keys);
-        ASSERT_TRUE(mouse_->SaveProfile());
     }
     void Key(bool down) {
         tolv::KBDLLHOOKSTRUCT record;

@@ -61,20 +61,6 @@ constexpr size_t kFramesPerBlock = 3;
 class MainWindowOptionsThreads : public SimMainWindowFixture<WatchedMainWnd> {
 protected:
     tolv::hid::Backend& Backend() override { return counting_; }
-    // The program folder of the sources, with a default profile for the Badger: the generic
-    // mouse's, since the program's own folder ships none per model yet.
-    void BeforeOpen() override {
-        namespace fs = std::filesystem;
-        const fs::path source = TOLV_SOURCE_DIR;
-        const fs::path program = data_.Path() / "program";
-        fs::create_directories(program);
-        for (const char* folder : {"skin", "Font"}) {
-            if (fs::exists(source / folder)) fs::create_directory_symlink(source / folder, program / folder);
-        }
-        fs::copy(source / "DefaultData", program / "DefaultData", fs::copy_options::recursive);
-        fs::copy_file(source / "DefaultData" / "mouse.Json", program / "DefaultData" / "Badger.Json");
-        programDir_.emplace("TOLV_PROGRAM_DIR", program.c_str());
-    }
     WatchedMainWnd& Main() { return *main_; }
     int SelectedPage(const wchar_t* tabs) { return dynamic_cast<CTabLayoutUI*>(Find(tabs))->GetCurSel(); }
 

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+
+#include <json/json.h>
 
 #include "catalogue/catalogue_ids.h"
 #include "catalogue/device_path.h"
 #include "catalogue/device_slots.h"
+#include "platform/base/text.h"
 
 namespace {
 
@@ -415,3 +420,15 @@ TEST(DeviceSlotTables, FreeSlotsAndRoles) {
 }
 
 }  // namespace
+
+// Every catalogued model's page starts from a default profile of the program's own.
+TEST(CatalogueTables, EveryModelHasItsDefaultProfile) {
+    for (size_t m = FIRST_MODEL_INDEX; m < DEVICE_MODEL_COUNT; ++m) {
+        const std::filesystem::path file = std::filesystem::path(TOLV_SOURCE_DIR) / "DefaultData" /
+                                           (tolv::WideToUtf8(DeviceOptionTable[m].DeviceName) + ".Json");
+        std::ifstream in(file);
+        Json::Value profile;
+        ASSERT_TRUE(in && Json::parseFromStream(Json::CharReaderBuilder(), in, &profile, nullptr)) << file;
+        EXPECT_TRUE(profile["Device"].isArray() && !profile["Device"].empty()) << file;
+    }
+}

@@ -177,7 +177,7 @@ protected:
     }
     std::wstring CommandPath() {
         for (const std::string& p : bus_.Find("Headset")->Paths())
-            if (p.find("col02") != std::string::npos) return {p.begin(), p.end()};
+            if (p.find("&mi_03") != std::string::npos) return {p.begin(), p.end()};
         ADD_FAILURE() << "no command collection";
         return L"";
     }
