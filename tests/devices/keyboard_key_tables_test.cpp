@@ -39,18 +39,26 @@ TEST(KeyPositionTables, KeysOnlyBelowTheLightOnlyPositionsAndEachFunctionOnce) {
     EXPECT_TRUE(KeyPositionTable[0].Equals(Fn(0x20, 0, 0x29)));  // Escape
     for (size_t p = 0; p < KEY_POSITION_COUNT; ++p) {
         EXPECT_EQ(KeyPositionTable[p].id, p);
-        if (p >= KEYBOARD_KEY_POSITIONS) EXPECT_FALSE(HasKey(KeyPositionTable[p])) << p;
-        if (p >= REMOTE_KEY_POSITIONS) EXPECT_FALSE(HasKey(RemoteKeyPositionTable[p])) << p;
+        if (p >= KEYBOARD_KEY_POSITIONS) {
+            EXPECT_FALSE(HasKey(KeyPositionTable[p])) << p;
+        }
+        if (p >= REMOTE_KEY_POSITIONS) {
+            EXPECT_FALSE(HasKey(RemoteKeyPositionTable[p])) << p;
+        }
         // Two positions of one function would both find the first key that carries it.
         for (size_t q = p + 1; q < KEY_POSITION_COUNT; ++q) {
-            if (HasKey(KeyPositionTable[p])) EXPECT_FALSE(KeyPositionTable[p].Equals(KeyPositionTable[q])) << p << " " << q;
+            if (HasKey(KeyPositionTable[p])) {
+                EXPECT_FALSE(KeyPositionTable[p].Equals(KeyPositionTable[q])) << p << " " << q;
+            }
         }
     }
     const std::vector<KeyFunction> remote = {Fn(0x22, 3, 0),    Fn(0x22, 1, 0),    Fn(0x22, 2, 0),
                                              Fn(0x30, 0xE2, 0), Fn(0x30, 0xE9, 0), Fn(0x30, 0xEA, 0)};
     for (size_t p = 0; p < REMOTE_KEY_POSITIONS; ++p) {
         EXPECT_EQ(HasKey(RemoteKeyPositionTable[p]), p < remote.size()) << p;
-        if (p < remote.size()) EXPECT_TRUE(RemoteKeyPositionTable[p].Equals(remote[p])) << p;
+        if (p < remote.size()) {
+            EXPECT_TRUE(RemoteKeyPositionTable[p].Equals(remote[p])) << p;
+        }
     }
 }
 
@@ -64,7 +72,9 @@ TEST(KeyPositionTables, PositionsFindTheFirstFactoryKeyOfTheirFunction) {
     EXPECT_EQ(map[2], KEY_INDEX_NONE) << "key 5 lies past the key count";
     // Positions without a key never take one, not even a key whose bytes are all 0xFF.
     for (size_t p = 0; p < KEY_POSITION_COUNT; ++p) {
-        if (!HasKey(KeyPositionTable[p])) EXPECT_EQ(map[p], KEY_INDEX_NONE) << p;
+        if (!HasKey(KeyPositionTable[p])) {
+            EXPECT_EQ(map[p], KEY_INDEX_NONE) << p;
+        }
     }
     // A key count past the layer's bytes looks no further than the bytes.
     EXPECT_EQ(FindFactoryKey(std::span(factory).first(6), 200, KeyPositionTable[0]), KEY_INDEX_NONE);
@@ -181,7 +191,9 @@ TEST(KeyboardKeyTexts, PhysicalKeyNames) {
     EXPECT_EQ(KeyPositionNameKey(KEY_POSITION_COUNT, false), L"");
     // Every key of the keyboard has a name.
     for (size_t p = 0; p < KEYBOARD_KEY_POSITIONS; ++p) {
-        if (HasKey(KeyPositionTable[p])) EXPECT_FALSE(KeyPositionNameKey(p, false).empty()) << p;
+        if (HasKey(KeyPositionTable[p])) {
+            EXPECT_FALSE(KeyPositionNameKey(p, false).empty()) << p;
+        }
     }
 }
 
