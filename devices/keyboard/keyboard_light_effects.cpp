@@ -151,12 +151,12 @@ void KeyboardLightEffects::DrawFaded(const LightInfo& info, uint8_t fadeRule) {
 
 uint8_t KeyboardLightEffects::Cell(int column, int row) {
     if (column < 0 || row < 0 || size_t(column) >= KEYBOARD_GRID_COLUMNS || size_t(row) >= KEYBOARD_GRID_ROWS)
-        return KEY_POSITION_NONE;
+        return GRID_CELL_NONE;
     return KeyboardLedMatrix[size_t(column)][size_t(row)];
 }
 
 bool KeyboardLightEffects::FindCell(uint8_t position, int& column, int& row) {
-    if (position == KEY_POSITION_NONE) return false;
+    if (position == GRID_CELL_NONE) return false;
     for (size_t c = 0; c < KEYBOARD_GRID_COLUMNS; ++c)
         for (size_t r = 0; r < KEYBOARD_GRID_ROWS; ++r)
             if (KeyboardLedMatrix[c][r] == position) {
@@ -173,10 +173,10 @@ void KeyboardLightEffects::FillColumn(size_t column, RgbColor color, uint8_t bri
 }
 
 uint8_t KeyboardLightEffects::LookupLed(uint8_t position) {
-    if (position == KEY_POSITION_NONE) return KEY_POSITION_NONE;
+    if (position == GRID_CELL_NONE) return GRID_CELL_NONE;
     return std::find(KeyboardLedOrder.begin(), KeyboardLedOrder.end(), position) != KeyboardLedOrder.end()
                ? position
-               : KEY_POSITION_NONE;
+               : GRID_CELL_NONE;
 }
 
 void KeyboardLightEffects::ResetAudioLevels() {
@@ -238,7 +238,7 @@ void KeyboardLightEffects::StepSweepWave(const LightInfo& info) {
     if (info.multiColor) {
         uint8_t c = light_.EffectPhase = StepPhase(info.direction, kWheelSize, light_.EffectPhase, 1);
         for (uint8_t p : KeyboardLedOrder) {
-            if (p == KEY_POSITION_NONE) continue;
+            if (p == GRID_CELL_NONE) continue;
             SetLed(p, ColorWheel[c], level);
             c = WheelAdd(c, 5);
         }
@@ -246,7 +246,7 @@ void KeyboardLightEffects::StepSweepWave(const LightInfo& info) {
     }
     size_t w = light_.EffectPhase = StepPhase(info.direction, uint8_t(WAVE_CURVE_SIZE), light_.EffectPhase, 1);
     for (uint8_t p : KeyboardLedOrder) {
-        if (p == KEY_POSITION_NONE) continue;
+        if (p == GRID_CELL_NONE) continue;
         SetLed(p, ColorOf(info), ScaleByte(level, WaveCurve[w]));
         w = (w + 5) % WAVE_CURVE_SIZE;
     }
@@ -258,7 +258,7 @@ void KeyboardLightEffects::StepGridWave(const LightInfo& info) {
     for (const KeyPositionRow& row : GridWaveTable) {
         c = WheelAdd(c, 7);
         for (uint8_t p : row)
-            if (LookupLed(p) != KEY_POSITION_NONE) SetLed(p, ColorWheel[c], level);
+            if (LookupLed(p) != GRID_CELL_NONE) SetLed(p, ColorWheel[c], level);
     }
 }
 
@@ -323,7 +323,7 @@ void KeyboardLightEffects::InitPhaseField() {
             a = uint8_t(a - 35);
             if (a >= COLOR_WHEEL_SIZE) a = uint8_t(COLOR_WHEEL_SIZE - (255 - a));
             const uint8_t p = PhaseFieldGeometry[i][j];
-            if (p == KEY_POSITION_NONE) continue;
+            if (p == GRID_CELL_NONE) continue;
             LedPhase[p] = a;
             light_.LedColorIndex[p] = uint8_t(7 * i);
         }
@@ -333,7 +333,7 @@ void KeyboardLightEffects::InitPhaseField() {
 void KeyboardLightEffects::StepPhaseField(const LightInfo& info) {
     const uint8_t level = BrightnessOf(info.brightness);
     for (uint8_t p : KeyboardLedOrder) {
-        if (p == KEY_POSITION_NONE) continue;
+        if (p == GRID_CELL_NONE) continue;
         // Positions the field's cells do not seed, and a seed of 192, wrap like the others.
         uint8_t& phase = LedPhase[p];
         phase = uint8_t(phase + 1);
@@ -348,7 +348,7 @@ void KeyboardLightEffects::StepPhaseField(const LightInfo& info) {
 void KeyboardLightEffects::StepStarlight(const LightInfo& info) {
     for (size_t n = 0; n < kStarsPerStep; ++n) {
         const uint8_t p = KeyboardLedOrder[StarlightPicks[light_.Random() % STARLIGHT_PICKS]];
-        if (p == KEY_POSITION_NONE) continue;
+        if (p == GRID_CELL_NONE) continue;
         light_.LedColorIndex[p] = RandomWheel(light_);
         light_.LedIntensity[p] = kFullIntensity;
     }
@@ -359,7 +359,7 @@ void KeyboardLightEffects::StepSnake(const LightInfo& info) {
     uint8_t& phase = light_.EffectPhase;
     const auto light = [this](uint8_t index) {
         const uint8_t p = SnakePath[index];
-        if (p != KEY_POSITION_NONE) light_.LedIntensity[p] = kSnakeHead;
+        if (p != GRID_CELL_NONE) light_.LedIntensity[p] = kSnakeHead;
     };
     if (info.direction) {
         if (phase >= SNAKE_PATH_SIZE) {
@@ -377,7 +377,7 @@ void KeyboardLightEffects::StepSnake(const LightInfo& info) {
         --phase;
     }
     for (uint8_t p : KeyboardLedOrder) {
-        if (p == KEY_POSITION_NONE) continue;
+        if (p == GRID_CELL_NONE) continue;
         light_.FadeLed(p, KB_LIGHT_SNAKE);
         DrawAtIntensity(info, p);
     }
@@ -386,7 +386,7 @@ void KeyboardLightEffects::StepSnake(const LightInfo& info) {
 void KeyboardLightEffects::StepFrameTable(const LightInfo& info) {
     light_.EffectPhase = StepPhase(info.direction, uint8_t(FRAME_TABLE_FRAMES), light_.EffectPhase, 1);
     for (uint8_t p : FrameTable[light_.EffectPhase]) {
-        if (p == KEY_POSITION_NONE) continue;
+        if (p == GRID_CELL_NONE) continue;
         light_.LedIntensity[p] = kFullIntensity;
         light_.LedColorIndex[p] = 0;
     }
@@ -487,7 +487,7 @@ uint8_t GlowOf(Reach reach) {
 int KeyboardLightEffects::HasLitNeighbour(int column, int row, uint8_t excluded) const {
     const auto held = [&](int c, int r) {
         const uint8_t q = Cell(c, r);
-        return q != KEY_POSITION_NONE && q != excluded && HeldKeys[q] == 1;
+        return q != GRID_CELL_NONE && q != excluded && HeldKeys[q] == 1;
     };
     if (held(column, row)) return 1;
     for (const Neighbour& n : kNeighbours)
@@ -504,7 +504,7 @@ void KeyboardLightEffects::MarkReactiveNeighbours(uint8_t position, int type) {
         light_.LedIntensity[position] = kFullIntensity;
         for (const Neighbour& n : kNeighbours) {
             const uint8_t q = Cell(j + n.column, i + n.row);
-            if (q == KEY_POSITION_NONE) continue;
+            if (q == GRID_CELL_NONE) continue;
             ReactiveState[q] = REACTIVE_PRESSED;
             light_.LedIntensity[q] = AddClamped(light_.LedIntensity[q], GlowOf(n.reach));
         }
@@ -514,7 +514,7 @@ void KeyboardLightEffects::MarkReactiveNeighbours(uint8_t position, int type) {
     for (const Neighbour& n : kNeighbours) {
         const int c = j + n.column, r = i + n.row;
         const uint8_t q = Cell(c, r);
-        if (q == KEY_POSITION_NONE || HasLitNeighbour(c, r, position)) continue;
+        if (q == GRID_CELL_NONE || HasLitNeighbour(c, r, position)) continue;
         ReactiveState[q] = REACTIVE_RELEASED;
         light_.LedIntensity[q] = SubClamped(light_.LedIntensity[q], n.beside ? kNearLoss : kFarLoss);
     }
@@ -600,7 +600,7 @@ void KeyboardLightEffects::StepBouncingRipple(const LightInfo& info) {
     LightRippleBits(info);
     SpreadRippleBits();
     for (uint8_t p : KeyboardLedOrder) {
-        if (p == KEY_POSITION_NONE) continue;
+        if (p == GRID_CELL_NONE) continue;
         light_.FadeLed(p, KB_LIGHT_BOUNCING_RIPPLE);
         DrawAtIntensity(info, p);
     }
@@ -813,7 +813,7 @@ void KeyboardLightEffects::StepMusicEffect3(const LightInfo& info) {
     for (size_t i = 0; i < GRID_WAVE_ROWS; ++i) {
         c = WheelAdd(c, 9);
         for (uint8_t p : GridWaveTable[i]) {
-            if (LookupLed(p) == KEY_POSITION_NONE || p >= KEYBOARD_KEY_POSITIONS) continue;
+            if (LookupLed(p) == GRID_CELL_NONE || p >= KEYBOARD_KEY_POSITIONS) continue;
             RgbColor color = ColorOfLed(p);
             if (int(i) < kGridSilentSteps - s) {
                 light_.LedIntensity[p] = kFullIntensity;

@@ -86,7 +86,7 @@ public:
     void StepProfileColor(const LightInfo& info);
     // The colour the audio-capture program sends.
     void StepHelperColor(const LightInfo& info);
-    // The position when the key walk holds it, else KEY_POSITION_NONE.
+    // The position when the key walk holds it, else GRID_CELL_NONE.
     static uint8_t LookupLed(uint8_t position);
 
     // Key presses: key is the keyboard's key number, type KEY_EVENT_PRESS or KEY_EVENT_RELEASE;

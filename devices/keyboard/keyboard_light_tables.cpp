@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr uint8_t N = KEY_POSITION_NONE;
+constexpr uint8_t N = GRID_CELL_NONE;
 
 // The grid as it reads on the keyboard, row by row.
 constexpr std::array<std::array<uint8_t, KEYBOARD_GRID_COLUMNS>, KEYBOARD_GRID_ROWS> kMatrixRows = {{

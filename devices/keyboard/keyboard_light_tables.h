@@ -1,7 +1,7 @@
 #pragma once
 // The constant tables of the keyboard's light effects: where each key position sits on the
 // keyboard (a grid of columns and rows, a serpentine walk over the main keys) and the paths,
-// seeds and frames the effects follow. Key positions 0-169 are the page's; KEY_POSITION_NONE
+// seeds and frames the effects follow. Key positions 0-169 are the page's; GRID_CELL_NONE
 // marks an empty cell.
 #include <array>
 #include <cstddef>
@@ -11,7 +11,7 @@
 
 // An empty cell of the tables (and no position). The per-key effects draw the positions below
 // KEYBOARD_KEY_POSITIONS, and only those are streamed to the keyboard.
-inline constexpr uint8_t KEY_POSITION_NONE = 170;
+inline constexpr uint8_t GRID_CELL_NONE = 170;
 
 inline constexpr size_t KEYBOARD_GRID_COLUMNS = 23;
 inline constexpr size_t KEYBOARD_GRID_ROWS = 6;
@@ -19,7 +19,7 @@ inline constexpr size_t KEYBOARD_GRID_ROWS = 6;
 using KeyboardGrid = std::array<std::array<uint8_t, KEYBOARD_GRID_ROWS>, KEYBOARD_GRID_COLUMNS>;
 extern const KeyboardGrid KeyboardLedMatrix;
 
-// The walk over the main keys: 107 positions, then KEY_POSITION_NONE.
+// The walk over the main keys: 107 positions, then GRID_CELL_NONE.
 inline constexpr size_t KEYBOARD_LED_ORDER_SIZE = 126;
 extern const std::array<uint8_t, KEYBOARD_LED_ORDER_SIZE> KeyboardLedOrder;
 
@@ -41,7 +41,7 @@ extern const std::array<uint8_t, STARLIGHT_PICKS> StarlightPicks;
 inline constexpr size_t SNAKE_PATH_SIZE = 170;
 extern const std::array<uint8_t, SNAKE_PATH_SIZE> SnakePath;
 
-// Rows of up to 12 positions; the rest of a row is KEY_POSITION_NONE.
+// Rows of up to 12 positions; the rest of a row is GRID_CELL_NONE.
 inline constexpr size_t TABLE_ROW_CELLS = 12;
 using KeyPositionRow = std::array<uint8_t, TABLE_ROW_CELLS>;
 inline constexpr size_t GRID_WAVE_ROWS = 12;

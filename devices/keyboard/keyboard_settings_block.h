@@ -62,6 +62,7 @@ struct KeyboardSettingsRecord {
 };
 inline constexpr size_t KB_RECORD_PROFILE = 0;
 inline constexpr size_t KB_RECORD_MODE = 1;
+inline constexpr size_t KB_RECORD_SPEED = 3;
 inline constexpr size_t KB_RECORD_QRLX_MODE = 21;
 inline constexpr size_t KB_RECORD_CUSTOM_GROUP = 22;
 

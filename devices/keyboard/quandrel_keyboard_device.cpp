@@ -50,15 +50,6 @@ constexpr size_t kPowerStatusSize = 6;
 constexpr size_t kPowerLinkByte = 3;
 constexpr size_t kPowerLevelByte = 4;
 
-// The music mode's beat detection: levels up to this count fully, the mean it compares, the
-// sub-mode that ripples, the key position the beat marks and the threshold of the accumulator.
-constexpr int64_t kSpectrumFull = 600;
-constexpr int64_t kSpectrumLevelScale = 2000;
-constexpr int64_t kSpectrumNegative = 500;
-constexpr uint8_t kRippleAudioMode = 2;
-constexpr int kBeatKeyPosition = 51;
-constexpr int kBeatThreshold = 70;
-std::atomic<int> g_spectrumAccumulator{0};
 
 void Trace(const std::wstring& what, int result) { DebugOut(what + L", result " + std::to_wstring(result)); }
 
@@ -421,32 +412,13 @@ bool CQuandrelKeyboardDevice::IsWirelessOnline() {
 // ---- audio feeds (UI thread) ----
 
 void CQuandrelKeyboardDevice::FeedAudioSpectrum(const int* levels, int /*count*/) {
-    if (!levels) return;
-    std::copy(levels, levels + KEYBOARD_SPECTRUM_LEVELS, SpectrumLevels.begin());
-    if (LightInfo.mode != KB_LIGHT_MUSIC || AudioLightInfo.audioMode != kRippleAudioMode) return;
-    std::array<int, KEYBOARD_SPECTRUM_LEVELS> taken = SpectrumLevels;
-    SpectrumLevels.fill(0);
-    // 64-bit arithmetic: the levels come from another program and may be anything.
-    int64_t sum = 0;
-    for (const int level : taken) {
-        int64_t v = kSpectrumFull - int64_t(level) * kSpectrumFull / kSpectrumLevelScale;
-        if (v < 0) v = kSpectrumNegative;
-        sum += v;
-    }
-    const int64_t mean = sum / int64_t(KEYBOARD_SPECTRUM_LEVELS);
-    const int64_t add = int64_t(KEYBOARD_SPECTRUM_LEVELS) - mean * int64_t(KEYBOARD_SPECTRUM_LEVELS) / kSpectrumFull;
-    const int total = g_spectrumAccumulator.fetch_add(int(add)) + int(add);
-    if (total > kBeatThreshold) {
-        g_spectrumAccumulator.store(0);
-        MarkRippleBitMode3(kBeatKeyPosition, 1);
-    }
+    // The music effects keep the levels; their ripple sub-mode counts beats of them.
+    KeyboardLight.FeedAudioSpectrum(levels, LightInfo.mode, AudioLightInfo.audioMode);
 }
 
 void CQuandrelKeyboardDevice::FeedHelperValues(const int* values, int /*count*/) {
-    if (!values) return;
-    tolv::LockGuard guard(Light.LedLock);  // the helper-colour kernel reads them
-    std::copy(values, values + KEYBOARD_HELPER_VALUES, HelperValues.begin());
+    KeyboardLight.FeedHelperValues(values);
 }
 
-int CQuandrelKeyboardDevice::GetSpectrumAccumulator() { return g_spectrumAccumulator.load(); }
-void CQuandrelKeyboardDevice::ResetSpectrumAccumulator() { g_spectrumAccumulator.store(0); }
+int CQuandrelKeyboardDevice::GetSpectrumAccumulator() { return int(KeyboardLightEffects::BeatSum()); }
+void CQuandrelKeyboardDevice::ResetSpectrumAccumulator() { KeyboardLightEffects::ResetBeatSum(); }

@@ -19,6 +19,7 @@
 #include "core/profile_kinds.h"
 #include "core/quandrel_usb_device.h"
 #include "devices/keyboard/keyboard_key_tables.h"
+#include "devices/keyboard/keyboard_light_effects.h"
 #include "devices/keyboard/keyboard_settings_block.h"
 #include "devices/mouse/mouse_listening.h"
 #include "platform/ui/controls.h"
@@ -32,8 +33,8 @@ inline constexpr size_t KEYBOARD_KEY_CODE_SIZE = 3;
 // The remote's key table on the remote model.
 inline constexpr size_t KEYBOARD_REMOTE_KEY_COUNT = 15;
 // The audio feeds: spectrum levels and helper values.
-inline constexpr size_t KEYBOARD_SPECTRUM_LEVELS = 25;
-inline constexpr size_t KEYBOARD_HELPER_VALUES = 6;
+inline constexpr size_t KEYBOARD_SPECTRUM_LEVELS = KEYBOARD_AUDIO_LEVELS;
+inline constexpr size_t KEYBOARD_HELPER_VALUES = KEYBOARD_LIGHT_HELPER_VALUES;
 // The key position whose button only the lighting tab enables.
 inline constexpr int KEYBOARD_LIGHT_TAB_KEY = 110;
 
@@ -42,6 +43,9 @@ inline constexpr int KEYBOARD_LIGHT_TAB_KEY = 110;
 extern std::atomic<uint16_t> PendingSyncCode;
 
 using KeyboardKeyBuffer = std::array<uint8_t, KEYBOARD_KEY_BUFFER_SIZE>;
+
+// What the keyboard's light thread steps in each light mode, and how often.
+extern const LightModeMap KeyboardLightModeMap;
 
 class CQuandrelKeyboardDevice : public CQuandrelUSBDevice {
 public:
@@ -229,26 +233,79 @@ public:
     void MarkChangedKeys();
     void ShowKeySetPanel(bool show);
 
-    // ---- light engine and effects (hooks: the light-engine files replace them) ----
+    // ---- light engine and effects (keyboard_light.cpp) ----
+    // The light thread steps the mode and speed of the settings record, by the keyboard's mode
+    // map; it holds its passes while a connection is read.
+    const LightModeMap& GetLightModeMap() const override;
+    LightSelection GetLightSelection() override;
+    bool IsLightWorkHeld() override;
+    // Paints the words on the LED buttons (on the lighting tab; elsewhere dark) and, in the
+    // helper-colour and music modes, streams them to the keyboard by its key slots.
+    void RenderLights() override;
     // The LED maps of the key positions, from the tables just read.
-    virtual void BuildLedMaps() {}
-    // Ripple and music state of the effects cleared.
-    virtual void ResetEffectState() {}
-    virtual void InitRainbowPhases() {}
-    virtual void SeedRippleCentre() {}
-    virtual void InitKeyBreathing() {}
-    virtual void SeedRippleEdge() {}
-    virtual void InitPhaseField() {}
-    // The custom mode's per-key colours: from the profile, and read from the keyboard.
-    virtual void LoadCustomLight() {}
-    virtual void ReadCustomLightColors() {}
-    // The light panel's custom group.
-    virtual void SelectCustomLight(int /*group*/) {}
+    virtual void BuildLedMaps();
+    virtual void ResetEffectState();
+    virtual void ResetAudioLevels();
+    // Kernel slots over the keyboard's effects (light thread).
+    void StepBreathing() override;
+    virtual void LightRippleBits();
+    virtual void SpreadRippleBits();
+    virtual void SpreadRippleBitsSideways();
     // A key event from the keyboard's notification interface (listening thread): 1 pressed,
-    // 2 released.
-    virtual void OnDeviceKeyEvent(int /*key*/, int /*state*/) {}
-    // A ripple starts at the key position in the music ripple planes.
-    virtual void MarkRippleBitMode3(int /*position*/, int /*type*/) {}
+    // 2 released; the key is the keyboard's number.
+    virtual void OnDeviceKeyEvent(int key, int type);
+    virtual void DispatchReactiveKey(int position, int type);
+    virtual void StepColumnWave();
+    virtual void StepRowWave();
+    virtual void StepSweepWave();
+    virtual void StepSnake();
+    virtual void InitPhaseField();
+    virtual void StepPhaseField();
+    virtual void StepStarlight();
+    virtual void InitKeyBreathing();
+    virtual void StepKeyBreathing();
+    virtual void StepCustomLight();
+    virtual int LookupLed(int position);
+    virtual void StepGridWave();
+    virtual void StepColumnGradientWave();
+    virtual void SeedRippleEdge();
+    virtual void StepBouncingRipple();
+    virtual void StepProfileColor();
+    virtual void StepMusic();
+    virtual void StepMusicEffect0();
+    virtual void StepMusicEffect5();
+    virtual void StepMusicEffect1();
+    virtual void StepMusicEffect3();
+    virtual void StepMusicEffect4();
+    virtual void StepMusicEffect6();
+    virtual void StepMusicEffect2();
+    virtual void StepHelperColor();
+    virtual void MarkRippleBitMode3(int position, int type);
+    virtual void StepReactiveRipple();
+    virtual void StepFrameTable();
+    virtual void MarkReactiveKey(int position, int type);
+    virtual void StepReactiveFade();
+    virtual void MarkReactiveNeighbours(int position, int type);
+    virtual int HasLitNeighbour(int column, int row, int excluded);
+    virtual void InitRainbowPhases();
+    virtual void StepPerKeyRainbow();
+    virtual void SeedRippleCentre();
+    virtual void StepBouncingRippleCentre();
+    virtual void StepPathTrace();
+    virtual void MarkRippleBitMode9(int position, int type);
+    virtual void StepKeyRipple();
+    // The custom mode's per-key colours (UI thread): read from the keyboard's colour set of the
+    // record's custom group (a failed read keeps the shown colours and stores nothing), sent to
+    // it unscaled in the custom mode only, and the profile's set shown and sent scaled.
+    void ReadCustomLightColors();
+    int WriteCustomLightColors();
+    void ApplyCustomLightColors() override;
+    void SelectCustomLight(int index) override;
+    void LoadCustomLight() override;
+    void ReloadCustomLight() override;
+    void FillCustomLight(int on) override;
+    void SetCustomLedColor(int position) override;
+    KeyboardLightEffects& GetLightEffects() { return KeyboardLight; }
 
     // State for the page's other parts and for tests.
     const DeviceInfoBlock& GetDeviceInfo() const { return DeviceInfo; }
@@ -264,8 +321,8 @@ public:
     CMacroControlUI* GetMacroPanel() const { return MacroPanel; }
     const std::vector<int>& GetLightModeCodes() const { return LightModeCodes; }
     const std::vector<tolv::ui::CDuiString>& GetMacroNames() const { return MacroNames; }
-    const std::array<int, KEYBOARD_SPECTRUM_LEVELS>& GetSpectrumLevels() const { return SpectrumLevels; }
-    const std::array<int, KEYBOARD_HELPER_VALUES>& GetHelperValues() const { return HelperValues; }
+    const std::array<int32_t, KEYBOARD_AUDIO_LEVELS>& GetSpectrumLevels() const { return KeyboardLight.AudioLevels; }
+    const std::array<int32_t, KEYBOARD_LIGHT_HELPER_VALUES>& GetHelperValues() const { return KeyboardLight.HelperValues; }
 
 protected:
     // Key buffers, 3 bytes per device key (the key-byte table 1 byte per key).
@@ -320,9 +377,8 @@ protected:
     // Set while OnDeviceConnected runs; the light thread does nothing meanwhile.
     std::atomic<bool> ConnectionBusy{false};
 
-    // The audio feeds.
-    std::array<int, KEYBOARD_SPECTRUM_LEVELS> SpectrumLevels{};
-    std::array<int, KEYBOARD_HELPER_VALUES> HelperValues{};
+    // The keyboard's light effects over the page's light state, with the audio feeds.
+    KeyboardLightEffects KeyboardLight{Light};
 
     // The listening records of the cable and the receiver, and the codes their threads hand to
     // the UI thread.
@@ -340,6 +396,13 @@ private:
     // Selection marks toggled as a click does; true when the key is selected now.
     static bool ToggleKeySelection(std::vector<CDeviceKeyButtonUI*>& buttons, int position);
     void SelectIn(std::vector<CDeviceKeyButtonUI*>& buttons, const std::vector<KeyEntry>& table, int index);
+    // Custom colours: the shown words as profile colours and back, the store of a set with the
+    // profile saved, the frame of the shown colours to the record's set, the panel's set.
+    std::vector<LedColor> ShownColours();
+    void ShowColours(const std::vector<LedColor>& colours);
+    void StoreColours(int group);
+    bool SendKeyColours(bool scaled);
+    int PanelCustomGroup() const;
     // A light mode newly taken (or the custom mode again): its effect state from the start.
     void SetUpLightMode(uint8_t mode, bool fromDevice);
     // Listening helpers.

@@ -3,12 +3,14 @@
 // and ambient effects, key presses and ripples, the music effects, and phases, levels and
 // counts that no honest source gives.
 #include "devices/keyboard/keyboard_light_effects.h"
+#include "devices/keyboard/quandrel_keyboard_device.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -47,7 +49,7 @@ protected:
 TEST(KeyboardLightTables, TheKeyWalkHolds107KeysOnceEachAndNoPositionAbove125) {
     std::set<uint8_t> seen;
     for (uint8_t p : KeyboardLedOrder)
-        if (p != KEY_POSITION_NONE) {
+        if (p != GRID_CELL_NONE) {
             EXPECT_LT(p, KEYBOARD_KEY_POSITIONS);
             EXPECT_TRUE(seen.insert(p).second) << int(p);
         }
@@ -61,7 +63,7 @@ TEST(KeyboardLightTables, GridWaveCellsOutsideTheKeyWalkAreTheKnownOnes) {
     std::set<int> outside;
     for (const auto& row : GridWaveTable)
         for (uint8_t p : row)
-            if (p != KEY_POSITION_NONE && KeyboardLightEffects::LookupLed(p) == KEY_POSITION_NONE) outside.insert(p);
+            if (p != GRID_CELL_NONE && KeyboardLightEffects::LookupLed(p) == GRID_CELL_NONE) outside.insert(p);
     // Of the positions the order lacks (17-20, 79-83, 100, 101, 103, 104, 120-124) the grid
     // wave names these.
     const std::set<int> known = {17, 18, 19, 20, 79, 80, 81, 82, 83, 100, 101, 103, 104, 120, 121, 122, 123, 124};
@@ -184,7 +186,7 @@ TEST_F(KeyboardEffectsTest, KeyBreathingAndPhaseFieldPhasesStayOnTheCurve) {
         fx_.StepKeyBreathing(Light(15, 0, 1));
         fx_.StepPhaseField(Light(22, 0, 1));
         for (uint8_t p : KeyboardLedOrder) {
-            if (p == KEY_POSITION_NONE) continue;
+            if (p == GRID_CELL_NONE) continue;
             ASSERT_LT(Intensity(p), PHASE_CURVE_SIZE) << int(p);
             ASSERT_LT(fx_.LedPhase[p], PHASE_CURVE_SIZE) << int(p);
         }
@@ -432,6 +434,48 @@ TEST_F(KeyboardEffectsTest, KernelsWriteNoPositionAtOrAboveTheLedCount) {
         for (uint8_t multi : {0, 1}) (fx_.*step)(Light(1, multi, multi));
     for (uint8_t mode = 0; mode < KB_MUSIC_EFFECTS; ++mode) fx_.StepMusic(Light(29, 1, 1), Audio(mode, 1));
     EXPECT_EQ(light_.LedColors.size(), 40u);
+}
+
+}  // namespace
+
+namespace {
+
+// Passes of the light thread, 2 ms apart (one tick each), until the mode's step is due.
+int PassesUntilStep(uint8_t mode, uint8_t speed) {
+    const LightModeMap& map = KeyboardLightModeMap;
+    const LightModeRow& row = map.RowFor(mode);
+    uint32_t now = 1000;
+    LightTickCounter counter(map.counting, now);
+    for (int pass = 1; pass <= 100; ++pass) {
+        now += 2;
+        if (row.cadence != LightCadence::EveryPass) counter.Pass(now);
+        if (counter.StepDue(map, row, speed)) return pass;
+    }
+    return -1;
+}
+
+TEST(KeyboardLightModeMap, EachModeStepsAtItsRowsThresholds) {
+    struct Case {
+        uint8_t mode, speed;
+        int passes;
+    };
+    const Case cases[] = {
+        {KB_LIGHT_STATIC, 4, 1},           {KB_LIGHT_STATIC, 0, 10},       {KB_LIGHT_STATIC, 2, 5},
+        {KB_LIGHT_BOUNCING_RIPPLE, 0, 3},  {KB_LIGHT_BOUNCING_RIPPLE, 4, 3}, {KB_LIGHT_GRID_WAVE, 0, 3},
+        {KB_LIGHT_FOUR_COLOUR_BREATHING, 0, 10}, {KB_LIGHT_FOUR_COLOUR_BLINK, 3, 3},
+        {KB_LIGHT_MUSIC, 0, 2},            {KB_LIGHT_MUSIC, 4, 2},         {KB_LIGHT_SWEEP_WAVE, 0, 10},
+        {KB_LIGHT_SWEEP_WAVE, 4, 1},       {0, 0, 1},                       {28, 0, 1},
+        {40, 3, 1},                        {KB_LIGHT_STATIC, 200, 1},  // a speed beyond 4 counts as 4
+    };
+    for (const Case& c : cases) EXPECT_EQ(PassesUntilStep(c.mode, c.speed), c.passes) << int(c.mode) << " " << int(c.speed);
+    // Every mode but the user-sequence ones has a step of its own.
+    for (uint8_t mode = 1; mode <= 30; ++mode) {
+        if (mode == 28) continue;
+        EXPECT_NE(KeyboardLightModeMap.RowFor(mode).mode, KB_LIGHT_USER_SEQUENCE) << int(mode);
+        EXPECT_NE(KeyboardLightModeMap.RowFor(mode).step, nullptr) << int(mode);
+    }
+    EXPECT_TRUE(KeyboardLightModeMap.composeLayers);
+    EXPECT_EQ(std::wstring(KeyboardLightModeMap.exitTrace), L"KB灯光线程设定退出");
 }
 
 }  // namespace

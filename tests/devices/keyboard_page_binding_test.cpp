@@ -19,15 +19,11 @@
 
 namespace {
 
-// Beats are marked where the ripple kernels would take them.
+// The page as the skin creates it.
 class BeatKeyboard : public CQuandrelKeyboardDevice {
 public:
-    void MarkRippleBitMode3(int position, int type) override {
-        lastMark = position;
-        markType = type;
-        ++marks;
-    }
-    int lastMark = -1, markType = 0, marks = 0;
+    // Ripple fronts marked in column 10 (key position 51 sits in row 2 of it).
+    uint8_t BeatFronts() { return GetLightEffects().RipplePlanes[0][10]; }
 };
 
 class KeyboardPageBinding : public testing::Test {
@@ -147,12 +143,11 @@ TEST_F(KeyboardPageBinding, MusicBeatsAccumulateToARipple) {
     levels.fill(4000);  // v below 0 counts as 500: mean 500 adds 25 - 20 = 5
     page->FeedAudioSpectrum(levels.data(), 25);
     EXPECT_EQ(CQuandrelKeyboardDevice::GetSpectrumAccumulator(), 30);
-    EXPECT_EQ(page->marks, 0);
+    EXPECT_EQ(page->BeatFronts(), 0);
     levels.fill(2000);
     page->FeedAudioSpectrum(levels.data(), 25);  // 55
     page->FeedAudioSpectrum(levels.data(), 25);  // 80 > 70: a beat, and the count starts over
-    EXPECT_EQ(page->marks, 1);
-    EXPECT_EQ(page->lastMark, 51);
+    EXPECT_EQ(page->BeatFronts(), 0x04);
     EXPECT_EQ(CQuandrelKeyboardDevice::GetSpectrumAccumulator(), 0);
     // Levels far beyond any real program's are taken without overflow.
     levels.fill(std::numeric_limits<int>::min());
