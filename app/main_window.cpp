@@ -196,7 +196,7 @@ void CMainWnd::OnWindowInit() {
     m_pm.Invalidate();
     LoadMusicSettings();
     GetMusicStyles();
-    SendStyleColour();
+    SendStyleColour(m_musicStyleSet);
 }
 
 void CMainWnd::CopyWorkingTables() { m_slotTables = std::make_unique<DeviceSlotTables>(); }
@@ -245,13 +245,16 @@ void CMainWnd::LoadMusicSettings() {
     m_musicStyles = defaults["Device"];
 }
 
-void CMainWnd::GetMusicStyles() { m_musicStyleSet = ReadMusicStyles(m_musicStyles); }
+MusicStyleSet CMainWnd::GetMusicStyles() {
+    m_musicStyleSet = ReadMusicStyles(m_musicStyles);
+    return m_musicStyleSet;
+}
 
 // The audio-capture program's window is looked up at shutdown only; until it is known there
 // is no one to send the colour to.
-void CMainWnd::SendStyleColour() {
+void CMainWnd::SendStyleColour(const MusicStyleSet& styles) {
     if (m_hAudioCapture == tolv::kNullHwnd) return;
-    const auto block = MusicColourBlock(m_musicStyleSet);
+    const auto block = MusicColourBlock(styles);
     tolv::CopyDataStruct cds{COPYDATA_STYLE_COLOUR, static_cast<uint32_t>(block.size()), block.data()};
     tolv::LResult result = 0;
     tolv::SendMessageTimeout(m_hAudioCapture, tolv::WM_COPYDATA, GetHWND(), reinterpret_cast<LParam>(&cds),

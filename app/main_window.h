@@ -17,6 +17,7 @@
 #include "app/music_styles.h"
 #include "app/skin_observer.h"
 #include "app/window_messages.h"
+#include "catalogue/catalogue_tables.h"
 #include "catalogue/device_slots.h"
 #include "core/json_file_store.h"
 #include "macro/device_hook.h"
@@ -178,6 +179,39 @@ public:
     virtual CQuandrelUSBDevice* GetCurrentDevice();
     // The page of the first shown entry whose page has that model index, or null.
     CQuandrelUSBDevice* GetDeviceByModel(int modelIndex);
+
+    // ---- The secondary windows, each modal and at most one of a kind ----
+    // The settings window, centred (1) or beside the main window's right edge (0).
+    virtual void OpenSettingsWindow(int centred);
+    // The update list rebuilt, then the about panel of that model's page shows its version.
+    virtual void ShowFirmwareInfo(int modelIndex);
+    // Offers the update window for the current device's side and then its receiver's, each
+    // when its version is below the model's threshold; 1 when a window was opened.
+    virtual int CheckFirmwareUpdate();
+    void OpenAboutWindow();
+    // The single-line input; the caller reads PopInputConfirmed and PopInputText afterwards.
+    void OpenPopWindow(int mode);
+    // side: 1 the device's own firmware, 0 its receiver's. The I/O of the device current at
+    // the start is switched on again when the window has closed.
+    void OpenUpdateWindow(int side, int modelIndex);
+    void OpenMusicWindow();
+    // The colour of a DPI stage of the current mouse page.
+    void OpenColorWindow(int stage);
+    // One row per update table row with the connected devices' firmware versions and, last,
+    // the program's installed version.
+    void BuildUpdateInfoList();
+    const std::vector<UpdateInfoRow>& GetUpdateInfoList() const { return m_updateInfoList; }
+    // The held music style document as the user's "AudioFile.json"'s "Device".
+    void SaveMusicSettings();
+    // Replaces "Device" of the file's document with value (a new document when the file is
+    // missing or damaged) and writes it whole.
+    void WriteMusicSettingsFile(const Json::Value& value, const std::wstring& path);
+    // An empty path is ignored.
+    void SetMusicSettingsPath(const std::wstring& path);
+    // Keeps the set and replaces "AudioLightInfo" of the held document; the file is the caller's.
+    void SetMusicStyles(const MusicStyleSet& styles);
+    // The default "AudioFile.json" written over the user's, and taken as the held document.
+    void ResetMusicStyles();
 
     // ---- Device pages: one page, device-bar entry and battery indicator per model ----
     // Each builds the model's three controls for the slot's row and answers 1, or 0 when the
@@ -406,8 +440,10 @@ protected:
     virtual void StartWorkerThreads();
     virtual void ChooseWindowDpi();
     virtual void LoadMusicSettings();
-    virtual void GetMusicStyles();
-    virtual void SendStyleColour();
+    // The music style set read from the held document (also kept as the window's copy).
+    virtual MusicStyleSet GetMusicStyles();
+    // The current style's colour to the audio-capture program, when its window is known.
+    virtual void SendStyleColour(const MusicStyleSet& styles);
     virtual void RemoveDevicePages();
 
     // Starts body on the slot's thread with the context {this window, the slot's stop event}.
@@ -477,16 +513,12 @@ protected:
     // The device behind a receiver came online (1: its entry is shown, and selected when no
     // other is) or went offline (0: hidden).
     virtual void OnDeviceLinkChanged(tolv::WParam model, tolv::LParam state);
-    virtual void OpenSettingsWindow(int) {}
-    virtual void ShowFirmwareInfo(int) {}
     // WM_DEVICE_SETTINGS_WRITTEN (and the hide timer with 0): the settings-written tip shown
     // for MODIFY_TIP_HIDE_MS, placed for the language, or hidden.
     virtual void ShowModifyTip(int flag);
     virtual void ShowTrayMenu() {}
     virtual void ApplySelectedProfile() {}
     virtual void RestoreLightAfterGameEvent() {}
-    // 1 when it offered the update window, else 0.
-    virtual int CheckFirmwareUpdate() { return 0; }
     virtual void ProcessAudioSpectrum() {}
     virtual void ForwardAudioHelperValues() {}
     virtual void CloseAudioCapture() {}
@@ -646,6 +678,7 @@ private:
     // The four mouse option lists start as left, the other three as hovered.
     DropDownHoverFlags m_dropDownHover{1, 1, 1, 1, 0, 0, 0};
     std::array<tolv::Hwnd, SECONDARY_WINDOW_COUNT> m_secondary{};
+    std::vector<UpdateInfoRow> m_updateInfoList;
     int m_nLanguage = -1;
     int m_nDeviceIndex = -1;
     int m_nLightControl = 1;

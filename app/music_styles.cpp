@@ -41,3 +41,14 @@ std::array<uint8_t, 40> MusicColourBlock(const MusicStyleSet& styles) {
     std::memcpy(block.data(), values, sizeof values);
     return block;
 }
+
+Json::Value MusicStylesToJson(const MusicStyleSet& styles) {
+    Json::Value info(Json::objectValue);
+    info["nAudioStyle"] = styles.CurrentIndex;
+    const char* channels[3] = {"nStyleR", "nStyleG", "nStyleB"};
+    for (int i = 0; i < 4; ++i) {
+        info["nStyleName" + std::to_string(i + 1)] = tolv::WideToUtf8(styles.Names[i]);
+        for (int c = 0; c < 3; ++c) info[channels[c] + std::to_string(i)] = styles.Colours[i][c];
+    }
+    return info;
+}

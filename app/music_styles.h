@@ -20,3 +20,5 @@ MusicStyleSet ReadMusicStyles(const Json::Value& document);
 // The 40-byte colour block for the audio-capture program: red, green and blue of the current
 // style as 32-bit integers, then zeros; a green of 0 goes as 1.
 std::array<uint8_t, 40> MusicColourBlock(const MusicStyleSet& styles);
+// "AudioLightInfo" built from a set: the index, the names (UTF-8) and the colours.
+Json::Value MusicStylesToJson(const MusicStyleSet& styles);

@@ -22,6 +22,7 @@
 #include "platform/base/debug_out.h"
 #include "platform/base/instance_lock.h"
 #include "platform/base/text.h"
+#include "app/set_window.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/resource_manager.h"
 #include "platform/winmsg/message_loop.h"
@@ -38,7 +39,7 @@ constexpr ControlRegistration kRegistrations[] = {
     {L"CSelectPanelUI", &NewControl<CSelectPanelUI>},
     {L"CDeviceKeyButtonUI", &NewControl<CDeviceKeyButtonUI>},
     {L"CCloudShareListItemUI", &CCloudShareListItemUI::CreateInstance},
-    {L"CUpdateInfoListItemUI", nullptr},
+    {L"CUpdateInfoListItemUI", &CUpdateInfoListItemUI::CreateInstance},
     {L"CDeviceOptionUI", &CDeviceOptionUI::CreateControl},
     {L"CMpDevicePowerUI", &CMpDevicePowerUI::CreateControl},
     {L"CComboEditContainerElementUI", &CComboEditContainerElementUI::CreateInstance},

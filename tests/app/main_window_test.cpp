@@ -77,8 +77,8 @@ protected:
         startedAtDpi = IsStarted();
         CMainWnd::ChooseWindowDpi();
     }
-    void GetMusicStyles() override { steps.push_back("GetMusicStyles"), CMainWnd::GetMusicStyles(); }
-    void SendStyleColour() override { steps.push_back("SendStyleColour"), CMainWnd::SendStyleColour(); }
+    MusicStyleSet GetMusicStyles() override { return steps.push_back("GetMusicStyles"), CMainWnd::GetMusicStyles(); }
+    void SendStyleColour(const MusicStyleSet& s) override { steps.push_back("SendStyleColour"), CMainWnd::SendStyleColour(s); }
 };
 
 using MainWindowTest = MainWindowFixture<RecordingMainWnd>;
