@@ -23,6 +23,7 @@
 #include "macro/device_hook.h"
 #include "macro/macro_control.h"
 #include "platform/base/worker_thread.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/ui/container.h"
 #include "platform/ui/window.h"
@@ -180,6 +181,14 @@ public:
     // The page of the first shown entry whose page has that model index, or null.
     CQuandrelUSBDevice* GetDeviceByModel(int modelIndex);
 
+    // Where the tray menu opens: 2 px from the pointer, away from the taskbar, and how it is
+    // aligned to that point.
+    void GetTrayMenuPosition(tolv::ui::POINT& point, tolv::ui::DWORD& alignment);
+    // The macro editor's action menu at the pointer, for an activated "macro_action" row.
+    void ShowMacroActionMenu(tolv::ui::TNotifyUI& msg);
+    tolv::ui::CMenuWnd* GetTrayMenu() const { return m_pTrayMenu.get(); }
+    tolv::ui::CMenuWnd* GetMacroActionMenu() const { return m_pMacroActionMenu.get(); }
+
     // ---- The secondary windows, each modal and at most one of a kind ----
     // The settings window, centred (1) or beside the main window's right edge (0).
     virtual void OpenSettingsWindow(int centred);
@@ -319,6 +328,8 @@ public:
     DeviceSlotTables* GetSlotTables() const { return m_slotTables.get(); }
     const std::array<int32_t, AUDIO_SPECTRUM_BYTES / 4>& GetSpectrum() const { return m_spectrum; }
     const std::array<int32_t, AUDIO_EXTRA_BYTES / 4>& GetExtraValues() const { return m_extraValues; }
+    const std::array<uint32_t, 25>& GetKeyboardBands() const { return m_keyboardBands; }
+    const std::array<uint32_t, 10>& GetMouseBands() const { return m_mouseBands; }
     tolv::ui::RECT GetRememberedRect() const { return m_rcWindowLast; }
 
     // Switches the input hooks on in mode (the chosen ones) or off. The device selector is
@@ -501,9 +512,12 @@ protected:
     virtual int ShowSaveFileDialog(const std::wstring&, tolv::Hwnd, std::wstring&) { return 0; }
     // The macros the current key table uses to the device, then the key table.
     virtual void WriteMacrosToDevice() {}
-    virtual void OnGameEvent(tolv::WParam, tolv::LParam) {}
-    virtual void OnTrayIconMessage(tolv::WParam, tolv::LParam) {}
-    virtual void OnMenuCommand(const tolv::ui::CDuiString&) {}
+    // A game's event: its light mode on the current device for GAME_LIGHT_RESTORE_MS.
+    virtual void OnGameEvent(tolv::WParam kind, tolv::LParam mode);
+    // UIMSG_TRAYICON: a left click hides or shows the window, a right click opens the menu.
+    virtual void OnTrayIconMessage(tolv::WParam, tolv::LParam mouseMessage);
+    // A menu command by name (without regard to case); "exit" is the dispatch's.
+    virtual void OnMenuCommand(const tolv::ui::CDuiString& name);
     // WM_HOOK_CONTROL: the key edit's capture hooks on (mode 1, both hooks) and off. A failed
     // install is logged and leaves nothing half on.
     virtual void InstallHooks();
@@ -516,12 +530,18 @@ protected:
     // WM_DEVICE_SETTINGS_WRITTEN (and the hide timer with 0): the settings-written tip shown
     // for MODIFY_TIP_HIDE_MS, placed for the language, or hidden.
     virtual void ShowModifyTip(int flag);
-    virtual void ShowTrayMenu() {}
+    // The tray menu opened anew beside the taskbar at the pointer.
+    virtual void ShowTrayMenu();
     virtual void ApplySelectedProfile() {}
-    virtual void RestoreLightAfterGameEvent() {}
-    virtual void ProcessAudioSpectrum() {}
-    virtual void ForwardAudioHelperValues() {}
-    virtual void CloseAudioCapture() {}
+    // The light mode the page had before the game's event, back on the current device.
+    virtual void RestoreLightAfterGameEvent();
+    // The spectrum just copied in, as band levels for the last selected keyboard and mouse
+    // pages (every third spectrum).
+    virtual void ProcessAudioSpectrum();
+    // The extra values just copied in, to the last selected keyboard page.
+    virtual void ForwardAudioHelperValues();
+    // Finds the audio-capture program and tells it the program ends (commands 2, 4, 5).
+    virtual void CloseAudioCapture();
     // The texts of the mouse and keyboard pages' key functions in the new language (and the
     // macro panels' type names when asked).
     virtual void UpdatePageLanguage(int, bool) {}
@@ -679,6 +699,11 @@ private:
     DropDownHoverFlags m_dropDownHover{1, 1, 1, 1, 0, 0, 0};
     std::array<tolv::Hwnd, SECONDARY_WINDOW_COUNT> m_secondary{};
     std::vector<UpdateInfoRow> m_updateInfoList;
+    std::unique_ptr<tolv::ui::CMenuWnd> m_pTrayMenu;
+    std::unique_ptr<tolv::ui::CMenuWnd> m_pMacroActionMenu;
+    std::array<int32_t, AUDIO_SPECTRUM_BYTES / 4> m_previousSpectrum{};
+    std::array<uint32_t, 25> m_keyboardBands{};
+    std::array<uint32_t, 10> m_mouseBands{};
     int m_nLanguage = -1;
     int m_nDeviceIndex = -1;
     int m_nLightControl = 1;

@@ -47,6 +47,11 @@ public:
 
     void SelectLightMode(int mode);
     int GetLightMode();
+    // The number of modes the mode combo offers.
+    int GetLightModeCount() {
+        tolv::ui::CComboUI* combo = ModeCombo();
+        return combo ? combo->GetCount() : 0;
+    }
     void SelectCustomLightMode(int n);
     int GetCustomLightMode();
     void SetBrightness(int v);

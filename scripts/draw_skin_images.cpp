@@ -338,6 +338,44 @@ std::function<void(cairo_t*)> GunPicture(const GunShape& g) {
     };
 }
 
+// ---- backgrounds of the main window (the skin picker's choices), 600 x 384, stretched ----
+constexpr int kBackW = 600;
+constexpr int kBackH = 384;
+
+std::function<void(cairo_t*)> Background(Rgba from, Rgba to, Rgba band) {
+    return [from, to, band](cairo_t* cr) {
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, kBackW, kBackH);
+        cairo_pattern_add_color_stop_rgba(g, 0, from.r, from.g, from.b, 1);
+        cairo_pattern_add_color_stop_rgba(g, 1, to.r, to.g, to.b, 1);
+        cairo_set_source(cr, g);
+        cairo_paint(cr);
+        cairo_pattern_destroy(g);
+        // Two soft diagonal bands across the lower right.
+        for (int i = 0; i < 2; ++i) {
+            const double x = kBackW * (0.45 + 0.22 * i);
+            cairo_move_to(cr, x, kBackH);
+            cairo_line_to(cr, x + 120, kBackH);
+            cairo_line_to(cr, x + 320, 0);
+            cairo_line_to(cr, x + 200, 0);
+            cairo_close_path(cr);
+            cairo_set_source_rgba(cr, band.r, band.g, band.b, 0.10 - 0.04 * i);
+            cairo_fill(cr);
+        }
+    };
+}
+
+// The seven-colour swatch of the colour palette's preview: the colour wheel across.
+void SevenColour(cairo_t* cr) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 120, 0);
+    const Rgba stops[] = {{1, 0, 0, 1}, {1, 0.5, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1},
+                          {0, 1, 1, 1}, {0, 0, 1, 1}, {0.55, 0, 1, 1}};
+    for (int i = 0; i < 7; ++i) cairo_pattern_add_color_stop_rgba(g, i / 6.0, stops[i].r, stops[i].g, stops[i].b, 1);
+    RoundedRect(cr, 0, 0, 120, 72, 6);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -425,5 +463,16 @@ int main(int argc, char** argv) {
         {"gun_3.png", 0.36, 0.22, 0.26, {0.75, 0.35, 1.0, 1.0}},
     };
     for (const GunShape& g : guns) ok &= Write(shoot / g.file, kGunW, kGunH, GunPicture(g));
+    const std::filesystem::path common = std::filesystem::path(argv[1]) / "common";
+    ok &= Write(common / "background.png", kBackW, kBackH,
+                Background({0.063, 0.075, 0.090, 1}, {0.086, 0.102, 0.122, 1}, kAccent));
+    ok &= Write(common / "base1.png", 120, 72, SevenColour);
+    const std::filesystem::path backs = std::filesystem::path(argv[1]) / "skin";
+    ok &= Write(backs / "skin_bg_1.png", kBackW, kBackH, Background({0.05, 0.10, 0.20, 1}, {0.02, 0.04, 0.09, 1}, kAccent));
+    ok &= Write(backs / "skin_bg_2.png", kBackW, kBackH, Background({0.20, 0.06, 0.08, 1}, {0.07, 0.02, 0.04, 1}, kChanged));
+    ok &= Write(backs / "skin_bg_3.png", kBackW, kBackH,
+                Background({0.05, 0.17, 0.10, 1}, {0.02, 0.06, 0.04, 1}, {0.2, 0.85, 0.45, 1.0}));
+    ok &= Write(backs / "skin_bg_4.png", kBackW, kBackH,
+                Background({0.14, 0.07, 0.22, 1}, {0.05, 0.02, 0.09, 1}, {0.75, 0.35, 1.0, 1.0}));
     return ok ? 0 : 1;
 }

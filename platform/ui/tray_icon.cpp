@@ -31,8 +31,15 @@ bool CTrayIcon::SetIcon(UINT uIconIDResource) {
     return true;
 }
 
-bool CTrayIcon::DeliverMouseMessage(UINT mouseMessage) {
+namespace {
+POINT g_trayCursor;
+}  // namespace
+
+POINT CTrayIcon::GetCursorPos() { return g_trayCursor; }
+
+bool CTrayIcon::DeliverMouseMessage(UINT mouseMessage, POINT at) {
     if (!IsVisible()) return false;
+    g_trayCursor = at;
     SendMessage(m_hWnd, m_uMessage, m_uIconId, static_cast<LParam>(mouseMessage));
     return true;
 }

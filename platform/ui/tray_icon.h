@@ -22,8 +22,11 @@ public:
     bool IsVisible() const { return m_bEnabled && m_bVisible; }
     void SetShowIcon() { m_bVisible = true; }
     void SetHideIcon() { m_bVisible = false; }
-    // False when the icon does not exist or is hidden.
-    bool DeliverMouseMessage(UINT mouseMessage);
+    // False when the icon does not exist or is hidden. at: where the pointer is on the screen.
+    bool DeliverMouseMessage(UINT mouseMessage, POINT at = POINT());
+    // The pointer's screen position at the last mouse message on a tray icon (where a tray
+    // menu opens).
+    static POINT GetCursorPos();
 
 private:
     Hwnd m_hWnd = kNullHwnd;

@@ -2,12 +2,18 @@
 // inside their modal loops.
 #include <gtest/gtest.h>
 
+#include "app/about_window.h"
+#include "app/color_select_window.h"
 #include "app/message_box.h"
+#include "app/music_window.h"
 #include "app/pop_window.h"
+#include "app/set_window.h"
+#include "app/update_window.h"
 #include "platform/base/debug_out.h"
 #include "platform/ui/resource_manager.h"
 #include "tests/app/main_window_fixture.h"
 #include "tests/app/modal_script.h"
+#include "tests/support/expect_snapshot.h"
 
 using tolv::ui::CControlUI;
 using tolv::ui::UiTestDriver;
@@ -214,5 +220,65 @@ TEST_F(SecondaryWindowsTest, PopUpModesAndOutputs) {
         const bool confirmed = std::wstring(press) == L"confirm_btn";
         EXPECT_EQ(PopInputConfirmed, confirmed) << press;
         EXPECT_EQ(PopInputText, confirmed ? L"Team A" : L"") << press;
+    }
+}
+
+// Every secondary window as it first shows, painted headless and compared with its picture.
+TEST_F(SecondaryWindowsTest, WindowPictures) {
+    const std::filesystem::path snapshots = std::filesystem::path(TOLV_SOURCE_DIR) / "tests/app/snapshots";
+    ASSERT_TRUE(tolv::ui::CResourceManager::GetInstance().LoadLanguage(L"Language/English.xml"));
+    auto create = [](CSecondaryWnd& w, int cx, int cy) {
+        ASSERT_NE(w.Create(tolv::kNullHwnd, L"  ", tolv::ui::WS_POPUP, tolv::ui::WS_EX_TOOLWINDOW, 0, 0, cx, cy),
+                  tolv::kNullHwnd);
+        w.DeliverWindowInit();
+    };
+    {
+        auto* box = new CMsgWnd;
+        ASSERT_NE(box->Create(tolv::kNullHwnd, L"msgwnd", tolv::ui::WS_POPUP, tolv::ui::WS_EX_TOOLWINDOW), tolv::kNullHwnd);
+        box->SetTitle(L"Tolv");
+        box->SetMessage(L"message_text_39", true);
+        box->SetButtons(MSGBOX_BUTTONS_CONFIRM_CANCEL);
+        ExpectWindowSnapshot(*box, snapshots, "message_box");
+        box->SendMessage(tolv::WM_CLOSE, 0, 0);  // deletes itself
+    }
+    {
+        CPopWnd pop;
+        create(pop, POP_WINDOW_WIDTH, POP_WINDOW_HEIGHT);
+        pop.SetMode(POP_MODE_RENAME);
+        ExpectWindowSnapshot(pop, snapshots, "pop_window");
+    }
+    {
+        CAboutWnd about;
+        create(about, ABOUT_WINDOW_WIDTH, ABOUT_WINDOW_HEIGHT);
+        about.SetSoftwareVersion(L"V0155");
+        ExpectWindowSnapshot(about, snapshots, "about_window");
+    }
+    {
+        CColorSelectWnd palette;
+        create(palette, COLOR_WINDOW_WIDTH, COLOR_WINDOW_HEIGHT);
+        palette.SetCurrentColor(0xFF3A9BDC);
+        palette.EnableSevenColor(false);
+        ExpectWindowSnapshot(palette, snapshots, "color_window");
+    }
+    {
+        CSetWnd set;
+        create(set, SET_WINDOW_WIDTH, SET_WINDOW_HEIGHT);
+        ExpectWindowSnapshot(set, snapshots, "set_window");
+    }
+    {
+        CUpdateWnd update;
+        create(update, UPDATE_WINDOW_WIDTH, UPDATE_WINDOW_HEIGHT);
+        update.SetSideAndOwner(UPDATE_SIDE_RECEIVER, tolv::kNullHwnd);
+        ExpectWindowSnapshot(update, snapshots, "update_window");
+    }
+    {
+        MusicWnd music;
+        MusicStyleSet styles;
+        styles.CurrentIndex = 1;
+        styles.Names = {L"Rock", L"Jazz", L"", L"Pop"};
+        styles.Colours[1] = {9, 4, 0};
+        music.SetStyles(styles);
+        create(music, MUSIC_WINDOW_WIDTH, MUSIC_WINDOW_HEIGHT);
+        ExpectWindowSnapshot(music, snapshots, "music_window");
     }
 }
