@@ -185,7 +185,7 @@ public:
     // aligned to that point.
     void GetTrayMenuPosition(tolv::ui::POINT& point, tolv::ui::DWORD& alignment);
     // The macro editor's action menu at the pointer, for an activated "macro_action" row.
-    void ShowMacroActionMenu(tolv::ui::TNotifyUI& msg);
+    virtual void ShowMacroActionMenu(tolv::ui::TNotifyUI& msg);
     tolv::ui::CMenuWnd* GetTrayMenu() const { return m_pTrayMenu.get(); }
     tolv::ui::CMenuWnd* GetMacroActionMenu() const { return m_pMacroActionMenu.get(); }
 
@@ -203,9 +203,9 @@ public:
     // side: 1 the device's own firmware, 0 its receiver's. The I/O of the device current at
     // the start is switched on again when the window has closed.
     void OpenUpdateWindow(int side, int modelIndex);
-    void OpenMusicWindow();
+    virtual void OpenMusicWindow();
     // The colour of a DPI stage of the current mouse page.
-    void OpenColorWindow(int stage);
+    virtual void OpenColorWindow(int stage);
     // One row per update table row with the connected devices' firmware versions and, last,
     // the program's installed version.
     void BuildUpdateInfoList();
@@ -613,14 +613,12 @@ protected:
     virtual void OnDuplicateProfile() {}
     virtual void OnResetSelectedProfile() {}
     virtual void OnRenameProfile() {}
-    virtual void ShowMacroActionMenu(tolv::ui::TNotifyUI&) {}  // the action list's context menu
     virtual void OnFillCustomLight(bool /*on*/) {}
     virtual void ApplyAudioOptionColour(int) {}           // music lighting
     virtual void ApplyAudioPaletteColour(tolv::ui::TNotifyUI&) {}
     virtual void ClearAudioBackground() {}
-    virtual void OpenColorWindow(int /*stage*/) {}        // secondary windows
-    virtual void OpenMusicWindow() {}
-    virtual void OpenSkinFrame(tolv::ui::CControlUI* /*skinButton*/) {}  // the skin picker at its button
+    // The skin picker dropped down under its button; it lives until it loses the focus.
+    virtual void OpenSkinFrame(tolv::ui::CControlUI* skinButton);
     // The one-shot control-panel thread with its parameter (not waited for).
     virtual void StartControlPanelThread(int which) { OpenControlPanelThread(which); }
 

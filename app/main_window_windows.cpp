@@ -11,6 +11,7 @@
 #include "app/music_window.h"
 #include "app/pop_window.h"
 #include "app/set_window.h"
+#include "app/skin_frame.h"
 #include "app/update_window.h"
 #include "catalogue/device_option.h"
 #include "core/quandrel_usb_device.h"
@@ -282,4 +283,9 @@ void CMainWnd::ResetMusicStyles() {
     if (!m_sMusicSettingsPath.empty()) m_store.WriteJsonFile(m_sMusicSettingsPath, defaults);
     m_musicStyles = defaults["Device"];
     GetMusicStyles();
+}
+
+void CMainWnd::OpenSkinFrame(CControlUI* skinButton) {
+    // On the heap: it deletes itself when it closes.
+    new CSkinFrame(GetHWND(), skinButton);
 }
