@@ -286,7 +286,7 @@ bool CMainWnd::SetHookMode(int mode, bool on, bool ownHook, bool libraryHook) {
         m_deviceHook.RemoveHooks();
     }
     m_bHooksOn = on && asked;
-    SetDeviceSwitchEnabled(!m_bHooksOn);
+    SetDeviceSwitchEnabled(true, !m_bHooksOn);
     return asked;
 }
 

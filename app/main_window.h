@@ -32,6 +32,7 @@ class CMainWnd;
 class CDeviceOptionUI;
 class CMpDevicePowerUI;
 class CQuandrelUSBDevice;
+class CKeySetControlUI;
 
 // The main window's "mainpage" notify pump: its map binds "click", "selectchanged" and
 // "itemclick" to handlers that do nothing.
@@ -133,6 +134,13 @@ inline constexpr const wchar_t* UI_FONT_FAMILY = L"MiSans Semibold";
 // WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX
 inline constexpr uint32_t MAIN_WINDOW_STYLE = 0x96CA0000;
 
+// Whether a profile name holds a character that no profile name may hold (of < > : " space
+// / \ | ? # % & * =).
+bool HasForbiddenNameCharacter(const std::wstring& name);
+
+// The key-setting panel of a mouse or keyboard page; null for other kinds.
+CKeySetControlUI* KeySetPanelOf(CQuandrelUSBDevice* page);
+
 // The process-wide main window handle (read by the capture thread, the pages and the update
 // window); kNullHwnd while there is none.
 tolv::Hwnd GetMainWindowHandle();
@@ -199,7 +207,7 @@ public:
     virtual int CheckFirmwareUpdate();
     void OpenAboutWindow();
     // The single-line input; the caller reads PopInputConfirmed and PopInputText afterwards.
-    void OpenPopWindow(int mode);
+    virtual void OpenPopWindow(int mode);
     // side: 1 the device's own firmware, 0 its receiver's. The I/O of the device current at
     // the start is switched on again when the window has closed.
     void OpenUpdateWindow(int side, int modelIndex);
@@ -220,7 +228,7 @@ public:
     // Keeps the set and replaces "AudioLightInfo" of the held document; the file is the caller's.
     void SetMusicStyles(const MusicStyleSet& styles);
     // The default "AudioFile.json" written over the user's, and taken as the held document.
-    void ResetMusicStyles();
+    virtual void ResetMusicStyles();
 
     // ---- Device pages: one page, device-bar entry and battery indicator per model ----
     // Each builds the model's three controls for the slot's row and answers 1, or 0 when the
@@ -337,7 +345,65 @@ public:
     // and is logged; answers whether the hooks are now as asked.
     bool SetHookMode(int mode, bool on, bool ownHook, bool libraryHook);
     bool AreHooksOn() const { return m_bHooksOn; }
+
+    // ---- Profile commands of the current device's page (main_window_profiles.cpp) ----
+    // Each asks the user where it must, calls the page's profile list or header and brings
+    // the device in line with the profile; without a current device it does nothing.
+    virtual void OnAddProfile();
+    virtual void OnRenameProfile();
+    virtual void OnDeleteProfile();
+    virtual void OnDuplicateProfile();
+    virtual void OnImportProfile();
+    virtual void OnExportProfile();
+    // "default_btn": the model's default profile replaces the current one, written to the device.
+    virtual void OnResetProfile();
+    // "device_reset_btn": the selected profile file back to the default, keys and macros written.
+    virtual void OnResetSelectedProfile();
+    // The system's open and save dialogs for filter ("Name\0pattern\0...\0\0"): 1 with the chosen
+    // path in path when the user confirmed, 0 otherwise (path untouched).
+    virtual int ShowOpenFileDialog(const std::wstring& filter, tolv::Hwnd owner, std::wstring& path);
+    virtual int ShowSaveFileDialog(const std::wstring& filter, tolv::Hwnd owner, std::wstring& path);
+    // Deletes the colour-palette file of the user data folder; a missing file is no error.
+    void DeleteColorPaletteFile();
+
+    // ---- Key page of the current device (main_window_keys.cpp) ----
+    virtual void OnFunctionTabSelected(int tab);
+    virtual void OnDeviceKeyClicked(int n);
+    // The key-setting panel's choice becomes the selected key's function, written back.
+    virtual void ApplyKeyFunction();
+    // The macro panel stored type n for its selected macro: the keys playing it follow.
+    virtual void OnMacroTypeSelected(int n);
+    virtual void OnRestoreDefaultKey();
+    virtual void OnCancelKeyEdit();
+    // Every key back to the default profile's, the other settings of the profile kept.
+    virtual void OnResetAllKeys();
+    virtual void OnKeyFunctionComboSelected();
+    virtual void OnMacroOverComboSelected();
+    virtual void OnFunctionPageChecked(int n, bool selected);
+    virtual void OnModifierChecked(int n, bool selected);
+    virtual void OnMacroOptionToggled(bool selected);
+    virtual void OnMacroOptionChosen(const tolv::ui::CDuiString& text);
+
+    // ---- Macro and key-map write-back and the edit state (main_window_keys.cpp) ----
+    // The used macros, then the key table, to the current device; the profile saved and the
+    // edit finished ("key_butt_prosave").
+    virtual void WriteMacrosToDevice();
+    // alsoSelector: the device bar and the profile header follow enable too; the key page's
+    // save, cancel and write buttons are usable exactly while an edit is pending (!enable).
+    virtual void SetDeviceSwitchEnabled(bool alsoSelector, bool enable);
     bool IsDeviceSwitchEnabled() const { return m_bDeviceSwitchEnabled; }
+    // The used macros of the page written; 0 written, -1 no answer, >0 too large by that many
+    // events plus one. HandleMacroWriteResult shows what the result calls for ("message_text_7"
+    // for -1 when tellNoAnswer; undo, then the over-capacity message, when they do not fit)
+    // and answers whether the caller goes on.
+    int WriteUsedMacros(CQuandrelUSBDevice& page);
+    // The same for the current device, with the result handled: true to go on (written,
+    // nothing to write, no device, or the device did not answer, which the user is told),
+    // false after the over-capacity message.
+    virtual bool WriteUsedMacros();
+    bool HandleMacroWriteResult(int result, bool tellNoAnswer, const std::function<void()>& undo = {});
+    // The over-capacity message: "message_text_16" of the current language with the number.
+    void ShowMacroOverCapacity(int result);
 
     // ---- The lighting panel of the current page (main_window_light.cpp) ----
     // Each reads the changed value back from the page's lighting panel into the page's light
@@ -507,11 +573,6 @@ protected:
     virtual void OnHookMsMacroLater(tolv::WParam wParam, tolv::LParam lParam);
     // The macro panel of the current keyboard (kind 1) or mouse (kind 2) page; null otherwise.
     CMacroControlUI* CurrentMacroPanel();
-    // The file dialogs (filter: "Name\0pattern\0\0"): 1 with the chosen path, 0 otherwise.
-    virtual int ShowOpenFileDialog(const std::wstring&, tolv::Hwnd, std::wstring&) { return 0; }
-    virtual int ShowSaveFileDialog(const std::wstring&, tolv::Hwnd, std::wstring&) { return 0; }
-    // The macros the current key table uses to the device, then the key table.
-    virtual void WriteMacrosToDevice() {}
     // A game's event: its light mode on the current device for GAME_LIGHT_RESTORE_MS.
     virtual void OnGameEvent(tolv::WParam kind, tolv::LParam mode);
     // UIMSG_TRAYICON: a left click hides or shows the window, a right click opens the menu.
@@ -532,7 +593,8 @@ protected:
     virtual void ShowModifyTip(int flag);
     // The tray menu opened anew beside the taskbar at the pointer.
     virtual void ShowTrayMenu();
-    virtual void ApplySelectedProfile() {}
+    // Switches the current device to the profile selected in its list and writes it.
+    virtual void ApplySelectedProfile();
     // The light mode the page had before the game's event, back on the current device.
     virtual void RestoreLightAfterGameEvent();
     // The spectrum just copied in, as band levels for the last selected keyboard and mouse
@@ -550,27 +612,12 @@ protected:
     // part is in.
     // The keyboard's key mode (0 or 1) from a key-mode option.
     virtual void OnKeyModeSelected(int) {}
-    // The key-assignment panel: modifier check n, function page n (selected state), the macro
-    // option list and its choice, the macro type n stored, the two combos.
-    virtual void OnModifierChecked(int, bool) {}
-    virtual void OnFunctionPageChecked(int, bool) {}
-    virtual void OnMacroOptionChosen(const tolv::ui::CDuiString&) {}
-    virtual void OnMacroOptionToggled(bool) {}
-    virtual void OnMacroTypeSelected(int) {}
-    virtual void OnKeyFunctionComboSelected() {}
-    virtual void OnMacroOverComboSelected() {}
-    // The page's function tab (the tab code of the header's tabs).
-    virtual void OnFunctionTabSelected(int) {}
     // The lighting panel's custom light list.
     virtual void OnCustomLightSelected() {}
     // The music lighting's panel controls; channel 0 red, 1 green, 2 blue.
     virtual void ApplyAudioLightFromPanel() {}
     virtual void RefreshAudioLight() {}
     virtual void ApplyAudioChannelEdit(int) {}
-    // Writes the current device's used macros and tells the user what went wrong: true to go
-    // on (written, nothing to write, or the device did not answer), false after the
-    // over-capacity message.
-    virtual bool WriteUsedMacros() { return true; }
     // Shows or hides, and selects, the device-bar entry at that place.
     virtual void ShowDeviceOption(int index, bool show, bool select);
     // Hides one drop-down list of the current page (or the main window's language list).
@@ -580,12 +627,14 @@ protected:
     // The registry check of TIMER_ID_REGISTRY_SYNC.
     virtual void FollowRegistry();
 
+    // A message box with the language key: OK only, or OK and Cancel (true when confirmed).
+    int TellUser(const std::wstring& key);
+    bool ConfirmWithUser(const std::wstring& key);
+
     void OnItemActivate(tolv::ui::TNotifyUI& msg);
     void OnControlSetFocus(tolv::ui::TNotifyUI& msg);
     // Brings the window back and to the front (the brand message).
     void RestoreAndRaise();
-    // Whether the user may switch to another device (not while the hooks capture input).
-    virtual void SetDeviceSwitchEnabled(bool enabled) { m_bDeviceSwitchEnabled = enabled; }
 
     // ---- Operations of the click table and the small handlers (main_window_clicks.cpp) ----
     // The closing step of a change to a stored setting of the page: its profile saved, then its
@@ -600,19 +649,6 @@ protected:
 
     // What the click table calls in other parts of the program; each does nothing until its
     // part is in.
-    virtual void ApplyKeyFunction() {}                    // the panel's function to the selected key
-    virtual void OnDeviceKeyClicked(int) {}               // a key of the device picture
-    virtual void OnRestoreDefaultKey() {}
-    virtual void OnResetAllKeys() {}
-    virtual void OnCancelKeyEdit() {}
-    virtual void OnResetProfile() {}                      // the profile commands
-    virtual void OnAddProfile() {}
-    virtual void OnDeleteProfile() {}
-    virtual void OnExportProfile() {}
-    virtual void OnImportProfile() {}
-    virtual void OnDuplicateProfile() {}
-    virtual void OnResetSelectedProfile() {}
-    virtual void OnRenameProfile() {}
     virtual void OnFillCustomLight(bool /*on*/) {}
     virtual void ApplyAudioOptionColour(int) {}           // music lighting
     virtual void ApplyAudioPaletteColour(tolv::ui::TNotifyUI&) {}

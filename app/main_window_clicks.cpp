@@ -266,7 +266,7 @@ void CMainWnd::OnClick(TNotifyUI& msg) {
     for (const Row& row : kRows) {
         if (!Named(name, row.name)) continue;
         (this->*row.action)();
-        if (row.marksEditPending) SetDeviceSwitchEnabled(false);
+        if (row.marksEditPending) SetDeviceSwitchEnabled(false, false);
         return;
     }
 
@@ -308,7 +308,7 @@ void CMainWnd::OnClick(TNotifyUI& msg) {
     } else if (Named(name, L"macro_btn_deleteall")) {
         if (ShowMessageBox(GetHWND(), L"", L"message_text_39", GetWindowDpi(), true, MSGBOX_BUTTONS_CONFIRM_CANCEL) != 0) {
             OnClearActions();
-            SetDeviceSwitchEnabled(false);
+            SetDeviceSwitchEnabled(false, false);
             WriteMacrosToDevice();
         }
     } else if (Named(name, L"macro_btn_revoke")) {

@@ -371,7 +371,7 @@ void CMainWnd::SelectNamedOption(TNotifyUI& msg) {
     if (name.Is(L"macro_redio_checkbox")) {
         if (selected) return OnMacroRecordButton();
         StopMacroRecording();
-        SetDeviceSwitchEnabled(false);
+        SetDeviceSwitchEnabled(false, false);
         WriteMacrosToDevice();
         return;
     }

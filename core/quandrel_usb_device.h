@@ -163,6 +163,7 @@ public:
     CLightControlUI* GetLightControlItem() const { return LightControlItem; }
     CConfigControlUI* GetConfigControlItem() const { return ConfigControlItem; }
     CAboutControlUI* GetAboutControlItem() const { return AboutControlItem; }
+    CDeviceProfileUI* GetDeviceProfileItem() const { return DeviceProfileItem; }
     int GetSelectedKey() const { return SelectedKey; }
     const ::AudioLightInfo& GetStoredAudioLightInfo() const { return AudioLightInfo; }
 

@@ -398,6 +398,11 @@ std::optional<std::wstring> GetOpenFileName(const OpenFileRequest& request) {
     return std::nullopt;
 }
 
+std::optional<std::wstring> GetSaveFileName(OpenFileRequest request) {
+    request.save = true;
+    return GetOpenFileName(request);
+}
+
 OpenFilePresenter SetOpenFilePresenter(OpenFilePresenter presenter) {
     std::lock_guard lock(PresenterMutex());
     return std::exchange(FilePresenter(), std::move(presenter));

@@ -167,9 +167,12 @@ using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
 // Installs the responder (empty: the default); answers the one it replaces.
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 
-// The open-file dialog.
+// The open-file and save-file dialogs.
+inline constexpr DWORD OFN_READONLY = 0x00000001;
 inline constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+inline constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+inline constexpr DWORD OFN_EXPLORER = 0x00080000;
 struct OpenFileRequest {
     Hwnd owner = kNullHwnd;
     std::wstring defaultExtension;
@@ -177,9 +180,16 @@ struct OpenFileRequest {
     DWORD flags = 0;
     // "Name|pattern|Name|pattern||" as the programs write it.
     std::wstring filter;
+    // The filter shown first (1-based) and the size of the path buffer (0: not limited).
+    DWORD filterIndex = 1;
+    DWORD maxFile = 0;
+    // Set by GetSaveFileName: the dialog asks where to save.
+    bool save = false;
 };
 // The chosen path, or none when the user cancelled.
 std::optional<std::wstring> GetOpenFileName(const OpenFileRequest& request);
+// The same dialog asking for a file to save to; the presenter sees save set.
+std::optional<std::wstring> GetSaveFileName(OpenFileRequest request);
 using OpenFilePresenter = std::function<std::optional<std::wstring>(const OpenFileRequest&)>;
 OpenFilePresenter SetOpenFilePresenter(OpenFilePresenter presenter);
 

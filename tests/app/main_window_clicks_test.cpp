@@ -87,9 +87,9 @@ protected:
         Record("InstallHooks");
         CMainWnd::InstallHooks();
     }
-    void SetDeviceSwitchEnabled(bool enabled) override {
-        Record("SetDeviceSwitchEnabled", enabled);
-        CMainWnd::SetDeviceSwitchEnabled(enabled);
+    void SetDeviceSwitchEnabled(bool alsoSelector, bool enable) override {
+        Record("SetDeviceSwitchEnabled " + std::to_string(alsoSelector), enable);
+        CMainWnd::SetDeviceSwitchEnabled(alsoSelector, enable);
     }
 };
 
@@ -178,7 +178,7 @@ TEST_F(ClickDispatchTest, NamesReachTheirRowsInEachStage) {
         {L"key_fictitious_keyboard", {"OpenOnScreenKeyboard"}},
         {L"macro_btn_revoke", {"WriteMacrosToDevice"}},  // without a device only the write-back
         {L"macro_btn_insert", {}},                       // needs a device
-        {L"macro_btn_stopredio", {"SetDeviceSwitchEnabled 1", "SetDeviceSwitchEnabled 0"}},  // edit pending
+        {L"macro_btn_stopredio", {"SetDeviceSwitchEnabled 1 1", "SetDeviceSwitchEnabled 0 0"}},  // edit pending
         // no row, and a step without its device
         {L"no_such_btn", {}},
         {L"performance_LOD_add_btn", {}},
@@ -222,7 +222,7 @@ TEST_F(ClickDispatchTest, ClearingAllActionsAsksFirst) {
     EXPECT_EQ(Click(L"macro_btn_deleteall"), Calls{});
     answer = 1;
     EXPECT_EQ(Click(L"macro_btn_deleteall"),
-              (Calls{"SetDeviceSwitchEnabled 0", "WriteMacrosToDevice"}));
+              (Calls{"SetDeviceSwitchEnabled 0 0", "WriteMacrosToDevice"}));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(text, L"message_text_39");
 }
@@ -571,7 +571,7 @@ TEST_F(MouseClicksThreads, InsertRecordsAndStopMarksTheEditPending) {
     Click(L"macro_btn_stopredio");
     EXPECT_FALSE(main_->AreHooksOn());
     ASSERT_FALSE(main_->calls.empty());
-    EXPECT_EQ(main_->calls.back(), "SetDeviceSwitchEnabled 0");
+    EXPECT_EQ(main_->calls.back(), "SetDeviceSwitchEnabled 0 0");
     EXPECT_FALSE(main_->IsDeviceSwitchEnabled());
 }
 
