@@ -104,7 +104,9 @@ protected:
         const fs::path source(TOLV_SOURCE_DIR);
         fs::create_directory_symlink(source / "skin", program_.Path() / "skin");
         fs::copy(source / "DefaultData", program_.Path() / "DefaultData");
-        fs::copy_file(source / "DefaultData" / "mouse.Json", program_.Path() / "DefaultData" / "Badger.Json");
+        // The model's own default profile when the program has one, the generic mouse's otherwise.
+        fs::copy_file(source / "DefaultData" / "mouse.Json", program_.Path() / "DefaultData" / "Badger.Json",
+                      fs::copy_options::skip_existing);
         programDir_.reset();
         programDir_.emplace("TOLV_PROGRAM_DIR", program_.Path().c_str());
         BeforeBinding();
