@@ -99,7 +99,7 @@ void CMainWnd::OnMenuCommand(const CDuiString& command) {
     auto recordedOrConstant = [this]() {
         CMacroControlUI* panel = CurrentMacroPanel();
         if (panel && panel->IsCustomDelayChecked()) {
-            SetDeviceSwitchEnabled(false);
+            SetDeviceSwitchEnabled(false, false);
             return kDelayConstant;
         }
         return kDelayRecorded;
