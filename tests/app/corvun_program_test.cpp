@@ -20,6 +20,11 @@
 
 namespace {
 
+// Generous bounds: each wait returns as soon as its event comes, and start-up under a sanitizer on a
+// machine running many tests at once can take many times its idle duration.
+constexpr int kStartMs = 120000;
+constexpr int kEndMs = 60000;
+
 bool HasProgram(const char* name) {
     const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
@@ -57,9 +62,9 @@ protected:
 TEST_F(CorvunProgramThreads, HeadlessWithoutDisplayRunsAndEndsOnRequest) {
     ChildProgram corvun(TOLV_CORVUN, Env());
     // Its loop runs once it names its display.
-    ASSERT_TRUE(corvun.WaitForOutput("display: headless", 30000)) << corvun.Stderr();
+    ASSERT_TRUE(corvun.WaitForOutput("display: headless", kStartMs)) << corvun.Stderr();
     corvun.Signal(SIGTERM);
-    EXPECT_EQ(corvun.Wait(30000), 0) << corvun.Stderr();
+    EXPECT_EQ(corvun.Wait(kEndMs), 0) << corvun.Stderr();
     EXPECT_TRUE(CleanEnd(corvun.Stderr())) << corvun.Stderr();
     EXPECT_TRUE(std::filesystem::exists(data_.Path() / "Tolv" / "AudioFile.json"));
 }
@@ -124,10 +129,10 @@ TEST_F(CorvunProgramThreads, UnderVirtualXServerShowsItsWindowTakesAClickAndEnds
     env["DISPLAY"] = display;
     env["SDL_VIDEODRIVER"] = "x11";
     ChildProgram corvun(TOLV_CORVUN, env);
-    ASSERT_TRUE(corvun.WaitForOutput("display: SDL, video driver x11", 30000)) << corvun.Stderr();
+    ASSERT_TRUE(corvun.WaitForOutput("display: SDL, video driver x11", kStartMs)) << corvun.Stderr();
 
     const std::string x = "DISPLAY=" + display + " ";
-    const std::string found = Output(x + "timeout 30 xdotool search --sync --onlyvisible --name '^Tolv$' 2>/dev/null");
+    const std::string found = Output(x + "timeout 60 xdotool search --sync --onlyvisible --name '^Tolv$' 2>/dev/null");
     ASSERT_FALSE(found.empty()) << corvun.Stderr();
     const std::string id = found.substr(0, found.find('\n'));
     const std::string info = Output(x + "xwininfo -id " + id);
@@ -141,7 +146,7 @@ TEST_F(CorvunProgramThreads, UnderVirtualXServerShowsItsWindowTakesAClickAndEnds
     EXPECT_NE(Output(x + "xwininfo -id " + id).find("IsViewable"), std::string::npos) << Output(x + "xwininfo -root -tree");
 
     RequestClose(display, std::stoul(id));
-    EXPECT_EQ(corvun.Wait(30000), 0) << corvun.Stderr();
+    EXPECT_EQ(corvun.Wait(kEndMs), 0) << corvun.Stderr();
     EXPECT_TRUE(CleanEnd(corvun.Stderr())) << corvun.Stderr();
     xvfb->Signal(SIGTERM);
     xvfb->Wait(10000);
