@@ -73,6 +73,32 @@ inline std::string FileText(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Layer 0 of the mouse's keys as it stores them.
+inline std::vector<uint8_t> StoredKeyLayer(const CQuandrelMouseDevice& mouse, const tolv::sim::CommandSetState& state) {
+    std::vector<uint8_t> layer = state.Memory(HID_CMD_WRITE_KEYS);
+    layer.resize(size_t(mouse.GetDeviceInfo()[DEVICE_INFO_KEY_COUNT]) * MOUSE_KEY_CODE_SIZE);
+    return layer;
+}
+
+// The layer the table makes: the factory codes, each key of the table at its position, then
+// the given keys' codes.
+inline std::vector<uint8_t> KeyLayerOf(const CQuandrelMouseDevice& mouse, const std::vector<KeyEntry>& table,
+                                       const std::vector<std::pair<int, std::array<uint8_t, 3>>>& keys = {}) {
+    const size_t n = size_t(mouse.GetDeviceInfo()[DEVICE_INFO_KEY_COUNT]) * MOUSE_KEY_CODE_SIZE;
+    std::vector<uint8_t> layer(mouse.GetFactoryKeyBlock().begin(), mouse.GetFactoryKeyBlock().begin() + long(n));
+    auto put = [&](int key, std::array<uint8_t, 3> code) {
+        const auto at = mouse.GetKeyPositionMap().find(key);
+        if (at == mouse.GetKeyPositionMap().end() || at->second == KEY_POSITION_NONE) return;
+        std::copy(code.begin(), code.end(), layer.begin() + long(size_t(at->second) * MOUSE_KEY_CODE_SIZE));
+    };
+    for (size_t k = 0; k < table.size(); ++k) {
+        const KeyFunction& f = table[k].current;
+        put(int(k), {f.type, f.param1, f.param2});
+    }
+    for (const auto& [key, code] : keys) put(key, code);
+    return layer;
+}
+
 class KeyPageFixture : public MainWindowMouseFixture<MouseMainWnd> {
 protected:
     void SetUp() override {
@@ -143,29 +169,10 @@ protected:
         ASSERT_TRUE(store_.WriteJsonFileChecked(tolv::FromFsPath(Folder() / "macro.config"), config));
     }
 
-    // Layer 0 of the mouse's keys as it stores them.
-    std::vector<uint8_t> DeviceKeyLayer() const {
-        std::vector<uint8_t> layer = state_->Memory(HID_CMD_WRITE_KEYS);
-        layer.resize(size_t(mouse_->GetDeviceInfo()[DEVICE_INFO_KEY_COUNT]) * MOUSE_KEY_CODE_SIZE);
-        return layer;
-    }
-    // The layer the table makes: the factory codes, each key of the table at its position,
-    // then the given keys' codes.
+    std::vector<uint8_t> DeviceKeyLayer() const { return StoredKeyLayer(*mouse_, *state_); }
     std::vector<uint8_t> LayerOf(const std::vector<KeyEntry>& table,
                                  const std::vector<std::pair<int, std::array<uint8_t, 3>>>& keys = {}) const {
-        const size_t n = size_t(mouse_->GetDeviceInfo()[DEVICE_INFO_KEY_COUNT]) * MOUSE_KEY_CODE_SIZE;
-        std::vector<uint8_t> layer(mouse_->GetFactoryKeyBlock().begin(), mouse_->GetFactoryKeyBlock().begin() + long(n));
-        auto put = [&](int key, std::array<uint8_t, 3> code) {
-            const auto at = mouse_->GetKeyPositionMap().find(key);
-            if (at == mouse_->GetKeyPositionMap().end() || at->second == KEY_POSITION_NONE) return;
-            std::copy(code.begin(), code.end(), layer.begin() + long(size_t(at->second) * MOUSE_KEY_CODE_SIZE));
-        };
-        for (size_t k = 0; k < table.size(); ++k) {
-            const KeyFunction& f = table[k].current;
-            put(int(k), {f.type, f.param1, f.param2});
-        }
-        for (const auto& [key, code] : keys) put(key, code);
-        return layer;
+        return KeyLayerOf(*mouse_, table, keys);
     }
     size_t Sent(uint8_t command) const {
         const std::vector<uint8_t> commands = state_->Commands();

@@ -185,7 +185,9 @@ TEST_F(MainWindowKeysThreads, ResettingAllKeysKeepsTheOtherSettingsAndTheProfile
         EXPECT_EQ(reset["Device"][0][kept], user["Device"][0][kept]) << kept;
     }
     for (const std::string& member : def["Device"][0].getMemberNames()) {
-        if (member == "KeyList" || member == "LightList") EXPECT_EQ(reset["Device"][0][member], def["Device"][0][member]) << member;
+        if (member == "KeyList" || member == "LightList") {
+            EXPECT_EQ(reset["Device"][0][member], def["Device"][0][member]) << member;
+        }
     }
     EXPECT_EQ(reset["profilename"], user["profilename"]);
     EXPECT_EQ(reset["profileUUID"], user["profileUUID"]);

@@ -52,8 +52,11 @@ protected:
         tolv::AdvanceTimers(this->clock_, CONNECT_DELAY_MS);
         return dynamic_cast<CQuandrelMouseDevice*>(opened);
     }
+    // The mouse's own state; for a receiver, that of the mouse linked behind it.
     tolv::sim::CommandSetState& CommandState(const std::string& name) {
-        auto* firmware = dynamic_cast<tolv::sim::CommandSetFirmware*>(this->bus_.Find(name)->Model(1));
+        tolv::sim::FirmwareModel* model = this->bus_.Find(name)->Model(1);
+        if (auto* receiver = dynamic_cast<tolv::sim::ReceiverFirmware*>(model)) return receiver->Linked();
+        auto* firmware = dynamic_cast<tolv::sim::CommandSetFirmware*>(model);
         EXPECT_TRUE(firmware);
         return firmware->State();
     }
