@@ -146,16 +146,20 @@ bool InjectKeyboardEvent(WParam message, const KBDLLHOOKSTRUCT& record) {
     return RunFrom(d, 0) == 0;
 }
 
-bool InjectKeyStroke(uint32_t vkCode, uint32_t scanCode, bool extended) {
+bool InjectKeyEvent(const KeyCodes& key, bool up, bool altDown) {
     KBDLLHOOKSTRUCT record;
-    record.vkCode = vkCode;
-    record.scanCode = scanCode;
-    record.flags = extended ? LLKHF_EXTENDED : 0;
+    record.vkCode = key.vkCode;
+    record.scanCode = key.scanCode;
+    record.flags = (key.extended ? LLKHF_EXTENDED : 0) | (altDown ? LLKHF_ALTDOWN : 0) | (up ? LLKHF_UP : 0);
     record.time = GetTickCount();
-    const bool down = InjectKeyboardEvent(WM_KEYDOWN, record);
-    record.flags |= LLKHF_UP;
-    record.time = GetTickCount();
-    const bool up = InjectKeyboardEvent(WM_KEYUP, record);
+    const WParam message = altDown ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
+    return InjectKeyboardEvent(message, record);
+}
+
+bool InjectKeyStroke(uint32_t vkCode, uint32_t scanCode, bool extended) {
+    const KeyCodes key{vkCode, scanCode, extended};
+    const bool down = InjectKeyEvent(key, false, false);
+    const bool up = InjectKeyEvent(key, true, false);
     return down && up;
 }
 

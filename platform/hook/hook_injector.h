@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/hook/hook.h"
+#include "platform/hook/key_codes.h"
 #include "platform/hook/latchkit.h"
 
 namespace tolv {
@@ -16,6 +17,11 @@ namespace tolv {
 // thread gets the event by a sent message, so that thread must take messages). Answers
 // true when the event reaches the programs, false when a procedure withheld it.
 bool InjectKeyboardEvent(WParam message, const KBDLLHOOKSTRUCT& record);
+// One key going down (again, when held) or up, with the record the system makes of it: the
+// message is WM_SYSKEYDOWN or WM_SYSKEYUP while Alt is held (altDown, counting the Alt key's own
+// press and not its release) and the flags carry LLKHF_EXTENDED, LLKHF_ALTDOWN and LLKHF_UP;
+// the time is the tick count now. Answers whether the event reaches the programs.
+bool InjectKeyEvent(const KeyCodes& key, bool up, bool altDown);
 // A key press and release of one key, as two events; answers whether both got through.
 bool InjectKeyStroke(uint32_t vkCode, uint32_t scanCode, bool extended);
 // Hands one mouse event to the mouse hook library, which sends it to the windows it is

@@ -11,12 +11,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <thread>
 
 #include "platform/base/debug_out.h"
 #include "platform/base/text.h"
+#include "platform/hook/hook_injector.h"
 #include "platform/ui/quit_signals.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/window.h"
@@ -29,36 +31,27 @@ namespace {
 
 constexpr DWORD kWindowBackground = 0xFF000000;
 
-// Virtual-key codes of the keys the programs look at, by SDL key code.
-struct KeyRow {
-    SDL_Keycode sdl;
-    uint32_t vk;
-};
-constexpr KeyRow kKeys[] = {
-    {SDLK_BACKSPACE, 0x08}, {SDLK_TAB, 0x09},      {SDLK_RETURN, 0x0D},   {SDLK_KP_ENTER, 0x0D},
-    {SDLK_LSHIFT, 0x10},    {SDLK_RSHIFT, 0x10},   {SDLK_LCTRL, 0x11},    {SDLK_RCTRL, 0x11},
-    {SDLK_LALT, 0x12},      {SDLK_RALT, 0x12},     {SDLK_PAUSE, 0x13},    {SDLK_CAPSLOCK, 0x14},
-    {SDLK_ESCAPE, 0x1B},    {SDLK_SPACE, 0x20},    {SDLK_PAGEUP, 0x21},   {SDLK_PAGEDOWN, 0x22},
-    {SDLK_END, 0x23},       {SDLK_HOME, 0x24},     {SDLK_LEFT, 0x25},     {SDLK_UP, 0x26},
-    {SDLK_RIGHT, 0x27},     {SDLK_DOWN, 0x28},     {SDLK_PRINTSCREEN, 0x2C}, {SDLK_INSERT, 0x2D},
-    {SDLK_DELETE, 0x2E},    {SDLK_LGUI, 0x5B},     {SDLK_RGUI, 0x5C},     {SDLK_APPLICATION, 0x5D},
-    {SDLK_NUMLOCKCLEAR, 0x90}, {SDLK_SCROLLLOCK, 0x91}, {SDLK_SEMICOLON, 0xBA}, {SDLK_EQUALS, 0xBB},
-    {SDLK_COMMA, 0xBC},     {SDLK_MINUS, 0xBD},    {SDLK_PERIOD, 0xBE},   {SDLK_SLASH, 0xBF},
-    {SDLK_BACKQUOTE, 0xC0}, {SDLK_LEFTBRACKET, 0xDB}, {SDLK_BACKSLASH, 0xDC}, {SDLK_RIGHTBRACKET, 0xDD},
-    {SDLK_QUOTE, 0xDE},
-};
+// SDL numbers keys by their USB HID usage, which is how the hook layer finds a key's codes.
+static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_KP_ENTER == 0x58 && SDL_SCANCODE_RGUI == 0xE7);
 
-uint32_t VirtualKey(SDL_Keycode key) {
-    if (key >= SDLK_a && key <= SDLK_z) return 'A' + static_cast<uint32_t>(key - SDLK_a);
-    if (key >= SDLK_0 && key <= SDLK_9) return '0' + static_cast<uint32_t>(key - SDLK_0);
-    if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + static_cast<uint32_t>(key - SDLK_F1);
-    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 0x61 + static_cast<uint32_t>(key - SDLK_KP_1);
-    if (key == SDLK_KP_0) return 0x60;
-    for (const KeyRow& row : kKeys) {
-        if (row.sdl == key) return row.vk;
-    }
-    return 0;
+// The system's codes of a key event: scan code and extended flag from the key's place on the
+// keyboard; a letter's virtual-key code follows the keyboard layout, as the system's does.
+std::optional<KeyCodes> KeyOf(const SDL_Keysym& key) {
+    std::optional<KeyCodes> codes = KeyCodesOfUsage(static_cast<uint32_t>(key.scancode), (key.mod & KMOD_NUM) != 0);
+    if (codes && key.sym >= SDLK_a && key.sym <= SDLK_z) codes->vkCode = 'A' + static_cast<uint32_t>(key.sym - SDLK_a);
+    return codes;
 }
+
+// lParam of a key message: repeat count 1, scan code, extended flag, previous state, transition.
+LParam KeyMessageLParam(const KeyCodes& key, bool up, bool repeat) {
+    uint64_t l = 1 | (uint64_t{key.scanCode & 0xFF} << 16) | (key.extended ? uint64_t{1} << 24 : 0);
+    if (up || repeat) l |= uint64_t{1} << 30;
+    if (up) l |= uint64_t{1} << 31;
+    return static_cast<LParam>(l);
+}
+
+constexpr uint32_t kHitClient = 1;  // HTCLIENT: the pointer is over the window's client area
+constexpr int kWheelDelta = 120;    // WHEEL_DELTA: one notch of the wheel
 
 // One window of the kit as the display shows it.
 struct Shown {
@@ -78,6 +71,7 @@ struct Loop {
     std::set<Hwnd> raise;
     std::atomic<Hwnd> mainWindow{kNullHwnd};
     POINT lastMouse;
+    bool textWithheld = false;  // the last key press was withheld by a hook: so is its text
 };
 
 Loop* g_loop = nullptr;
@@ -251,6 +245,73 @@ void HandleWindowEvent(Loop& loop, Shown& s, const SDL_WindowEvent& e) {
     (void)loop;
 }
 
+// Hands a mouse button or wheel event to the mouse hook library, with the pointer in screen
+// pixels. The hooks see the desktop's events before any window does.
+void FeedMouseHook(const Shown& s, uint32_t message, POINT at, uint32_t mouseData) {
+    int left = 0, top = 0;
+    if (s.sdl) SDL_GetWindowPosition(s.sdl, &left, &top);
+    MOUSEHOOKSTRUCTEX record;
+    record.x = left + at.x;
+    record.y = top + at.y;
+    record.hwnd = static_cast<uint32_t>(s.window->GetHWND());
+    record.wHitTestCode = kHitClient;
+    record.mouseData = mouseData;
+    InjectMouseEvent(message, record);
+}
+
+void HandleButton(Loop& loop, const Shown& s, const SDL_MouseButtonEvent& e) {
+    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    uint32_t message = 0;
+    uint32_t xButton = 0;
+    switch (e.button) {
+    case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+    case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+    case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+    case SDL_BUTTON_X1: xButton = XBUTTON1; break;  // back
+    case SDL_BUTTON_X2: xButton = XBUTTON2; break;  // forward
+    default: return;
+    }
+    if (xButton) message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+    const POINT at{e.x, e.y};
+    loop.lastMouse = at;
+    // The hooks get the press itself; only the window learns that it was a double click.
+    FeedMouseHook(s, message, at, xButton << 16);
+    const LParam l = MakeLParam(at.x, at.y);
+    const WParam keys = MouseKeys() | (static_cast<WParam>(xButton) << 16);
+    Post(s, message == WM_LBUTTONDOWN && e.clicks >= 2 ? WM_LBUTTONDBLCLK : message, keys, l);
+    if (message == WM_RBUTTONUP) Post(s, WM_CONTEXTMENU, 0, l);
+}
+
+void HandleWheel(Loop& loop, const Shown& s, const SDL_MouseWheelEvent& e) {
+    const int sign = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    const auto data = [](int delta) { return static_cast<uint32_t>(static_cast<uint16_t>(delta)) << 16; };
+    if (e.y != 0) {
+        const int delta = sign * e.y * kWheelDelta;
+        FeedMouseHook(s, WM_MOUSEWHEEL, loop.lastMouse, data(delta));
+        const WParam w = (static_cast<WParam>(static_cast<uint16_t>(delta)) << 16) | MouseKeys();
+        Post(s, WM_MOUSEWHEEL, w, MakeLParam(loop.lastMouse.x, loop.lastMouse.y));
+    }
+    // The kit scrolls with the vertical wheel only; the hooks see the tilt too.
+    if (e.x != 0) FeedMouseHook(s, WM_MOUSEHWHEEL, loop.lastMouse, data(sign * e.x * kWheelDelta));
+}
+
+// A key event passes the desktop's keyboard hooks first; one they withhold reaches no window,
+// and neither does the text it would type.
+void HandleKey(Loop& loop, const SDL_KeyboardEvent& e) {
+    const std::optional<KeyCodes> key = KeyOf(e.keysym);
+    if (!key) return;
+    const bool up = e.type == SDL_KEYUP;
+    const bool through = InjectKeyEvent(*key, up, (e.keysym.mod & KMOD_ALT) != 0);
+    if (!up) loop.textWithheld = !through;
+    Shown* s = through ? ShownOf(e.windowID) : nullptr;
+    if (!s) return;
+    const uint32_t vk = MessageVirtualKey(key->vkCode);
+    const LParam l = KeyMessageLParam(*key, up, e.repeat != 0);
+    Post(*s, up ? WM_KEYUP : WM_KEYDOWN, vk, l);
+    // Keys that type a control character (the text event brings the others).
+    if (!up && (vk == VK_BACK || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB)) Post(*s, WM_CHAR, vk, l);
+}
+
 void HandleEvent(Loop& loop, const SDL_Event& e) {
     if (e.type == loop.wakeEvent) return;  // a message was queued: the loop handles it
     Shown* s = nullptr;
@@ -266,42 +327,16 @@ void HandleEvent(Loop& loop, const SDL_Event& e) {
         }
         return;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        if (!(s = ShownOf(e.button.windowID))) return;
-        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        const LParam at = MakeLParam(e.button.x, e.button.y);
-        loop.lastMouse = {e.button.x, e.button.y};
-        if (e.button.button == SDL_BUTTON_LEFT) {
-            const uint32_t msg = down ? (e.button.clicks >= 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
-            Post(*s, msg, MouseKeys(), at);
-        } else if (e.button.button == SDL_BUTTON_RIGHT) {
-            Post(*s, down ? WM_RBUTTONDOWN : WM_RBUTTONUP, MouseKeys(), at);
-            if (!down) Post(*s, WM_CONTEXTMENU, 0, at);
-        }
+    case SDL_MOUSEBUTTONUP:
+        if ((s = ShownOf(e.button.windowID))) HandleButton(loop, *s, e.button);
         return;
-    }
     case SDL_MOUSEWHEEL:
-        if ((s = ShownOf(e.wheel.windowID)) && e.wheel.y != 0) {
-            const int delta = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
-            const WParam w = (static_cast<WParam>(static_cast<uint16_t>(delta)) << 16) | MouseKeys();
-            Post(*s, WM_MOUSEWHEEL, w, MakeLParam(loop.lastMouse.x, loop.lastMouse.y));
-        }
+        if ((s = ShownOf(e.wheel.windowID))) HandleWheel(loop, *s, e.wheel);
         return;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        if ((s = ShownOf(e.key.windowID))) {
-            const uint32_t vk = VirtualKey(e.key.keysym.sym);
-            if (vk == 0) return;
-            const LParam l = static_cast<LParam>(e.key.keysym.scancode) << 16;
-            Post(*s, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, l);
-            // Keys that type a control character (the text event brings the others).
-            if (e.type == SDL_KEYDOWN && (vk == 0x08 || vk == 0x0D || vk == 0x1B || vk == 0x09)) {
-                Post(*s, WM_CHAR, vk, l);
-            }
-        }
-        return;
+    case SDL_KEYUP: HandleKey(loop, e.key); return;
     case SDL_TEXTINPUT:
-        if ((s = ShownOf(e.text.windowID))) {
+        if (!loop.textWithheld && (s = ShownOf(e.text.windowID))) {
             for (wchar_t c : Utf8ToWide(e.text.text)) Post(*s, WM_CHAR, static_cast<WParam>(c), 0);
         }
         return;
