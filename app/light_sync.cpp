@@ -104,7 +104,7 @@ void ColorWheelStep(const LightSyncPages& pages) {
 
 void StepSyncOff(const LightSyncPages& pages) { SetSyncColorAll(pages, 0, 0, 0, 0); }
 
-void RunLightSyncStep(uint8_t effectType, const LightSyncPages& pages) {
+void RunLightSyncStep(LightSyncEffectType effectType, const LightSyncPages& pages) {
     using Step = void (*)(const LightSyncPages&);
     static constexpr Step kSteps[LIGHT_SYNC_EFFECT_COUNT] = {&StepSyncBreathing, &StepSyncStatic, &StepSyncBlink,
                                                              &ColorWheelStep, &StepSyncOff};

@@ -11,16 +11,17 @@ class CQuandrelUSBDevice;
 struct WorkerContext;
 
 // Shared effect types, as the light panel maps each kind's light modes onto them.
-inline constexpr uint8_t LIGHT_SYNC_BREATHING = 0;
-inline constexpr uint8_t LIGHT_SYNC_STATIC = 1;
-inline constexpr uint8_t LIGHT_SYNC_BLINK = 2;
-inline constexpr uint8_t LIGHT_SYNC_COLOR_WHEEL = 3;
-inline constexpr uint8_t LIGHT_SYNC_OFF = 4;
-inline constexpr uint8_t LIGHT_SYNC_EFFECT_COUNT = 5;
+using LightSyncEffectType = uint8_t;
+inline constexpr LightSyncEffectType LIGHT_SYNC_BREATHING = 0;
+inline constexpr LightSyncEffectType LIGHT_SYNC_STATIC = 1;
+inline constexpr LightSyncEffectType LIGHT_SYNC_BLINK = 2;
+inline constexpr LightSyncEffectType LIGHT_SYNC_COLOR_WHEEL = 3;
+inline constexpr LightSyncEffectType LIGHT_SYNC_OFF = 4;
+inline constexpr LightSyncEffectType LIGHT_SYNC_EFFECT_COUNT = 5;
 
 // Written by the UI thread, read by the light-sync thread: each value one byte.
 struct LightSyncParams {
-    std::atomic<uint8_t> EffectType{0};
+    std::atomic<LightSyncEffectType> EffectType{0};
     std::atomic<uint8_t> Brightness{0};
     std::atomic<uint8_t> Speed{0};
     std::atomic<uint8_t> Direction{0};
@@ -68,7 +69,7 @@ void StepSyncBlink(const LightSyncPages& pages);
 void ColorWheelStep(const LightSyncPages& pages);
 void StepSyncOff(const LightSyncPages& pages);
 // The step of the effect type; nothing for a type above 4.
-void RunLightSyncStep(uint8_t effectType, const LightSyncPages& pages);
+void RunLightSyncStep(LightSyncEffectType effectType, const LightSyncPages& pages);
 
 // Ticks between two steps for a speed index (a larger index is faster; beyond 4 as 4).
 uint8_t LightSyncSpeedTicks(uint8_t speed);

@@ -177,7 +177,7 @@ void CUpdateInfoListItemUI::DoEvent(TEventUI& event) {
     CListContainerElementUI::DoEvent(event);
 }
 
-void CUpdateInfoListItemUI::PaintBkColor(IRenderEngine& render) {
+void CUpdateInfoListItemUI::DrawItemBk(IRenderEngine& render) {
     CListContainerElementUI::PaintBkColor(render);
     const TListInfoUI* info = GetOwner() ? &GetOwner()->GetListInfo() : nullptr;
     if (!IsChecked() && m_bHot && info && info->dwHotBkColor != 0) render.DrawRect(m_rcItem, 1, info->dwHotBkColor);

@@ -50,7 +50,9 @@ public:
 
     bool Activate() override;
     void DoEvent(tolv::ui::TEventUI& event) override;
-    void PaintBkColor(tolv::ui::IRenderEngine& render) override;
+    void PaintBkColor(tolv::ui::IRenderEngine& render) override { DrawItemBk(render); }
+    // The row's background, framed in the list's hot colour while hot and not checked.
+    void DrawItemBk(tolv::ui::IRenderEngine& render);
 
 private:
     tolv::ui::CControlUI* Child(tolv::ui::CControlUI*& cache, const wchar_t* name);

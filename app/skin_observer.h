@@ -13,31 +13,57 @@ struct SkinChangedParam {
 };
 
 template <class R, class P>
-class ObserverImpl;
+class ReceiverImplBase;
+
+// The subject's side: receivers are told in the order they subscribed.
+template <class R, class P>
+class ObserverImplBase {
+public:
+    virtual ~ObserverImplBase() = default;
+    virtual void Subscribe(ReceiverImplBase<R, P>* receiver) = 0;
+    virtual void Unsubscribe(ReceiverImplBase<R, P>* receiver) = 0;
+    virtual void SendToAll(P param) = 0;
+    virtual void AskAll(P param) = 0;
+};
+
+// The receiver's side: it remembers its subjects so that it can leave them all.
+template <class R, class P>
+class ReceiverImplBase {
+public:
+    virtual ~ReceiverImplBase() = default;
+    virtual void OnSubscribed(ObserverImplBase<R, P>* subject) = 0;
+    virtual void UnsubscribeAll() = 0;
+    virtual bool Receive(P param) = 0;
+    virtual bool Answer(P param, ObserverImplBase<R, P>* subject) = 0;
+};
 
 template <class R, class P>
-class ReceiverImpl {
+class ReceiverImpl : public ReceiverImplBase<R, P> {
 public:
-    virtual ~ReceiverImpl() { UnsubscribeAll(); }
-    virtual void OnSubscribed(ObserverImpl<R, P>* subject) { m_subjects[m_nextKey++] = subject; }
-    virtual void UnsubscribeAll();
-    virtual bool Receive(P) { return false; }
-    virtual bool Answer(P, ObserverImpl<R, P>*) { return false; }
+    ~ReceiverImpl() override { UnsubscribeAll(); }
+    void OnSubscribed(ObserverImplBase<R, P>* subject) override { m_subjects[m_nextKey++] = subject; }
+    void UnsubscribeAll() override {
+        const auto subjects = m_subjects;
+        m_subjects.clear();
+        for (const auto& [key, subject] : subjects) subject->Unsubscribe(this);
+    }
+    bool Receive(P) override { return false; }
+    bool Answer(P, ObserverImplBase<R, P>*) override { return false; }
+
 private:
-    std::map<int, ObserverImpl<R, P>*> m_subjects;
+    std::map<int, ObserverImplBase<R, P>*> m_subjects;
     int m_nextKey = 0;
 };
 
 template <class R, class P>
-class ObserverImpl {
+class ObserverImpl : public ObserverImplBase<R, P> {
 public:
-    virtual ~ObserverImpl() = default;
-    virtual void Subscribe(ReceiverImpl<R, P>* receiver) {
+    void Subscribe(ReceiverImplBase<R, P>* receiver) override {
         if (!receiver) return;
         m_receivers[m_nextKey++] = receiver;
         receiver->OnSubscribed(this);
     }
-    virtual void Unsubscribe(ReceiverImpl<R, P>* receiver) {
+    void Unsubscribe(ReceiverImplBase<R, P>* receiver) override {
         if (!receiver) return;
         for (auto it = m_receivers.begin(); it != m_receivers.end(); ++it) {
             if (it->second == receiver) {
@@ -46,28 +72,21 @@ public:
             }
         }
     }
-    virtual void SendToAll(P param) {
+    void SendToAll(P param) override {
         // A copy: a receiver may unsubscribe while it is told.
         const auto receivers = m_receivers;
         for (const auto& [key, receiver] : receivers) receiver->Receive(param);
     }
-    virtual void AskAll(P param) {
+    void AskAll(P param) override {
         const auto receivers = m_receivers;
         for (const auto& [key, receiver] : receivers) receiver->Answer(param, this);
     }
     size_t ReceiverCount() const { return m_receivers.size(); }
 
 private:
-    std::map<int, ReceiverImpl<R, P>*> m_receivers;
+    std::map<int, ReceiverImplBase<R, P>*> m_receivers;
     int m_nextKey = 0;
 };
-
-template <class R, class P>
-void ReceiverImpl<R, P>::UnsubscribeAll() {
-    const auto subjects = m_subjects;
-    m_subjects.clear();
-    for (const auto& [key, subject] : subjects) subject->Unsubscribe(this);
-}
 
 // The one subject of the process, made on first use and never deleted.
 ObserverImpl<int, SkinChangedParam>& GetSkinObserver();
