@@ -295,11 +295,13 @@ void CQuandrelMouseDevice::SetDpiSliderRanges() {
         slider->SetMinValue(range.minimum);
         slider->SetMaxValue(range.maximum);
     }
-    // The stage sliders hold positions of the same scale.
+    // The stage sliders hold positions of the sensor's scale, whose index 0 is the minimum DPI
+    // by the stage rule: from 0 to the scale's last position. The value sliders' minimum (the
+    // 0x3955 sensor's is the minimum DPI taken as a position) would clamp the device's stages.
     for (int i = 0;; ++i) {
         auto* stage = dynamic_cast<CSliderUI*>(FindPageControl((L"DPI_slider_" + std::to_wstring(i)).c_str()));
         if (!stage) break;
-        stage->SetMinValue(range.minimum);
+        stage->SetMinValue(0);
         stage->SetMaxValue(range.maximum);
     }
     if (!x && !y) return;
@@ -623,7 +625,9 @@ void CQuandrelMouseDevice::ApplyStateToUi() {
         LightControlItem->SetLightInfo(words[0], words[1], words[2]);
         ShowAudioLightInfo(*LightControlItem, AudioLightInfo);
     }
-    // The DPI stages: the active one in the value sliders and edits, each in the DPI list.
+    // The DPI stages: the active one in the value sliders and edits, each in the DPI list and
+    // in its stage row. The rows must show the device's values: choosing the active stage
+    // writes every row's slider back into its stage.
     const int active = ProfileData.GetActiveDpiStage();
     for (size_t i = 0; i < DpiStages.size(); ++i) {
         const DpiStage& stage = DpiStages[i];
@@ -635,7 +639,10 @@ void CQuandrelMouseDevice::ApplyStateToUi() {
             SetDpiYValue(stage.dpiY);
         }
         SetDpiItemText(int(i), stage.dpiX);
+        SetDpiStageEnabled(int(i), stage.enabled != 0);
     }
+    // Once every switch is set, as the sliders' refresh leaves only the active stage's fixed.
+    for (size_t i = 0; i < DpiStages.size(); ++i) SetDpiStageSlider(int(i), DpiStages[i].dpiX);
     // The system values.
     const MouseSystemStages& sys = SystemStages;
     SetStabilizationSlider(sys.Stabilization);

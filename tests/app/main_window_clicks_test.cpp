@@ -301,6 +301,8 @@ TEST_F(ClickDispatchTest, LightControlSwitchBroadcastsAndLabels) {
     tolv::PumpMessages();
     broadcasts.clear();
     ASSERT_EQ(main_->GetLightControlFlag(), 1);
+    // One control of that name: the title bar's switch, which shows the state it switches to.
+    ASSERT_TRUE(Find(L"control_light_status")->IsVisible());
     EXPECT_EQ(ClickOn(Find(L"control_light_status")), Calls{"SetLightControlAll 0"});
     EXPECT_EQ(Find(L"control_light_status")->GetText(), L"不控制灯光");
     EXPECT_EQ(ClickOn(Find(L"control_light_status")), Calls{"SetLightControlAll 1"});
@@ -329,7 +331,10 @@ TEST_F(ClickDispatchTest, MessageLayerShowsTheFirmwareAnswerAndItsButtonsHideIt)
 
 TEST_F(ClickDispatchTest, DeviceSetButtonShowsTheDeviceSwitch) {
     for (const wchar_t* name : {L"device_power_switch", L"device_switch", L"returnbtn"}) Find(name)->SetVisible(false);
-    Click(L"device_set_btn");
+    CControlUI* button = Find(L"device_set_btn");
+    ASSERT_NE(button, nullptr) << "the home page's button";
+    EXPECT_TRUE(button->IsVisible());
+    ClickOn(button);
     for (const wchar_t* name : {L"device_power_switch", L"device_switch", L"returnbtn"}) {
         EXPECT_TRUE(Find(name)->IsVisible());
     }

@@ -252,6 +252,62 @@ TEST_F(MainWindowOptionsThreads, PointerSettingsStayOnThePageAndInTheProfile) {
 }
 
 // A stage number the settings block has no record for changes and grows nothing.
+// The stage rows show the device's stages over its sensor's whole scale, also positions below
+// the value sliders' minimum; choosing the active stage on the page, or switching a stage off
+// and on, writes the other stages back exactly as the device holds them.
+TEST_F(MainWindowOptionsThreads, StageRowsShowTheDevicesStagesAndChoosingOneKeepsTheOthers) {
+    // Before the mouse is plugged: stage positions at both ends of the scale (the sensor's
+    // maximum is position 520) and one below its minimum DPI taken as a position (50).
+    constexpr uint16_t kPositions[] = {0, 7, 32, 49, 50, 333, 520};
+    std::vector<uint8_t> block = SettingsBlock("Badger");
+    for (size_t i = 0; i < std::size(kPositions); ++i) {
+        block[kStageBase + i * kStageSize + 2] = static_cast<uint8_t>(kPositions[i]);
+        block[kStageBase + i * kStageSize + 3] = static_cast<uint8_t>(kPositions[i] >> 8);
+    }
+    block[MOUSE_BLOCK_ACTIVE_STAGE] = 0;
+    MouseState("Badger").SetMemory(HID_CMD_WRITE_BLOCK, 0, block);
+
+    CQuandrelMouseDevice* mouse = ConnectBadger();
+    ASSERT_NE(mouse, nullptr);
+    const size_t stages = mouse->GetDpiStages().size();
+    ASSERT_GE(stages, 4u);
+    for (size_t i = 0; i < stages && i < std::size(kPositions); ++i) {
+        const int stage = static_cast<int>(i);
+        EXPECT_EQ(Control<CSliderUI>(Indexed(L"DPI_slider_", stage).c_str())->GetValue(), kPositions[i]) << i;
+        EXPECT_EQ(Control(Indexed(L"DPI_edit_", stage).c_str())->GetText(),
+                  std::to_wstring(StageDpiOfIndex(mouse->DpiScale(), kPositions[i])))
+            << i;
+        EXPECT_EQ(Control<COptionUI>(Indexed(L"DPI_select_check_", stage).c_str())->IsSelected(), i == 0) << i;
+        EXPECT_EQ(Control<COptionUI>(Indexed(L"DPI_enable_check_", stage).c_str())->IsSelected(),
+                  block[kStageBase + i * kStageSize] != 0)
+            << i;
+    }
+    block = SettingsBlock("Badger");
+
+    mouse->SwitchFunctionTab(3);  // the DPI page in front
+    tolv::ui::UiTestDriver driver(main_->GetPaintManager());
+    const size_t writes = BlockWrites("Badger");
+    ASSERT_TRUE(driver.Click(L"DPI_select_check_2"));
+    EXPECT_EQ(BlockWrites("Badger"), writes + 1);
+    std::vector<uint8_t> expected = block;
+    expected[MOUSE_BLOCK_ACTIVE_STAGE] = 2;
+    EXPECT_EQ(SettingsBlock("Badger"), expected) << "only the active stage changed";
+    EXPECT_TRUE(Control<COptionUI>(L"DPI_select_check_2")->IsSelected());
+    EXPECT_FALSE(Control<COptionUI>(L"DPI_select_check_0")->IsSelected());
+
+    // Stage 3 switched off, then on again from its row: its own switch byte moves, nothing else.
+    const size_t enabled = kStageBase + 3 * kStageSize;
+    ASSERT_NE(expected[enabled], 0) << "the device's stage 3 is on";
+    ASSERT_TRUE(driver.Click(L"DPI_enable_check_3"));
+    EXPECT_FALSE(Control(L"DPI_layout_3")->IsEnabled());
+    expected[enabled] = 0;
+    EXPECT_EQ(SettingsBlock("Badger"), expected);
+    ASSERT_TRUE(driver.Click(L"DPI_enable_check_3"));
+    EXPECT_TRUE(Control(L"DPI_layout_3")->IsEnabled());
+    expected[enabled] = block[enabled];
+    EXPECT_EQ(SettingsBlock("Badger"), expected);
+}
+
 TEST_F(MainWindowOptionsThreads, DpiStagesBeyondTheBlockAreRefused) {
     CQuandrelMouseDevice* mouse = ConnectBadger();
     ASSERT_NE(mouse, nullptr);

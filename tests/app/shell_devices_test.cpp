@@ -3,6 +3,7 @@
 // the palette, game events and the audio spectrum feed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -33,8 +34,6 @@
 namespace {
 
 constexpr int kFinch = 7;  // a wired mouse whose firmware 0x100 is below its update threshold
-// Disabled: after the keyboard landed the suite hangs in its set-up (under investigation); the
-// same paths passed before it, see the commit that added them.
 
 class ShellDevicesThreads : public MainWindowFixture<CMainWnd> {
 protected:
@@ -53,11 +52,16 @@ protected:
         ASSERT_TRUE(tolv::sim::AddDevices(bus_, models_, entries_, error)) << error;
         installed_.emplace(clock_);
         Open();
+        // The bar selects the new entry, and the selection offers the Finch's update in its
+        // modal window: the user closes it.
+        CloseTheUpdateOffer();
         ASSERT_TRUE(bus_.Plug("Finch", error)) << error;
-        for (int i = 0; i < 400 && !Current(); ++i) {
+        offerDeadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!offerClosed_ && std::chrono::steady_clock::now() < offerDeadline_) {
             tolv::WaitMessage(25);
             tolv::PumpMessages();
         }
+        ASSERT_TRUE(offerClosed_) << "the update offer never opened";
         ASSERT_NE(Current(), nullptr);
         ASSERT_EQ(Current()->GetModelIndex(), kFinch);
         tolv::AdvanceTimers(clock_, CONNECT_DELAY_MS);  // the device is read
@@ -71,6 +75,24 @@ protected:
         MainWindowFixture::TearDown();
     }
     CQuandrelMouseDevice* Current() { return dynamic_cast<CQuandrelMouseDevice*>(main_->GetCurrentDevice()); }
+    // A step that closes the update window once it is open. The window opens inside a
+    // message of the capture thread, so until then each step waits for the next message and
+    // queues itself again behind it: the modal loop then takes it.
+    void CloseTheUpdateOffer() {
+        script_.Then([this] {
+            if (auto* update = ModalScript::Find<CUpdateWnd>(L"UpdateWnd")) {
+                if (!tolv::ui::UiTestDriver(update->GetPaintManager()).Click(L"update_closebtn")) {
+                    ADD_FAILURE() << "update_closebtn cannot be clicked";
+                    update->Close(0);
+                }
+                offerClosed_ = true;
+                return;
+            }
+            if (std::chrono::steady_clock::now() > offerDeadline_) return;
+            tolv::WaitMessage(25);
+            CloseTheUpdateOffer();
+        });
+    }
 
     tolv::ManualClock clock_;
     std::optional<tolv::ScopedClock> installed_;
@@ -79,11 +101,13 @@ protected:
     tolv::sim::Bus bus_;
     tolv::hid::ScopedBackend backend_{bus_};
     ModalScript script_;
+    bool offerClosed_ = false;
+    std::chrono::steady_clock::time_point offerDeadline_;
 };
 
 }  // namespace
 
-TEST_F(ShellDevicesThreads, DISABLED_UpdateListFirmwareInformationAndTheUpdateOffer) {
+TEST_F(ShellDevicesThreads, UpdateListFirmwareInformationAndTheUpdateOffer) {
     main_->BuildUpdateInfoList();
     const auto& list = main_->GetUpdateInfoList();
     ASSERT_EQ(list.size(), UpdateInfoTable.size());
@@ -123,7 +147,7 @@ TEST_F(ShellDevicesThreads, DISABLED_UpdateListFirmwareInformationAndTheUpdateOf
     EXPECT_TRUE(Current()->GetCommandChannel().IsIoEnabled());
 }
 
-TEST_F(ShellDevicesThreads, DISABLED_AStageColourFromThePaletteGrowsTheStageListAndReachesTheProfile) {
+TEST_F(ShellDevicesThreads, AStageColourFromThePaletteGrowsTheStageListAndReachesTheProfile) {
     CQuandrelMouseDevice* mouse = Current();
     std::vector<DpiStage> stages = mouse->GetDpiStages();
     stages.resize(4);
@@ -161,7 +185,7 @@ TEST_F(ShellDevicesThreads, DISABLED_AStageColourFromThePaletteGrowsTheStageList
     EXPECT_TRUE(script_.Done());
 }
 
-TEST_F(ShellDevicesThreads, DISABLED_GameEventsShowTheirModeForFiveSecondsAfterTheLast) {
+TEST_F(ShellDevicesThreads, GameEventsShowTheirModeForFiveSecondsAfterTheLast) {
     CQuandrelMouseDevice* mouse = Current();
     LightInfo record = mouse->GetLightParameters();
     record.mode = 2;
@@ -188,7 +212,7 @@ TEST_F(ShellDevicesThreads, DISABLED_GameEventsShowTheirModeForFiveSecondsAfterT
     EXPECT_EQ(mouse->IsLightSyncEnabled(), 0);  // the synchronisation stays off
 }
 
-TEST_F(ShellDevicesThreads, DISABLED_SpectrumBandsAverageTheDifferencesOfEachGroupOfFive) {
+TEST_F(ShellDevicesThreads, SpectrumBandsAverageTheDifferencesOfEachGroupOfFive) {
     size_t mouseRows = 0;
     for (size_t i = 0; i < main_->GetSlotTables()->SlotCount(); ++i) {
         const int kind = main_->GetSlotTables()->Slot(i).DeviceKind;
