@@ -308,6 +308,24 @@ TEST_F(MainWindowOptionsThreads, StageRowsShowTheDevicesStagesAndChoosingOneKeep
     EXPECT_EQ(SettingsBlock("Badger"), expected);
 }
 
+// The polling-rate list opened from its button: a rate picked in it is the button's text, the
+// list closes and the rate reaches the mouse.
+TEST_F(MainWindowOptionsThreads, ARatePickedFromItsListIsShownAndWritten) {
+    CQuandrelMouseDevice* mouse = ConnectBadger();
+    ASSERT_NE(mouse, nullptr);
+    mouse->SwitchFunctionTab(FUNCTION_TAB_OTHER);  // the performance page in front
+    tolv::ui::UiTestDriver driver(main_->GetPaintManager());
+    ASSERT_TRUE(driver.Click(L"rate_option"));
+    ASSERT_TRUE(Control(L"rate_option_list_layout")->IsVisible());
+    ASSERT_TRUE(driver.Click(L"rate_option_item_1"));
+    EXPECT_EQ(Control(L"rate_option")->GetText(), Control(L"rate_option_item_1")->GetText());
+    EXPECT_FALSE(Control(L"rate_option_list_layout")->IsVisible());
+    EXPECT_EQ(mouse->GetSystemStages().ReportStageActive, 1);
+    // Layout B keeps the polling-rate stage in bytes 10, 11 and 87.
+    const std::vector<uint8_t> block = SettingsBlock("Badger");
+    for (size_t at : {10u, 11u, 87u}) EXPECT_EQ(block[at], 1) << at;
+}
+
 TEST_F(MainWindowOptionsThreads, DpiStagesBeyondTheBlockAreRefused) {
     CQuandrelMouseDevice* mouse = ConnectBadger();
     ASSERT_NE(mouse, nullptr);

@@ -280,6 +280,13 @@ TEST_F(MouseSettingsPage, OptionSlidersPollingOptionsAndLiftOff) {
     page_->SetStabilizationSlider(1);
     EXPECT_EQ(page_->GetStabilizationSlider(), 1);
 
+    // The polling-rate options of a page that shows them as a row (this skin's list holds
+    // "rate_option_item_" rows).
+    for (int k = 0; k < 5; ++k) {
+        auto* option = new COptionUI;
+        option->SetName(L"polling_rate_option_" + std::to_wstring(k));
+        page_->Add(option);
+    }
     page_->SetPollingRateOption(7);
     EXPECT_TRUE(Selected(L"polling_rate_option_0")) << "outside 0-4 is option 0";
     page_->SetPollingRateOption(3);
