@@ -61,6 +61,13 @@ int RunFileDialog(bool save, const std::wstring& filter, tolv::Hwnd owner, std::
     return 1;
 }
 
+// The page's two views of its profile list are built once from the list file: after one of
+// them changed the file, the other is built again, so that both keep naming the file's
+// elements by their places.
+void ReloadHeaderCombo(CQuandrelUSBDevice& page) {
+    if (CDeviceProfileUI* header = page.GetDeviceProfileItem()) header->ReloadProfileCombo();
+}
+
 }  // namespace
 
 bool HasForbiddenNameCharacter(const std::wstring& name) {
@@ -100,6 +107,7 @@ void CMainWnd::OnAddProfile() {
     const int result = list->AddProfile(name);
     if (result == CConfigControlUI::kFull) TellUser(L"message_text_30");
     else if (result != CConfigControlUI::kDone) WriteLog("profile not added: the profile files could not be written");
+    else ReloadHeaderCombo(*page);
 }
 
 void CMainWnd::OnRenameProfile() {
@@ -117,7 +125,7 @@ void CMainWnd::OnRenameProfile() {
     switch (list->RenameProfile(name)) {
         case CConfigControlUI::kRenameNoRowList: TellUser(L"message_text_5"); break;
         case CConfigControlUI::kRenameBlank: TellUser(L"message_text_5_1"); break;
-        case CConfigControlUI::kRenamed: break;
+        case CConfigControlUI::kRenamed: ReloadHeaderCombo(*page); break;
         default: WriteLog("profile not renamed: the profile files could not be written"); break;
     }
 }
@@ -130,13 +138,18 @@ void CMainWnd::OnDeleteProfile() {
     const int result = list->DeleteProfile();
     if (result == CConfigControlUI::kFull) TellUser(L"message_text_11");
     else if (result == CConfigControlUI::kWriteFailed) WriteLog("profile not deleted: the profile list could not be written");
+    else if (result == CConfigControlUI::kDone) ReloadHeaderCombo(*page);
 }
 
 void CMainWnd::OnDuplicateProfile() {
     CQuandrelUSBDevice* page = GetCurrentDevice();
     CDeviceProfileUI* header = page ? page->GetDeviceProfileItem() : nullptr;
     if (!header || !ConfirmWithUser(L"message_text_26")) return;
-    if (!header->CopySelectedProfile()) WriteLog("profile not copied");
+    if (!header->CopySelectedProfile()) {
+        WriteLog("profile not copied");
+        return;
+    }
+    if (CConfigControlUI* list = page->GetConfigControlItem()) list->ReloadProfileList();
 }
 
 void CMainWnd::OnImportProfile() {
@@ -155,6 +168,7 @@ void CMainWnd::OnImportProfile() {
     const int result = list->ImportProfile(path);
     if (result == CConfigControlUI::kFull) TellUser(L"message_text_30");
     else if (result != CConfigControlUI::kDone) WriteLog("profile not imported: " + tolv::WideToUtf8(path));
+    else ReloadHeaderCombo(*page);
 }
 
 void CMainWnd::OnExportProfile() {

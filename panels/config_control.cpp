@@ -108,10 +108,21 @@ CConfigNameControlUI* CConfigControlUI::AppendRow(const CDuiString& name) {
 
 bool CConfigControlUI::LoadProfileList() {
     const bool ok = m_files.LoadOrCreate(m_list);
-    if (!RowList()) return ok;
+    if (RowList()) AppendRowsOfList();
+    return ok;
+}
+
+void CConfigControlUI::ReloadProfileList() {
+    tolv::ui::CContainerUI* rows = RowList();
+    if (!rows) return;
+    rows->RemoveAll();
+    m_list = m_files.ReadList();
+    AppendRowsOfList();
+}
+
+void CConfigControlUI::AppendRowsOfList() {
     for (int i = 0; i < ProfileCount(m_list); ++i) AppendRow(ProfileNameAt(m_list, i));
     SelectRow(ProfileSelectOf(m_list), false);
-    return ok;
 }
 
 CConfigNameControlUI* CConfigControlUI::GetRowAt(int index) {

@@ -57,6 +57,9 @@ public:
     // Reads the list file (making the first profile when needed) and appends one row per
     // profile. False when a file could not be written.
     bool LoadProfileList();
+    // Builds the rows again from the list file after the page header added a profile to it,
+    // so that row i stays element i; the row of "profileselect" is selected (no notification).
+    void ReloadProfileList();
 
     CConfigNameControlUI* GetRowAt(int index);
     void SelectRow(int index, bool notify);
@@ -83,6 +86,8 @@ private:
     CDuiString UniqueName(const CDuiString& requested);
     // Builds a row from its layout file and appends it to the row list; null when it cannot.
     CConfigNameControlUI* AppendRow(const CDuiString& name);
+    // One row per element of the list document, then the row of its "profileselect" selected.
+    void AppendRowsOfList();
     int AddFromDocument(const CDuiString& name, const Json::Value& document);
 
     tolv::ui::CContainerUI* m_pRowList = nullptr;

@@ -147,10 +147,27 @@ std::wstring CDeviceProfileUI::GetProfileFilePath(int index) {
     return m_files.ProfilePath(ProfileIdAt(m_countList, index));
 }
 
+void CDeviceProfileUI::ReloadProfileCombo() {
+    tolv::ui::CComboUI* combo = Combo();
+    if (!combo) return;
+    CControlUI* chosen = combo->GetItemAt(combo->GetCurSel());
+    const CDuiString chosenName = chosen ? chosen->GetText() : CDuiString();
+    combo->SelectItem(-1, false, false);
+    combo->RemoveAll();
+    m_list = m_files.ReadList();
+    for (int i = 0; i < ProfileCount(m_list); ++i) {
+        const CDuiString name = ProfileNameAt(m_list, i);
+        AddComboItem(name);
+        if (chosen && name == chosenName) combo->SelectItem(i, false, false);
+    }
+}
+
 bool CDeviceProfileUI::CopySelectedProfile() {
     tolv::ui::CComboUI* combo = Combo();
     if (!combo) return false;
-    const int selected = combo->GetCurSel();
+    // Before the user has chosen in the combo box, the page's profile is the one copied.
+    int selected = combo->GetCurSel();
+    if (selected < 0) selected = ProfileSelectOf(m_files.ReadList());
     CControlUI* item = selected >= 0 ? combo->GetItemAt(selected) : nullptr;
     if (!item) return false;
     const CDuiString source = item->GetText();

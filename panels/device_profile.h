@@ -52,9 +52,14 @@ public:
     // folder + identifier + ".Json" of element index as GetProfileCount read it; empty when
     // that element has no usable identifier.
     std::wstring GetProfileFilePath(int index);
-    // Appends a copy of the combo box's selected profile named "<name> copy" (made unique).
-    // False, changing nothing, with no combo box or selection, a list already holding 50
-    // profiles, or a file that could not be written.
+    // Fills the combo box again from the list file after the profile list panel changed it,
+    // so that item i stays element i; the chosen profile stays chosen (by name, without a
+    // notification) while the list still holds it.
+    void ReloadProfileCombo();
+    // Appends a copy of the combo box's selected profile named "<name> copy" (made unique);
+    // with no item chosen yet, of the selected profile ("profileselect"). False, changing
+    // nothing, with no combo box, a list already holding 50 profiles, or a file that could
+    // not be written.
     bool CopySelectedProfile();
     void ShowProfileMenu(bool show);
     bool IsProfileMenuVisible();

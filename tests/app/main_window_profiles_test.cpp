@@ -98,6 +98,51 @@ TEST_F(MainWindowProfilesThreads, RenameDeleteAndDuplicateAskAndChangeTheFiles) 
     EXPECT_EQ(asked_, (std::vector<std::wstring>{L"message_text_29", L"message_text_29"}));
 }
 
+// The profile list's rows and the header's combo box name the file's profiles in its order
+// whichever view added, renamed or removed one, so a row picked applies the profile it shows;
+// the header copies the page's profile before anything was chosen in its combo box.
+TEST_F(MainWindowProfilesThreads, TheListAndTheHeaderFollowEachOther) {
+    auto* combo = static_cast<tolv::ui::CComboUI*>(tolv::ui::FindNamedDescendant(*mouse_, L"device_profile_combo"));
+    ASSERT_NE(combo, nullptr);
+    auto expectViewsOfTheFile = [&](const char* step) {
+        const Json::Value list = List();
+        ASSERT_EQ(combo->GetCount(), ProfileCount(list)) << step;
+        ASSERT_NE(ProfileList().GetRowAt(ProfileCount(list) - 1), nullptr) << step;
+        EXPECT_EQ(ProfileList().GetRowAt(ProfileCount(list)), nullptr) << step;
+        for (int i = 0; i < ProfileCount(list); ++i) {
+            EXPECT_EQ(combo->GetItemAt(i)->GetText(), ProfileNameAt(list, i)) << step << " " << i;
+            EXPECT_EQ(ProfileList().GetRowAt(i)->GetConfigName(), ProfileNameAt(list, i)) << step << " " << i;
+        }
+    };
+    const std::wstring first = ProfileNameAt(List(), 0);
+    ASSERT_EQ(combo->GetCurSel(), -1);
+    main_->OnDuplicateProfile();
+    ASSERT_EQ(ProfileCount(List()), 2);
+    EXPECT_EQ(ProfileNameAt(List(), 1), first + L" copy");
+    expectViewsOfTheFile("copied");
+    main_->popAnswer = L"Work";
+    main_->OnAddProfile();
+    expectViewsOfTheFile("added");
+    main_->OnDuplicateProfile();
+    EXPECT_EQ(ProfileNameAt(List(), 3), first + L" copy copy");
+    expectViewsOfTheFile("copied again");
+    ProfileList().SetMenuProfileIndex(2);
+    main_->popAnswer = L"Play";
+    main_->OnRenameProfile();
+    expectViewsOfTheFile("renamed");
+    combo->SelectItem(2, false, false);  // chosen in the combo box: stays chosen by its name
+    ProfileList().SetMenuProfileIndex(1);
+    main_->OnDeleteProfile();
+    expectViewsOfTheFile("deleted");
+    ASSERT_EQ(ProfileNameAt(List(), 1), L"Play");
+    EXPECT_EQ(combo->GetCurSel(), 1);
+
+    ProfileList().SelectRow(2, false);
+    main_->ApplySelectedProfile();
+    EXPECT_EQ(mouse_->GetProfileName(), tolv::FromFsPath(ProfilePath(2)));
+    EXPECT_EQ(ProfileNameAt(List(), 2), first + L" copy copy");
+}
+
 TEST_F(MainWindowProfilesThreads, TheLastProfileIsNotDeleted) {
     const fs::path only = ProfilePath(0);
     ProfileList().SetMenuProfileIndex(0);

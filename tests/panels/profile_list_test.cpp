@@ -418,11 +418,12 @@ TEST_F(ProfilePanels, HeaderSelectsCountsAndNamesProfileFiles) {
 TEST_F(ProfilePanels, CopyNamesTheCopyUniquelyAndDuplicatesTheSelectedFile) {
     Open();
     auto* combo = static_cast<CComboUI*>(Pm().FindControl(L"device_profile_combo"));
-    EXPECT_FALSE(header_->CopySelectedProfile()) << "nothing selected: nothing copied";
-    EXPECT_EQ(ProfileCountOf(), 1);
+    // Nothing chosen in the combo box yet: the selected profile is the one copied.
+    ASSERT_EQ(combo->GetCurSel(), -1);
+    ASSERT_TRUE(header_->CopySelectedProfile());
+    EXPECT_EQ(ProfileCountOf(), 2);
 
     combo->SelectItem(0, false, false);
-    ASSERT_TRUE(header_->CopySelectedProfile());
     ASSERT_TRUE(header_->CopySelectedProfile());
     const Json::Value list = List();
     ASSERT_EQ(list["profilelist"].size(), 3u);
