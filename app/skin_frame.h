@@ -3,19 +3,13 @@
 // opened it and offers background images and colours. A choice is broadcast through the skin
 // observer; image choices are also written to "main.ini". It closes when it loses the focus
 // and deletes itself.
+#include "app/skin_ini.h"
 #include "app/skin_observer.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/window.h"
 
 inline constexpr const wchar_t* SKIN_RESET_IMAGE = L"common/background.png";
 inline constexpr const wchar_t* SKIN_INI_FILE = L"main.ini";
-
-// Sets key = value in [section] of an INI file, keeping everything else; the file and its
-// folder are made when missing. False when it cannot be written.
-bool WriteIniValue(const std::wstring& path, const std::wstring& section, const std::wstring& key,
-                   const std::wstring& value);
-// The value of key in [section], or empty.
-std::wstring ReadIniValue(const std::wstring& path, const std::wstring& section, const std::wstring& key);
 
 class CSkinFrame : public tolv::ui::CWindowWnd, public tolv::ui::INotifyUI {
 public:
