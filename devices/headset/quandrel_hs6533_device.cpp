@@ -22,56 +22,34 @@ using tolv::ui::CDuiString;
 namespace {
 
 constexpr const wchar_t* kHeadsetClass = L"QuandrelHS6533Device";
+constexpr LightBlockKind kHeadsetKind{DEVICE_KIND_HEADSET,    L"headset",
+                                      L"Headset",             L"hs6533_device_key_light",
+                                      L"ConfigControlItem",   HS_SYNC_REFRESH_DELAY_MS,
+                                      HS_SYNC_STOP_WAIT_MS,   false};
 constexpr size_t kPowerStatusSize = 6;
 constexpr size_t kPowerLinkByte = 3;
 constexpr size_t kPowerLevelByte = 4;
-// The lighting panel's brightness and speed levels on a headset page.
-constexpr int kLevelMax = 4;
 constexpr int kCountedCodesPerRound = 4;
 
 void Trace(const std::wstring& what, int result) { DebugOut(what + L", result " + std::to_wstring(result)); }
 
-using Page = CQuandrelUSBDevice;
-using Headset = CQuandrelHS6533Device;
-
-constexpr LightModeRow kHeadsetLightModes[] = {
-    {HS_LIGHT_WAVE, &RunLightStep<Headset, &Headset::StepWave>, LightCadence::SpeedRow, 0},
-    {HS_LIGHT_COLOUR_WHEEL, &RunLightStep<Page, &Page::StepColorWheel>, LightCadence::SpeedRow, 1},
-    {HS_LIGHT_BREATHING, &RunLightStep<Page, &Page::StepBreathing>, LightCadence::SpeedRow, 2},
-    {HS_LIGHT_STATIC, &RunLightStep<Page, &Page::StepStaticColor>, LightCadence::SpeedRow, 3},
-    {HS_LIGHT_BLINK, &RunLightStep<Page, &Page::StepBlink>, LightCadence::SpeedRow, 4},
-    {HS_LIGHT_CHASE, &RunLightStep<Headset, &Headset::StepChase>, LightCadence::SpeedRow, 6},
-    {HS_LIGHT_PAIR_CHASE, &RunLightStep<Headset, &Headset::StepPairChase>, LightCadence::SpeedRow, 7},
-    {HS_LIGHT_OFF, &RunLightStep<Page, &Page::StepLightsOff>, LightCadence::SpeedRow, 8},
-};
-
 }  // namespace
 
-constinit const LightModeMap HeadsetLightModeMap{
-    &PadSpeedTable, LightCounting::Passes, kHeadsetLightModes,
-    LightModeRow{HS_LIGHT_USER_SEQUENCE, &RunLightStep<Page, &Page::StepUserLightSequence>, LightCadence::EveryPass, 0},
-    true};
 
-CQuandrelHS6533Device::CQuandrelHS6533Device()
-    : Sync(*this, ListeningChannel, L"Headset", HS_SYNC_REFRESH_DELAY_MS, HS_SYNC_STOP_WAIT_MS) {
-    SetDeviceKind(DEVICE_KIND_HEADSET, 0);
-    {
-        tolv::LockGuard guard(Light.LedLock);
-        Light.EffectStepCount = 0;
-        Light.LedIntensity.fill(0);
-        Light.LedColorIndex.fill(0);
-        Light.TrailRing.fill(0);
-        // The chases light only marked ring positions; nothing else marks the headset's ring.
-        Light.TrailRing[0] = 1;
-    }
+CQuandrelHS6533Device::CQuandrelHS6533Device() : CLightBlockDevice(kHeadsetKind) {
     Profile.SetDefaultProfilePath(GetDefaultProfilePath());
     // The headset acts on no code but the refresh code; the counted code goes round by fours.
-    Sync.SetOtherCodeHandler([this](uint16_t code) {
+    SetOtherSyncCodeHandler([this](uint16_t code) {
         if (code == SYNC_CODE_COUNTED && ++CountedCodes >= kCountedCodesPerRound) CountedCodes = 0;
     });
 }
 
-CQuandrelHS6533Device::~CQuandrelHS6533Device() { FinishLightThread(); }
+// The light thread runs the headset's own kernel and the listening thread counts into it: both
+// end while the headset is still whole.
+CQuandrelHS6533Device::~CQuandrelHS6533Device() {
+    FinishLightThread();
+    StopSyncThread();
+}
 
 CControlUI* CQuandrelHS6533Device::CreateControl() { return new CQuandrelHS6533Device; }
 
@@ -82,42 +60,6 @@ void* CQuandrelHS6533Device::GetInterface(const wchar_t* pstrName) {
     return CQuandrelUSBDevice::GetInterface(pstrName);
 }
 
-HeadsetSettingsBytes CQuandrelHS6533Device::GetHeadsetSettings() const {
-    tolv::LockGuard guard(Light.LedLock);
-    return HeadsetSettingsBlock;
-}
-
-void CQuandrelHS6533Device::SetHeadsetSettings(const HeadsetSettingsBytes& settings) {
-    tolv::LockGuard guard(Light.LedLock);
-    StoreHeadsetSettings(settings);
-}
-
-void CQuandrelHS6533Device::StoreHeadsetSettings(const HeadsetSettingsBytes& s) {
-    HeadsetSettingsBlock = s;
-    // The shared kernels draw from the light record: it follows what the headset runs.
-    LightInfo.mode = s[PAD_BYTE_MODE];
-    LightInfo.brightness = s[PAD_BYTE_LIGHT];
-    LightInfo.speed = s[PAD_BYTE_SPEED];
-    LightInfo.multiColor = s[PAD_BYTE_MULTICOLOR];
-    LightInfo.red = s[PAD_BYTE_RED];
-    LightInfo.green = s[PAD_BYTE_GREEN];
-    LightInfo.blue = s[PAD_BYTE_BLUE];
-}
-
-void CQuandrelHS6533Device::TakeLightRecord(const ::LightInfo& light) {
-    tolv::LockGuard guard(Light.LedLock);
-    HeadsetSettingsBytes s = HeadsetSettingsBlock;  // the bytes of the headset's own stay
-    s[PAD_BYTE_MODE] = light.mode;
-    s[PAD_BYTE_LIGHT] = light.brightness;
-    s[PAD_BYTE_SPEED] = std::min(light.speed, PAD_SPEED_MAX);
-    s[PAD_BYTE_MULTICOLOR] = light.multiColor;
-    s[PAD_BYTE_RED] = light.red;
-    s[PAD_BYTE_GREEN] = light.green;
-    s[PAD_BYTE_BLUE] = light.blue;
-    LightInfo = light;
-    StoreHeadsetSettings(s);
-}
-
 // ---- connection ----
 
 void CQuandrelHS6533Device::OnDeviceConnected() {
@@ -125,62 +67,6 @@ void CQuandrelHS6533Device::OnDeviceConnected() {
     ReadAudioSettings();
     ApplyStateToUi();
     StartLightThread();
-}
-
-void CQuandrelHS6533Device::RefreshFromDevice() {
-    uint8_t profile = 0;
-    ReadProfileSettings(&profile);
-    if (MainWindow != tolv::kNullHwnd) tolv::SendMessage(MainWindow, WM_DEVICE_PROFILE_INDEX, tolv::WParam(profile), 0);
-}
-
-int CQuandrelHS6533Device::ReadProfileSettings(uint8_t* profileIndex) {
-    CUsbHidComm& channel = CommandChannel;
-    if (!channel.IsOpened()) {
-        // Nothing is read: the block held (light mode and colour with it) stays.
-        if (profileIndex) *profileIndex = GetHeadsetSettings()[PAD_BYTE_PROFILE];
-        return 1;
-    }
-    uint8_t profile = 0;
-    int result = channel.ReadBlock(&profile, 1, 0);
-    if (result != HID_OK) {
-        Trace(L"ReadProfileSettings: the headset's profile index was not read", result);
-        return 0;
-    }
-    std::array<uint8_t, PAD_SETTINGS_BLOCK_SIZE> block{};
-    result = channel.ReadBlock(block.data(), PAD_SETTINGS_BLOCK_SIZE, uint32_t(profile) * HS_SETTINGS_READ_STRIDE);
-    if (result != HID_OK) {
-        Trace(L"ReadProfileSettings: the headset's settings of profile " + std::to_wstring(profile) + L" were not read",
-              result);
-        return 0;
-    }
-    SetHeadsetSettings(DecodePadSettings(block, profile, LightModeCodes));
-    if (profileIndex) *profileIndex = profile;
-    return 1;
-}
-
-int CQuandrelHS6533Device::WriteSettings(int profile, int, int, int, int, int) {
-    CUsbHidComm& channel = CommandChannel;
-    if (!channel.IsOpened()) {
-        DebugOut(L"WriteSettings: the headset's command channel is closed; nothing is written");
-        return HID_NOT_SENT;
-    }
-    if (profile < 0 || uint32_t(profile) * HS_SETTINGS_WRITE_STRIDE > 0xFFFF) {
-        Trace(L"WriteSettings: no settings block for headset profile", profile);
-        return HID_NOT_SENT;
-    }
-    // A copy goes out in the device's form; the block held keeps the list index the light
-    // thread runs.
-    const HeadsetSettingsBytes bytes = EncodePadSettings(GetHeadsetSettings(), LightModeCodes);
-    const int result = mouse_io::WriteInBatch(channel, [&] {
-        return channel.WriteBlock(bytes.data(), uint32_t(bytes.size()), uint32_t(profile) * HS_SETTINGS_WRITE_STRIDE);
-    });
-    if (result != HID_OK) {
-        Trace(L"WriteSettings: the headset's settings of profile " + std::to_wstring(profile) + L" were not written",
-              result);
-        return result;
-    }
-    tolv::SendMessage(MainWindow, WM_DEVICE_SETTINGS_WRITTEN, 1, 0);
-    return HID_OK;
 }
 
 void CQuandrelHS6533Device::PollPowerStatus() { ReadPowerStatus(); }
@@ -201,21 +87,8 @@ void CQuandrelHS6533Device::ReadPowerStatus() {
 
 // ---- profile ----
 
-void CQuandrelHS6533Device::LoadProfileFiles() {
-    const CDuiString folder = GetUserProfileFolder();
-    if (folder.empty()) {
-        DebugOut(L"LoadProfileFiles: there is no user data folder; the headset's profile files stay as they were");
-        return;
-    }
-    Profile.SetProfilePath(folder + ProfileName + L".Json");
-    Profile.SetLightConfigPath(folder + LightConfigName + L".config");
-    Profile.SetDefaultProfilePath(GetDefaultProfilePath());
-}
-
 int CQuandrelHS6533Device::ReloadProfile() {
-    LoadProfileFiles();
-    Profile.LoadDeviceProfile(Profile.GetProfilePath());
-    LoadProfileState();
+    CLightBlockDevice::ReloadProfile();
     SystemSetStages = Profile.ReadSystemSetStages();
     EqBands = SystemSetStages.EqType == EQ_TYPE_CUSTOM ? CustomEqValues(SystemSetStages.CustomEqSeletIndex)
                                                         : Profile.ReadEqValues(SystemSetStages.EqType);
@@ -234,43 +107,6 @@ std::vector<int32_t> CQuandrelHS6533Device::CustomEqValues(int index) {
     return values;
 }
 
-int CQuandrelHS6533Device::LoadProfileState() {
-    TakeLightRecord(Profile.ReadLightInfo());
-    Light.LoadLayers(Profile.ReadLightList());
-    Profile.LoadLightConfig(Profile.GetLightConfigPath());
-    Light.LoadSequence(Profile.ReadCustomLightSteps());
-    return 1;
-}
-
-void CQuandrelHS6533Device::RestoreDefaultProfile() {
-    Profile.LoadDeviceProfile(Profile.GetDefaultProfilePath());
-    LoadProfileState();
-    SaveProfile();
-    ApplyStateToUi();
-}
-
-CDuiString CQuandrelHS6533Device::GetProfileName() { return Profile.GetProfilePath(); }
-
-bool CQuandrelHS6533Device::SaveProfile() {
-    if (Profile.SaveDeviceProfile()) return true;
-    DebugOut(L"SaveProfile: the headset's profile file " + Profile.GetProfilePath() + L" was not written");
-    return false;
-}
-
-void CQuandrelHS6533Device::SetConfigIndex(int index) {
-    CQuandrelUSBDevice::SetConfigIndex(index);
-    Profile.SetDeviceIndex(0);
-}
-
-void CQuandrelHS6533Device::SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
-    CQuandrelUSBDevice::SetLightParameters(word0, word1, word2, word3);
-    const auto words = LightInfo.ToWords();
-    Profile.WriteLightInfo(words[0], words[1], words[2], words[3]);
-    TakeLightRecord(LightInfo);
-}
-
-void CQuandrelHS6533Device::LoadNameLists() { ReadNameLists(L"mirel_macro.config"); }
-
 // ---- the page ----
 
 void CQuandrelHS6533Device::InitDevicePage() {
@@ -279,39 +115,13 @@ void CQuandrelHS6533Device::InitDevicePage() {
 }
 
 void CQuandrelHS6533Device::BindPageControls() {
-    if (PageSkinFile.empty()) {
-        SetKeyCount(0);
-        SetLedCount(0);
-        Light.SetLedCount(0);
-        KeyButtons.clear();
-        LayerTwoKeyButtons.clear();
-        LedButtons.clear();
-        return;
-    }
-    auto* container = dynamic_cast<CContainerUI*>(FindPageControl(L"hs6533_device_key_light"));
+    if (ClearPageWithoutSkin()) return;
+    auto* container = dynamic_cast<CContainerUI*>(FindPageControl(Kind.pictureContainer));
     if (!container) return;
     BindKeyAndLedButtons(*container);
     if (!SelectPanel) SelectPanel = container;
     if (MainWindow == tolv::kNullHwnd) return;
-    DeviceProfileItem = dynamic_cast<CDeviceProfileUI*>(FindPageControl(L"DeviceProfileItem"));
-    if (DeviceProfileItem) {
-        DeviceProfileItem->SetDeviceKind(DEVICE_KIND_HEADSET);
-        DeviceProfileItem->SetProfileFolders(GetUserProfileFolder(), GetDefaultProfilePath());
-        DeviceProfileItem->LoadProfileCombo();
-        SetProfileName(DeviceProfileItem->GetSelectedProfileUUID());
-    }
-    ConfigControlItem = dynamic_cast<CConfigControlUI*>(FindPageControl(L"ConfigControlItem"));
-    if (ConfigControlItem) {
-        ConfigControlItem->SetProfileFolders(GetUserProfileFolder(), GetDefaultProfilePath());
-        ConfigControlItem->SetModelIndex(ModelIndex);
-        ConfigControlItem->LoadProfileList();
-    }
-    LightControlItem = dynamic_cast<CLightControlUI*>(FindPageControl(L"LightControlItem"));
-    if (LightControlItem) {
-        LightControlItem->SetDeviceKind(DEVICE_KIND_HEADSET);
-        LoadNameLists();
-        LightControlItem->SetLightModes(DefaultLightNames, DefaultLightVisible, kLevelMax, kLevelMax);
-    }
+    BindProfileAndLightPanels();
     Voice6533ControlItem = dynamic_cast<CVoice6533ControlUI*>(FindPageControl(L"Voice6533ControlItem"));
     if (Voice6533ControlItem) Voice6533ControlItem->SetDeviceKind(DEVICE_KIND_HEADSET);
     MagicControlItem = dynamic_cast<CMagicControlUI*>(FindPageControl(L"MagicControlItem"));
@@ -319,11 +129,7 @@ void CQuandrelHS6533Device::BindPageControls() {
 }
 
 void CQuandrelHS6533Device::ApplyStateToUi() {
-    LoadNameLists();
-    if (LightControlItem) {
-        const auto words = LightInfo.ToWords();
-        LightControlItem->SetLightInfo(words[0], words[1], words[2]);
-    }
+    CLightBlockDevice::ApplyStateToUi();
     const HeadsetSystemSetStages& s = SystemSetStages;
     if (MagicControlItem) {
         MagicControlItem->SetMagicEnabled(s.MagicEnable != 0);
@@ -351,26 +157,8 @@ void CQuandrelHS6533Device::ShowEqBands() {
 
 // ---- lighting ----
 
-const LightModeMap& CQuandrelHS6533Device::GetLightModeMap() const { return HeadsetLightModeMap; }
-
-LightSelection CQuandrelHS6533Device::GetLightSelection() {
-    tolv::LockGuard guard(Light.LedLock);
-    return {HeadsetSettingsBlock[PAD_BYTE_MODE], HeadsetSettingsBlock[PAD_BYTE_SPEED]};
-}
-
-void CQuandrelHS6533Device::LightTrailRing() { LightTrailRingOf(Light, LedCount); }
-
-LightChaseBlock CQuandrelHS6533Device::ChaseBlock() const {
-    const HeadsetSettingsBytes& s = HeadsetSettingsBlock;
-    return {s[PAD_BYTE_MODE], s[PAD_BYTE_LIGHT], s[PAD_BYTE_FX], s[PAD_BYTE_MULTICOLOR],
-            s[PAD_BYTE_RED], s[PAD_BYTE_GREEN], s[PAD_BYTE_BLUE]};
-}
-
-void CQuandrelHS6533Device::StepChase() { StepTrailChase(Light, ChaseBlock(), ChaseCounter, false, LedCount); }
-void CQuandrelHS6533Device::StepPairChase() { StepTrailChase(Light, ChaseBlock(), ChaseCounter, true, LedCount); }
-
 void CQuandrelHS6533Device::StepWave() {
-    const HeadsetSettingsBytes& s = HeadsetSettingsBlock;
+    const HeadsetSettingsBytes& s = SettingsBlock();
     const uint8_t fx = s[PAD_BYTE_FX];
     const uint8_t level = BrightnessOf(s[PAD_BYTE_LIGHT]);
     const size_t leds = std::min(Light.LedColors.size(), LIGHT_LED_LIMIT);

@@ -11,8 +11,7 @@
 #include "core/profile_kinds.h"
 #include "core/quandrel_usb_device.h"
 #include "devices/headset/headset_audio.h"
-#include "devices/pad/quandrel_mouse_pad_device.h"
-#include "devices/pad/refresh_listener.h"
+#include "devices/pad/light_block_device.h"
 
 class CVoice6533ControlUI;
 class CMagicControlUI;
@@ -57,10 +56,10 @@ inline constexpr auto& HeadsetPairTable = PadPairTable;
 // At most this many custom equaliser presets.
 inline constexpr int HS_CUSTOM_EQ_MAX = 20;
 
-// The headset's mode map (its rows of the pad and headset speed table).
-extern const LightModeMap HeadsetLightModeMap;
+// The headset's modes are the pad's, on the same rows of the pad and headset speed table.
+inline const LightModeMap& HeadsetLightModeMap = PadLightModeMap;
 
-class CQuandrelHS6533Device : public CQuandrelUSBDevice {
+class CQuandrelHS6533Device : public CLightBlockDevice {
 public:
     CQuandrelHS6533Device();
     ~CQuandrelHS6533Device() override;
@@ -69,6 +68,7 @@ public:
     static tolv::ui::CControlUI* CreateControl();
     tolv::ui::CDuiString GetClass() const override;  // "QuandrelHS6533Device"
     void* GetInterface(const wchar_t* pstrName) override;
+    CBasicProfiledata& LightProfile() override { return Profile; }
 
     // ---- page, profile and settings block ----
     // Binds the page, then starts the audio path.
@@ -76,47 +76,24 @@ public:
     void BindPageControls() override;
     // Profile, the audio state, the page, the light thread. The settings block is not read.
     void OnDeviceConnected() override;
-    // The settings read again; then WM_DEVICE_PROFILE_INDEX (the profile index) to the main
-    // window.
-    void RefreshFromDevice() override;
     void PollPowerStatus() override;
+    // The profile with its lighting, then its sound settings: the stages, the equaliser bands
+    // and the custom presets' names.
     int ReloadProfile() override;
-    void LoadProfileFiles() override;
-    tolv::ui::CDuiString GetProfileName() override;
-    bool SaveProfile() override;
-    void SetConfigIndex(int index) override;
-    int LoadProfileState() override;
-    void LoadNameLists() override;
+    // The lighting, then the voice changer's and the equaliser's panels.
     void ApplyStateToUi() override;
-    void RestoreDefaultProfile() override;
-    void SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
-    // Writes the block, converted, for the profile: 1 when it reached the headset inside a batch
-    // that was ended, then WM_DEVICE_SETTINGS_WRITTEN (1, 0); otherwise the failing exchange's
-    // result (0 while the channel is closed) and no message.
-    int WriteSettings(int profile, int a, int b, int c, int d, int quiet) override;
-    // Reads the profile index and that profile's block. 1 with the index in profileIndex; with
-    // the channel closed nothing is read and the block held is kept; a failed read keeps it too
-    // and gives 0.
-    int ReadProfileSettings(uint8_t* profileIndex);
     // The power report: [3] set to the link (1 receiver), handed to the indicator, its level to
     // the main window. Nothing when the read fails or the channel is closed.
     void ReadPowerStatus();
-    HeadsetSettingsBytes GetHeadsetSettings() const;
-    void SetHeadsetSettings(const HeadsetSettingsBytes& settings);
+    // HeadsetSettingsBlock: the settings block as the headset's light thread runs it.
+    HeadsetSettingsBytes GetHeadsetSettings() const { return GetSettingsBlock(); }
+    void SetHeadsetSettings(const HeadsetSettingsBytes& settings) { SetSettingsBlock(settings); }
     HeadsetSystemSetStages GetSystemSetStages() const { return SystemSetStages; }
     const std::vector<int32_t>& GetEqBands() const { return EqBands; }
     const std::vector<std::wstring>& GetCustomEqNames() const { return CustomEqNames; }
     CHs6533Profiledata& GetProfile() { return Profile; }
-    const std::vector<int>& GetLightModeCodes() const { return LightModeCodes; }
     CVoice6533ControlUI* GetVoicePanel() const { return Voice6533ControlItem; }
     CMagicControlUI* GetMagicPanel() const { return MagicControlItem; }
-
-    // ---- the listening channel ----
-    void OpenSyncChannel(const wchar_t* path) { Sync.Open(path); }
-    void CloseSyncChannel() { Sync.Close(); }
-    void StartSyncThread() { Sync.Start(); }
-    void StopSyncThread() { Sync.Stop(); }
-    bool IsSyncThreadRunning() const { return Sync.IsRunning(); }
 
     // ---- sound settings through the audio chip ----
     // Once per page: loads the library, chooses the endpoints, sets the chip's missing
@@ -150,12 +127,8 @@ public:
     // Paints the LED buttons and sends the frame's twelve output reports (not while the command
     // channel is closed: its handle may name something else by then).
     void RenderLights() override;
-    void LightTrailRing() override;
-    const LightModeMap& GetLightModeMap() const override;
-    LightSelection GetLightSelection() override;
-    virtual void StepWave();
-    virtual void StepPairChase();
-    virtual void StepChase();
+    // The headset's own wave, run by its light thread under LedLock.
+    void StepWave() override;
 
 protected:
     CHs6533Profiledata Profile;
@@ -165,13 +138,7 @@ private:
     void StoreStages();  // stages into the profile, profile saved
     void ShowEqBands();  // band list on the sliders
     std::vector<int32_t> CustomEqValues(int index);
-    void StoreHeadsetSettings(const HeadsetSettingsBytes& s);  // under LedLock
-    void TakeLightRecord(const ::LightInfo& light);
-    LightChaseBlock ChaseBlock() const;  // under LedLock
 
-    // Under Light.LedLock: the light thread reads mode and speed.
-    HeadsetSettingsBytes HeadsetSettingsBlock{};
-    uint8_t ChaseCounter = 0;
     std::vector<int32_t> EqBands = std::vector<int32_t>(EQ_BAND_COUNT, 0);
     std::vector<std::wstring> CustomEqNames;
     CVoice6533ControlUI* Voice6533ControlItem = nullptr;
@@ -180,6 +147,5 @@ private:
     bool MonitorMuted = false;
     bool AudioOn = false;
     bool AudioStarted = false;
-    RefreshListener Sync;
     int CountedCodes = 0;  // of the listening thread
 };
