@@ -614,10 +614,15 @@ protected:
     virtual void OnKeyModeSelected(int) {}
     // The lighting panel's custom light list.
     virtual void OnCustomLightSelected() {}
-    // The music lighting's panel controls; channel 0 red, 1 green, 2 blue.
-    virtual void ApplyAudioLightFromPanel() {}
-    virtual void RefreshAudioLight() {}
-    virtual void ApplyAudioChannelEdit(int) {}
+    // The music lighting's colours of the current page, read back from its lighting panel
+    // (main_window_music.cpp); each stores the record in the page, saves the profile and
+    // rebuilds the page's state from it. The panel as it is, with the colour button's colour
+    // taken into the colour being edited, or without it:
+    virtual void ApplyAudioLightFromPanel();
+    virtual void RefreshAudioLight();
+    // The audio edit of the channel (0 red, 1 green, 2 blue) as a byte, into the colour being
+    // edited (the foreground one also loses the colourful flag).
+    virtual void ApplyAudioChannelEdit(int channel);
     // Shows or hides, and selects, the device-bar entry at that place.
     virtual void ShowDeviceOption(int index, bool show, bool select);
     // Hides one drop-down list of the current page (or the main window's language list).
@@ -650,9 +655,11 @@ protected:
     // What the click table calls in other parts of the program; each does nothing until its
     // part is in.
     virtual void OnFillCustomLight(bool /*on*/) {}
-    virtual void ApplyAudioOptionColour(int) {}           // music lighting
-    virtual void ApplyAudioPaletteColour(tolv::ui::TNotifyUI&) {}
-    virtual void ClearAudioBackground() {}
+    // Music lighting (main_window_music.cpp): the preset button's colour or the audio
+    // palette's into the colour being edited, or the background made black.
+    virtual void ApplyAudioOptionColour(int n);
+    virtual void ApplyAudioPaletteColour(tolv::ui::TNotifyUI& msg);
+    virtual void ClearAudioBackground();
     // The skin picker dropped down under its button; it lives until it loses the focus.
     virtual void OpenSkinFrame(tolv::ui::CControlUI* skinButton);
     // The one-shot control-panel thread with its parameter (not waited for).

@@ -1,12 +1,19 @@
 // The audio-capture program's link: its spectrum as band levels for the music lighting of the
-// selected keyboard and mouse, its extra values, and the commands it gets when Corvun ends.
+// selected keyboard and mouse, its extra values, and the commands it gets when Corvun ends;
+// and the music lighting's colours of the current page, from its lighting panel.
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "app/main_window.h"
 #include "catalogue/catalogue_tables.h"
+#include "core/diagnostics.h"
 #include "core/quandrel_usb_device.h"
+#include "core/text_util.h"
+#include "panels/light_control.h"
+#include "panels/light_panel_calls.h"
 #include "platform/winmsg/message_loop.h"
 #include "platform/winmsg/window.h"
 
@@ -94,4 +101,98 @@ void CMainWnd::CloseAudioCapture() {
         tolv::LResult result = 0;
         tolv::SendMessageTimeout(m_hAudioCapture, command, c, 0, tolv::SMTO_BLOCK, 1500, &result);
     }
+}
+
+// ---- The music lighting's colours ----
+
+namespace {
+
+// Which colour of the record the panel's colour controls edit.
+bool EditsForeground(const AudioLightInfo& r) { return r.colorType == 1; }
+
+// A colour into the colour being edited; a foreground colour of its own ends the colourful one.
+void PutAudioColour(AudioLightInfo& r, tolv::ui::DWORD argb) {
+    const uint8_t red = uint8_t(argb >> 16), green = uint8_t(argb >> 8), blue = uint8_t(argb);
+    if (EditsForeground(r)) {
+        r.fgRed = red, r.fgGreen = green, r.fgBlue = blue;
+        r.sevenColor = 0;
+    } else {
+        r.bkRed = red, r.bkGreen = green, r.bkBlue = blue;
+    }
+}
+
+// The common ending: the record stored in the page (and shown), the profile saved, the page's
+// state rebuilt from the profile.
+void StoreAudioLight(CQuandrelUSBDevice& page, const AudioLightInfo& record) {
+    const auto words = record.ToWords();
+    page.SetAudioLightInfo(words[0], words[1], record.colorType);
+    if (!page.SaveProfile()) WriteLog("music light not saved, model " + std::to_string(page.GetModelIndex()));
+    page.LoadProfileState();
+}
+
+// The text of an audio colour edit as a byte: empty or negative 0, above 255 255.
+uint8_t AudioEditValue(const tolv::ui::CDuiString& text) {
+    return static_cast<uint8_t>(std::clamp(ParseLeadingInt(text), 0, 255));
+}
+
+}  // namespace
+
+void CMainWnd::ApplyAudioLightFromPanel() {
+    if (CQuandrelUSBDevice* page = GetCurrentDevice()) StoreAudioLight(*page, page->GetAudioLightInfo(1));
+}
+
+void CMainWnd::RefreshAudioLight() {
+    if (CQuandrelUSBDevice* page = GetCurrentDevice()) StoreAudioLight(*page, page->GetAudioLightInfo(0));
+}
+
+void CMainWnd::ApplyAudioPaletteColour(tolv::ui::TNotifyUI&) {
+    CQuandrelUSBDevice* page = GetCurrentDevice();
+    CLightControlUI* panel = page ? page->GetLightControlItem() : nullptr;
+    if (!panel) return;
+    AudioLightInfo record = page->GetAudioLightInfo(1);
+    const tolv::ui::DWORD colour = panel->GetAudioPaletteColor();
+    const uint8_t red = uint8_t(colour >> 16), green = uint8_t(colour >> 8), blue = uint8_t(colour);
+    if (EditsForeground(record)) {
+        // The colourful flag goes only when the palette gave another foreground colour.
+        if (record.fgRed != red || record.fgGreen != green || record.fgBlue != blue) PutAudioColour(record, colour);
+    } else {
+        PutAudioColour(record, colour);
+    }
+    StoreAudioLight(*page, record);
+}
+
+void CMainWnd::ApplyAudioChannelEdit(int channel) {
+    CQuandrelUSBDevice* page = GetCurrentDevice();
+    CLightControlUI* panel = page ? page->GetLightControlItem() : nullptr;
+    if (!panel || channel < 0 || channel > 2) return;
+    // A panel without its three edits is logged and left alone.
+    const std::optional<tolv::ui::CDuiString> text = ReadLightAudioColor(*panel, channel);
+    if (!text) return;
+    const uint8_t value = AudioEditValue(*text);
+    AudioLightInfo record = page->GetAudioLightInfo(0);
+    if (EditsForeground(record)) {
+        (channel == 0 ? record.fgRed : channel == 1 ? record.fgGreen : record.fgBlue) = value;
+        record.sevenColor = 0;
+    } else {
+        (channel == 0 ? record.bkRed : channel == 1 ? record.bkGreen : record.bkBlue) = value;
+    }
+    StoreAudioLight(*page, record);
+}
+
+void CMainWnd::ApplyAudioOptionColour(int n) {
+    CQuandrelUSBDevice* page = GetCurrentDevice();
+    CLightControlUI* panel = page ? page->GetLightControlItem() : nullptr;
+    if (!panel) return;
+    const tolv::ui::DWORD colour = panel->GetAudioOptionColor(n);
+    AudioLightInfo record = page->GetAudioLightInfo(1);
+    PutAudioColour(record, colour);
+    StoreAudioLight(*page, record);
+}
+
+void CMainWnd::ClearAudioBackground() {
+    CQuandrelUSBDevice* page = GetCurrentDevice();
+    if (!page) return;
+    AudioLightInfo record = page->GetAudioLightInfo(1);
+    record.bkRed = record.bkGreen = record.bkBlue = 0;
+    StoreAudioLight(*page, record);
 }

@@ -1,6 +1,7 @@
 // The headset in Corvun's main window: with working tables whose headset row names the
 // simulated headset, plugging it in makes, shows and connects its page through the device bar
-// as for every other kind; its frames reach the headset, and the audio tabs' commands reach the
+// as for every other kind; its frames reach the headset, its lighting panel's values its
+// settings block, the music colours stay on the page, and the audio tabs' commands reach the
 // page when it is the current one, and nothing when another page or none is.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "catalogue/catalogue_tables.h"
 #include "catalogue/device_option.h"
 #include "devices/headset/quandrel_hs6533_device.h"
+#include "panels/light_control.h"
 #include "panels/voice_controls.h"
 #include "platform/ui/test_driver.h"
 #include "platform/winmsg/timers.h"
@@ -29,7 +31,15 @@ constexpr uint16_t kSimHeadsetProduct = 0x0075;
 
 class HeadsetMainWnd : public CMainWnd {
 public:
+    using CMainWnd::ApplyAudioChannelEdit;
+    using CMainWnd::ApplyAudioOptionColour;
+    using CMainWnd::ClearAudioBackground;
     using CMainWnd::OnEqPresetSelected;
+    // Counts the settings-written tips the devices ask for.
+    void ShowModifyTip(int flag) override {
+        if (flag) ++tips;
+    }
+    int tips = 0;
 
 protected:
     // The shipped headset row names no device; here it names the simulated one.
@@ -142,6 +152,64 @@ TEST_F(MainWindowHeadsetThreads, SavingATakenPresetNameIsToldAndNothingElseIs) {
     ASSERT_TRUE(driver.Click(L"hs_EQ_btn_delete"));
     EXPECT_EQ(voice->GetCustomEqCount(), 0);
     EXPECT_EQ(headset->GetSystemSetStages().EqType, 1);
+}
+
+TEST_F(MainWindowHeadsetThreads, LightingPanelValuesReachTheHeadsetSettingsBlock) {
+    CQuandrelHS6533Device* headset = PlugHeadset();
+    ASSERT_NE(headset, nullptr);
+    CLightControlUI* panel = headset->GetLightControlItem();
+    ASSERT_NE(panel, nullptr);
+    const std::vector<int>& codes = headset->GetLightModeCodes();
+    ASSERT_GT(codes.size(), size_t(HS_LIGHT_STATIC)) << "the headset's light modes are listed";
+    main_->tips = 0;
+
+    panel->SelectLightMode(HS_LIGHT_STATIC);
+    main_->OnLightModeSelected();
+    EXPECT_EQ(main_->tips, 0) << "the mode combo writes without the tip";
+    panel->SetPaletteColor(0xFF123456);
+    main_->OnLightPaletteColorChanged();
+    panel->SetSpeed(1);
+    main_->OnLightSpeedChanged();
+    EXPECT_EQ(main_->tips, 2);
+
+    // Profile 0's block as the headset holds it: the mode as its device code, 9 - speed.
+    std::vector<uint8_t> block = Firmware().State().Memory(HID_CMD_READ_BLOCK);
+    block.resize(PAD_SETTINGS_SIZE);
+    EXPECT_EQ(block[PAD_BYTE_MODE], codes[HS_LIGHT_STATIC]);
+    EXPECT_EQ(block[PAD_BYTE_SPEED], PAD_SPEED_INVERT - 1);
+    EXPECT_EQ(block[PAD_BYTE_MULTICOLOR], 0);
+    EXPECT_EQ(block[PAD_BYTE_RED], 0x12);
+    EXPECT_EQ(block[PAD_BYTE_GREEN], 0x34);
+    EXPECT_EQ(block[PAD_BYTE_BLUE], 0x56);
+    EXPECT_EQ(headset->GetHeadsetSettings()[PAD_BYTE_MODE], HS_LIGHT_STATIC) << "the page keeps the list index";
+}
+
+TEST_F(MainWindowHeadsetThreads, MusicColoursStayOnThePageAndNeverReachTheHeadset) {
+    CQuandrelHS6533Device* headset = PlugHeadset();
+    ASSERT_NE(headset, nullptr);
+    CLightControlUI* panel = headset->GetLightControlItem();
+    ASSERT_NE(panel, nullptr);
+    const size_t writes = Firmware().State().Writes().size();
+    // The foreground edited: a preset colour, then a channel.
+    AudioLightInfo fg{};
+    fg.colorType = 1;
+    fg.sevenColor = 1;
+    const auto words = fg.ToWords();
+    headset->SetAudioLightInfo(words[0], words[1], fg.colorType);
+    main_->ApplyAudioOptionColour(2);
+    const uint32_t preset = panel->GetAudioOptionColor(2);
+    EXPECT_EQ(headset->GetStoredAudioLightInfo().fgGreen, uint8_t(preset >> 8));
+    EXPECT_EQ(headset->GetStoredAudioLightInfo().sevenColor, 0);
+    tolv::ui::FindNamedDescendant(*panel, L"deng_audioedit_B")->SetText(L"777");
+    main_->ApplyAudioChannelEdit(2);
+    EXPECT_EQ(headset->GetStoredAudioLightInfo().fgBlue, 255);
+    main_->ClearAudioBackground();
+    EXPECT_EQ(headset->GetStoredAudioLightInfo().bkRed, 0);
+    EXPECT_EQ(Firmware().State().Writes().size(), writes) << "the headset has no music light";
+    // Its frames go on.
+    const uint64_t before = Firmware().LightReports();
+    tolv::AdvanceTimers(clock_, 50);
+    EXPECT_GT(Firmware().LightReports(), before);
 }
 
 }  // namespace
