@@ -216,6 +216,9 @@ int CDownloadProcedure::SendOffer(const uint8_t* offer, uint32_t length) {
 
 int CDownloadProcedure::SendPayload(const tolv::cfu::CfuPayloadRecord* records, size_t count) {
     if (count < 1 || !records) return CONTENT_DONE;
+    // Each payload counts its own progress: one left at 100 by an earlier payload of the run
+    // would show nothing until this one ended.
+    status_.percentage = 0;
     const ReportEntry& entry = filter_.reports[REPORT_ENTRY_CONTENT];
     // Under 99 records the step would be 0: every record then advances the percentage.
     const size_t step = std::max<size_t>(count / 99, 1);

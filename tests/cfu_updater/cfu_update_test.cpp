@@ -310,6 +310,17 @@ TEST_F(CfuUpdateThreads, DualBankPasses) {
     });
 }
 
+TEST_F(CfuUpdateThreads, EachPayloadOfARunCountsItsOwnProgress) {
+    Start({{15, 0x01000000, 0, 0}});
+    Images({{Offer(15, 0x02000000, 0, 1), Payload(3)}, {Offer(15, 0x02000000, 1, 2), Payload(3, 9)}});
+    Firmware().ScriptOffers({accept, accept});
+    ASSERT_EQ(UpdateFirmware(handle_), UPDATE_OK);
+    std::vector<uint8_t> percentages;
+    for (const Progress& p : progress_) percentages.push_back(p.percentage);
+    EXPECT_EQ(percentages, (std::vector<uint8_t>{1, 2, 100, 1, 2, 100}));
+    EXPECT_EQ(ContentSent().size(), 6u);
+}
+
 TEST_F(CfuUpdateThreads, ForcedSingleBankReportsSegmentsAndOffersThemOnce) {
     Start({{15, 0x01000000, 2, 0}});
     SetFlags({1, 0, 0, 0});
