@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -709,6 +710,9 @@ private:
     int CreatePage(int pageKind, int slot, int variant);
     void RemovePage(int pageKind, int slot);
     void ConnectPage(int slot, int pageKind);
+    // The interfaces whose open keeps failing, with the failed tries since their last open:
+    // the capture thread retries them on every pass, and the log says so once, not per pass.
+    std::map<std::wstring, uint32_t> m_openFailures;
     void SetSyncInterface(int slot, int kind, bool open);
     void DisconnectPage(int slot, int pageKind);
     void CloseCommandChannel(CQuandrelUSBDevice& page);

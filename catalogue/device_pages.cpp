@@ -534,12 +534,20 @@ void CMainWnd::ConnectPage(int slot, int pageKind) {
     }
     if (!opened) {
         // No entry for a device that is not open: the slot is given back, so the next pass of
-        // the capture thread finds the interface again and this is tried once more.
-        WriteLog("open failed, model " + std::to_string(row.ModelIndex) + " slot " + std::to_string(slot) + ": " +
-                 Narrow(row.Path));
+        // the capture thread finds the interface again and this is tried once more. The first
+        // failure is logged; the retries are counted until the interface opens.
+        if (++m_openFailures[row.Path] == 1) {
+            WriteLog("open failed, model " + std::to_string(row.ModelIndex) + " slot " + std::to_string(slot) + ": " +
+                     Narrow(row.Path) + " (retried on every pass)");
+        }
         m_slotTables->ReleaseDeviceId(static_cast<size_t>(slot));
         m_slotTables->FreeSlot(static_cast<size_t>(slot), row.Path);
         return;
+    }
+    if (const auto failed = m_openFailures.find(row.Path); failed != m_openFailures.end()) {
+        WriteLog("opened after " + std::to_string(failed->second) + " failed tries, model " +
+                 std::to_string(row.ModelIndex) + ": " + Narrow(row.Path));
+        m_openFailures.erase(failed);
     }
     bool select = true;
     int shown = 0;

@@ -235,6 +235,54 @@ TEST_F(DevicePagesThreads, AFailedOpenShowsNoEntryAndGivesTheSlotBack) {
               std::string::npos);
 }
 
+// The capture thread retries a failing open on every pass: the log tells of it once per spell
+// of failures, and again only after the device has opened in between.
+TEST_F(DevicePagesThreads, AnOpenThatKeepsFailingIsLoggedOncePerSpell) {
+    main_->StopWorkerThreads();  // the test plays the capture thread's passes
+    DeviceSlotTables& slots = *main_->GetSlotTables();
+    std::wstring path;
+    for (const std::string& p : bus_.Find("Badger")->Paths()) {
+        if (p.find("&mi_01&col") != std::string::npos) path.assign(p.begin(), p.end());
+    }
+    ASSERT_FALSE(path.empty());
+    const int row = FindSlotIndex(DeviceOptionTable[kBadger].VendorId, DeviceOptionTable[kBadger].ProductId,
+                                  DEVICE_KIND_MOUSE, INTERFACE_ROLE_COMMAND, kBadger);
+    ASSERT_GE(row, 0);
+    Plug("Badger");
+    auto pass = [&] {
+        HidDeviceId candidate = slots.Slot(static_cast<size_t>(row));
+        candidate.Path = path;
+        size_t bound = 0;
+        EXPECT_TRUE(slots.ClaimDeviceSlot(candidate, bound));
+        main_->SendMessage(WM_DEVICE_ARRIVED, bound, 0);
+        return bound;
+    };
+    auto logCount = [&](const std::string& text) {
+        const std::string log = JsonFileStore().ReadFileText(tolv::FromFsPath(data_.Path()) + L"/Tolv/Corvun.log");
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    counting_.RefuseOpens(true);
+    for (int i = 0; i < 5; ++i) {
+        const size_t bound = pass();
+        EXPECT_TRUE(slots.Slot(bound).IsFree()) << i;
+        EXPECT_FALSE(EntryOf(kBadger)->IsShown()) << i;
+    }
+    EXPECT_EQ(logCount("open failed, model 6"), 1u);
+    counting_.RefuseOpens(false);
+    const size_t bound = pass();
+    EXPECT_EQ(CurrentModel(), kBadger);
+    EXPECT_EQ(logCount("opened after 5 failed tries, model 6"), 1u);
+    // Gone and back, refused again: a new spell, logged again.
+    ASSERT_TRUE(slots.FreeSlot(bound, path));
+    main_->SendMessage(WM_DEVICE_REMOVED, bound, 0);
+    counting_.RefuseOpens(true);
+    pass();
+    pass();
+    EXPECT_EQ(logCount("open failed, model 6"), 2u);
+}
+
 TEST_F(DevicePagesThreads, RemovalRenumbersTheRemainingEntries) {
     Plug("Badger");
     Until([&] { return CurrentModel() == kBadger; }, "shown");

@@ -21,11 +21,17 @@ public:
     bool Enumerate(std::vector<std::string>& paths, std::string& error) override { return bus_.Enumerate(paths, error); }
     std::unique_ptr<tolv::hid::Connection> Open(const std::string& path, const tolv::hid::OpenFlags& flags,
                                                 std::string& error) override {
+        if (refuseOpens_.load()) {
+            error = "refused (as a device held by another program)";
+            return nullptr;
+        }
         auto inner = bus_.Open(path, flags, error);
         if (!inner) return nullptr;
         return std::make_unique<Counted>(std::move(inner), open_);
     }
     int OpenConnections() const { return open_.load(); }
+    // Every open fails while set, whatever the device.
+    void RefuseOpens(bool refuse) { refuseOpens_.store(refuse); }
 
 private:
     class Counted final : public tolv::hid::Connection {
@@ -56,6 +62,7 @@ private:
     };
     tolv::sim::Bus& bus_;
     std::atomic<int> open_{0};
+    std::atomic<bool> refuseOpens_{false};
 };
 
 inline size_t ThreadCount() {
