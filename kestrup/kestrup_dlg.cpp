@@ -27,51 +27,60 @@ namespace {
 
 std::atomic<CKestrupDlg*> g_dialog{nullptr};
 
-DialogItem MakeItem(int id, DialogItemKind kind, std::wstring text, bool visible) {
+DialogItem MakeItem(int id, DialogItemKind kind, std::wstring text, bool visible, tolv::ui::RECT rect) {
     DialogItem item;
     item.id = id;
     item.kind = kind;
     item.text = std::move(text);
     item.visible = visible;
+    item.rect = rect;
     return item;
 }
 
-DialogItem ReadOnlyEdit(int id) {
-    DialogItem item = MakeItem(id, DialogItemKind::Edit, L"", false);
+DialogItem ReadOnlyEdit(int id, tolv::ui::RECT rect) {
+    DialogItem item = MakeItem(id, DialogItemKind::Edit, L"", false, rect);
     item.readOnly = true;
     return item;
 }
 
+// Dialog 102: the log over the two buttons, the administrator panel's rows below them.
+constexpr tolv::ui::SIZE kMainClient{540, 422};
+// The log's characters: bold, 222 twips (11.1 points) high, in pixels of a 96-dpi screen.
+constexpr int kLogFontPx = 222 * 96 / 1440;
+constexpr int kRow1 = 286, kRow2 = 318, kRow3 = 354, kRow4 = 386, kRowHeight = 24;
+constexpr tolv::ui::RECT Row(int top, int left, int right) { return {left, top, right, top + kRowHeight}; }
+
 }  // namespace
 
 std::vector<DialogItem> KestrupDialogItems() {
-    DialogItem log = MakeItem(IDC_LOG, DialogItemKind::RichEdit, L"", true);
+    using K = DialogItemKind;
+    DialogItem log = MakeItem(IDC_LOG, K::RichEdit, L"", true, {12, 12, 528, 232});
     log.readOnly = true;
     return {
-        MakeItem(IDC_START, DialogItemKind::Button, L"Start", true),
-        MakeItem(IDC_ADMIN, DialogItemKind::Button, L"Admin", true),
+        MakeItem(IDC_START, K::Button, L"Start", true, {12, 242, 132, 272}),
+        MakeItem(IDC_ADMIN, K::Button, L"Admin", true, {144, 242, 264, 272}),
         log,
-        MakeItem(IDC_OFFER_LABEL, DialogItemKind::Static, L"offer.bin 路径：", false),
-        ReadOnlyEdit(IDC_OFFER_PATH),
-        MakeItem(IDC_SELECT_OFFER, DialogItemKind::Button, L"选择", false),
-        MakeItem(IDC_PAYLOAD_LABEL, DialogItemKind::Static, L"payload.bin 路径：", false),
-        ReadOnlyEdit(IDC_PAYLOAD_PATH),
-        MakeItem(IDC_SELECT_PAYLOAD, DialogItemKind::Button, L"选择", false),
-        MakeItem(IDC_VID_LABEL, DialogItemKind::Static, L"VID:", false),
-        MakeItem(IDC_VID, DialogItemKind::Edit, L"", false),
-        MakeItem(IDC_PID_LABEL, DialogItemKind::Static, L"PID:", false),
-        MakeItem(IDC_PID, DialogItemKind::Edit, L"", false),
-        MakeItem(IDC_USAGE_PAGE_LABEL, DialogItemKind::Static, L"UsagePage:", false),
-        MakeItem(IDC_USAGE_PAGE, DialogItemKind::Edit, L"", false),
-        MakeItem(IDC_USAGE_LABEL, DialogItemKind::Static, L"Usage:", false),
-        MakeItem(IDC_USAGE, DialogItemKind::Edit, L"", false),
-        MakeItem(IDC_MI_LABEL, DialogItemKind::Static, L"MI_", false),
-        MakeItem(IDC_VERSION_CAP_CHECK, DialogItemKind::Edit, L"", false),
-        MakeItem(IDC_HIDE_WINDOW, DialogItemKind::CheckBox, L"隐藏界面", false),
-        MakeItem(IDC_SET, DialogItemKind::Button, L"设定", false),
-        MakeItem(IDC_STATUS_TEXT, DialogItemKind::Static, L"", false),
-        MakeItem(tolv::ui::IDOK, DialogItemKind::Button, L"确定", false),
-        MakeItem(tolv::ui::IDCANCEL, DialogItemKind::Button, L"取消", false),
+        MakeItem(IDC_OFFER_LABEL, K::Static, L"offer.bin 路径：", false, Row(kRow1, 12, 132)),
+        ReadOnlyEdit(IDC_OFFER_PATH, Row(kRow1, 136, 452)),
+        MakeItem(IDC_SELECT_OFFER, K::Button, L"选择", false, Row(kRow1, 460, 528)),
+        MakeItem(IDC_PAYLOAD_LABEL, K::Static, L"payload.bin 路径：", false, Row(kRow2, 12, 132)),
+        ReadOnlyEdit(IDC_PAYLOAD_PATH, Row(kRow2, 136, 452)),
+        MakeItem(IDC_SELECT_PAYLOAD, K::Button, L"选择", false, Row(kRow2, 460, 528)),
+        MakeItem(IDC_VID_LABEL, K::Static, L"VID:", false, Row(kRow3, 12, 52)),
+        MakeItem(IDC_VID, K::Edit, L"", false, Row(kRow3, 56, 136)),
+        MakeItem(IDC_PID_LABEL, K::Static, L"PID:", false, Row(kRow3, 148, 188)),
+        MakeItem(IDC_PID, K::Edit, L"", false, Row(kRow3, 192, 272)),
+        MakeItem(IDC_USAGE_PAGE_LABEL, K::Static, L"UsagePage:", false, Row(kRow3, 284, 364)),
+        MakeItem(IDC_USAGE_PAGE, K::Edit, L"", false, Row(kRow3, 368, 448)),
+        MakeItem(IDC_USAGE_LABEL, K::Static, L"Usage:", false, Row(kRow4, 12, 52)),
+        MakeItem(IDC_USAGE, K::Edit, L"", false, Row(kRow4, 56, 136)),
+        MakeItem(IDC_MI_LABEL, K::Static, L"MI_", false, Row(kRow4, 148, 188)),
+        MakeItem(IDC_VERSION_CAP_CHECK, K::Edit, L"", false, Row(kRow4, 192, 272)),
+        MakeItem(IDC_HIDE_WINDOW, K::CheckBox, L"隐藏界面", false, Row(kRow4, 284, 400)),
+        MakeItem(IDC_SET, K::Button, L"设定", false, Row(kRow4, 460, 528)),
+        MakeItem(IDC_STATUS_TEXT, K::Static, L"", false, {276, 242, 388, 272}),
+        MakeItem(tolv::ui::IDOK, K::Button, L"确定", false, {396, 242, 456, 272}),
+        MakeItem(tolv::ui::IDCANCEL, K::Button, L"取消", false, {468, 242, 528, 272}),
     };
 }
 
@@ -80,12 +89,13 @@ std::vector<DialogItem> KestrupDialogItems() {
 CAdminPassword::CAdminPassword(bool chinese)
     : CDialog(IDD_ADMIN_PASSWORD,
               [] {
-                  DialogItem edit = MakeItem(IDC_PASSWORD, DialogItemKind::Edit, L"", true);
+                  DialogItem edit = MakeItem(IDC_PASSWORD, DialogItemKind::Edit, L"", true, {112, 16, 308, 40});
                   edit.password = true;
                   edit.maxChars = ADMIN_PASSWORD_MAX_CHARS;
-                  return std::vector<DialogItem>{MakeItem(IDC_PASSWORD_LABEL, DialogItemKind::Static, L"", true), edit,
-                                                 MakeItem(tolv::ui::IDOK, DialogItemKind::Button, L"", true),
-                                                 MakeItem(tolv::ui::IDCANCEL, DialogItemKind::Button, L"", true)};
+                  return std::vector<DialogItem>{
+                      MakeItem(IDC_PASSWORD_LABEL, DialogItemKind::Static, L"", true, {12, 16, 108, 40}), edit,
+                      MakeItem(tolv::ui::IDOK, DialogItemKind::Button, L"", true, {112, 56, 204, 84}),
+                      MakeItem(tolv::ui::IDCANCEL, DialogItemKind::Button, L"", true, {216, 56, 308, 84})};
               }()),
       chinese_(chinese) {
     OnCommand(tolv::ui::IDOK, [this] { OnBnClickedEnter(); });
@@ -119,8 +129,9 @@ void CAdminPassword::OnBnClickedEnter() {
 }
 
 CAboutDlg::CAboutDlg()
-    : CDialog(IDD_ABOUTBOX, {MakeItem(1, DialogItemKind::Static, L"Kestrup, Version 1.0", true),
-                             MakeItem(tolv::ui::IDOK, DialogItemKind::Button, L"OK", true)}) {
+    : CDialog(IDD_ABOUTBOX,
+              {MakeItem(tolv::ui::IDC_STATIC, DialogItemKind::Static, L"Kestrup, Version 1.0", true, {12, 16, 268, 40}),
+               MakeItem(tolv::ui::IDOK, DialogItemKind::Button, L"OK", true, {190, 52, 268, 80})}) {
     SetCaption(L"About Kestrup");
 }
 
@@ -128,6 +139,7 @@ CAboutDlg::CAboutDlg()
 
 CKestrupDlg::CKestrupDlg(KestrupEnvironment environment)
     : CDialog(IDD_KESTRUP_DIALOG, KestrupDialogItems()), env_(std::move(environment)) {
+    SetClientSize(kMainClient);
     // No text set is chosen until the language is read: lines logged before it are empty.
     static constexpr KestrupTexts kNone{};
     texts_.store(&kNone);
@@ -154,6 +166,7 @@ const KestrupTexts& CKestrupDlg::Texts() const { return *texts_.load(); }
 bool CKestrupDlg::OnInitDialog() {
     if (env_.mainWindow) env_.mainWindow->store(GetHWND());
     SetReadOnly(IDC_LOG, true);
+    SetItemFont(IDC_LOG, kLogFontPx, true);
     ExtractFirmwareResources();
     LoadDeviceInfo();
     if (IsChecked(IDC_HIDE_WINDOW)) {

@@ -24,28 +24,40 @@ using tolv::WParam;
 
 std::vector<DialogItem> HalvaneDialogItems() {
     using K = DialogItemKind;
-    auto item = [](int id, K kind, const wchar_t* text, bool visible = true) {
+    auto item = [](int id, K kind, const wchar_t* text, RECT rect, bool visible = true) {
         DialogItem i;
         i.id = id;
         i.kind = kind;
         i.text = text;
         i.visible = visible;
         i.enabled = visible;  // the two hidden buttons are disabled as well
+        i.rect = rect;
         return i;
     };
+    auto label = [&](K kind, const wchar_t* text, RECT rect) { return item(IDC_STATIC, kind, text, rect); };
     std::vector<DialogItem> items = {
-        item(IDC_UPGRADE, K::Button, L"Upgrade"),
-        item(IDC_CLEAR_STATUS, K::Button, L"Clear status information"),
-        item(IDC_54LXX_UPGRADE, K::Button, L"54LXX_Upgrade", false),
-        item(IDC_HIGH_SPEED_UPGRADE, K::Button, L"High-speed_Upgrade", false),
-        item(IDC_54LXX_OLD_VERSION, K::Static, L"0000"),
-        item(IDC_54LXX_NEW_VERSION, K::Static, L"0000"),
-        item(IDC_HIGH_SPEED_OLD_VERSION, K::Static, L"0000"),
-        item(IDC_HIGH_SPEED_NEW_VERSION, K::Static, L"0000"),
-        item(IDC_PROGRESS, K::Progress, L""),
-        item(IDC_STATUS_LOG, K::Edit, L""),
+        // The two version boxes side by side, the progress and the buttons, the log below.
+        label(K::GroupBox, L"54LXX_Information", {12, 8, 272, 96}),
+        label(K::Static, L"54LXX old version:", {24, 32, 180, 54}),
+        label(K::Static, L"54LXX new version:", {24, 62, 180, 84}),
+        label(K::GroupBox, L"High-speed_Information", {288, 8, 548, 96}),
+        label(K::Static, L"High-speed old version:", {300, 32, 464, 54}),
+        label(K::Static, L"High-speed new version:", {300, 62, 464, 84}),
+        label(K::Static, L"Upgrade progress:", {12, 106, 272, 128}),
+        label(K::GroupBox, L"Status information", {12, 202, 548, 458}),
+        item(IDC_UPGRADE, K::Button, L"Upgrade", {12, 164, 132, 192}),
+        item(IDC_CLEAR_STATUS, K::Button, L"Clear status information", {144, 164, 344, 192}),
+        item(IDC_54LXX_UPGRADE, K::Button, L"54LXX_Upgrade", {356, 164, 448, 192}, false),
+        item(IDC_HIGH_SPEED_UPGRADE, K::Button, L"High-speed_Upgrade", {456, 164, 548, 192}, false),
+        item(IDC_54LXX_OLD_VERSION, K::Static, L"0000", {184, 32, 264, 54}),
+        item(IDC_54LXX_NEW_VERSION, K::Static, L"0000", {184, 62, 264, 84}),
+        item(IDC_HIGH_SPEED_OLD_VERSION, K::Static, L"0000", {468, 32, 540, 54}),
+        item(IDC_HIGH_SPEED_NEW_VERSION, K::Static, L"0000", {468, 62, 540, 84}),
+        item(IDC_PROGRESS, K::Progress, L"", {12, 130, 548, 152}),
+        item(IDC_STATUS_LOG, K::Edit, L"", {22, 226, 538, 448}),
     };
     items.back().readOnly = true;
+    items.back().multiLine = true;
     return items;
 }
 
@@ -77,6 +89,7 @@ std::wstring Hex4(unsigned v) {
 
 CHalvaneDlg::CHalvaneDlg() : CDialog(IDD_HALVANE_DIALOG, HalvaneDialogItems()) {
     SetCaption(kDialogTitle);
+    SetClientSize(kDialogClientSize);
     OnCommand(IDC_UPGRADE, [this] { OnBnClickedUpgrade(); });
     OnCommand(IDC_CLEAR_STATUS, [this] { OnBnClickedClearStatus(); });
     OnCommand(IDC_54LXX_UPGRADE, [this] { OnBnClicked54lxxUpgrade(); });
@@ -169,14 +182,20 @@ void CHalvaneDlg::OnCancel() { CloseGuard(IDCANCEL); }
 
 void CHalvaneDlg::ShowAboutBox() {
     DialogItem text;
-    text.id = 1;
+    text.id = IDC_STATIC;
     text.kind = DialogItemKind::Static;
     text.text = L"Halvane, Version 1.0";
+    text.rect = {12, 16, 268, 40};
+    DialogItem ok;
+    ok.id = IDOK;
+    ok.kind = DialogItemKind::Button;
+    ok.text = L"OK";
+    ok.rect = {190, 52, 268, 80};
     struct CAboutDlg final : CDialog {
         explicit CAboutDlg(std::vector<DialogItem> items) : CDialog(100, std::move(items)) {
             SetCaption(L"About Halvane");
         }
-    } about({text});
+    } about({text, ok});
     about.DoModal(GetHWND());
 }
 

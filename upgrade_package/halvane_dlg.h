@@ -52,6 +52,7 @@ inline constexpr uint16_t kFunctionalUsagePage = 0x000C;
 inline constexpr uint16_t kFunctionalUsage = 0x0001;
 
 inline constexpr int IDD_HALVANE_DIALOG = 102;
+inline constexpr tolv::ui::SIZE kDialogClientSize{560, 470};
 // Dialog 102's controls, as the program shows them at start.
 std::vector<tolv::ui::DialogItem> HalvaneDialogItems();
 

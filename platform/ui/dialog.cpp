@@ -6,6 +6,8 @@
 
 #include "platform/base/debug_out.h"
 #include "platform/base/text.h"
+#include "platform/ui/dialog_view.h"
+#include "platform/ui/display.h"
 #include "platform/winmsg/message_loop.h"
 
 namespace tolv::ui {
@@ -41,6 +43,10 @@ T Current(T& slot) {
 
 CDialog::CDialog(int resourceId, std::vector<DialogItem> items) : resourceId_(resourceId) {
     for (DialogItem& item : items) {
+        if (item.id == IDC_STATIC) {
+            statics_.push_back(std::move(item));
+            continue;
+        }
         if (items_.count(item.id)) continue;  // a template names each id once
         order_.push_back(item.id);
         items_.emplace(item.id, std::move(item));
@@ -57,28 +63,67 @@ bool CDialog::Create(Hwnd owner) {
         result_.reset();
         visible_ = true;
     }
-    const Hwnd h = CreateWindowObject({L"#32770", Caption(), true},
-                                      [this](Hwnd, uint32_t m, WParam w, LParam l) { return Proc(m, w, l); });
+    auto view = std::make_unique<CDialogView>(*this);
+    const Hwnd h = view->Open();
     if (h == kNullHwnd) return false;
     {
         std::lock_guard lock(mutex_);
         hwnd_ = h;
+        view_ = std::move(view);
     }
     if (!OnInitDialog()) {
         // Nothing to focus; the dialog still runs.
     }
+    // Shown (or kept hidden) as OnInitDialog left it.
+    view_->Sync();
     return true;
 }
 
 void CDialog::Destroy() {
+    std::unique_ptr<CDialogView> view;
+    {
+        std::lock_guard lock(mutex_);
+        visible_ = false;
+        hwnd_ = kNullHwnd;
+        view = std::move(view_);
+    }
+    view.reset();  // its window goes with it
+}
+
+void CDialog::Changed() {
     Hwnd h;
     {
         std::lock_guard lock(mutex_);
         h = hwnd_;
-        visible_ = false;
-        hwnd_ = kNullHwnd;
     }
-    if (h != kNullHwnd) DestroyWindow(h);
+    if (h == kNullHwnd || syncPending_.exchange(true)) return;
+    if (!tolv::PostMessage(h, CDialogView::kSyncMessage, 0, 0)) syncPending_.store(false);
+}
+
+SIZE CDialog::ClientSize() const {
+    std::lock_guard lock(mutex_);
+    if (clientSize_.cx > 0 && clientSize_.cy > 0) return clientSize_;
+    // The items' bounds with the margin they keep from the top left.
+    constexpr int kMargin = 12;
+    SIZE size{2 * kMargin, 2 * kMargin};
+    auto extend = [&](const DialogItem& item) {
+        if (item.rect.IsEmpty()) return;
+        size.cx = std::max(size.cx, item.rect.right + kMargin);
+        size.cy = std::max(size.cy, item.rect.bottom + kMargin);
+    };
+    for (const auto& [id, item] : items_) extend(item);
+    for (const DialogItem& item : statics_) extend(item);
+    return size;
+}
+
+void CDialog::SetClientSize(SIZE size) {
+    std::lock_guard lock(mutex_);
+    clientSize_ = size;
+}
+
+std::vector<DialogItem> CDialog::StaticItems() const {
+    std::lock_guard lock(mutex_);
+    return statics_;
 }
 
 std::optional<int> CDialog::Result() const {
@@ -90,25 +135,14 @@ int CDialog::DoModal(Hwnd owner) {
     if (!Create(owner)) return -1;
     const Hwnd h = GetHWND();
     tolv::PostMessage(h, kDialogShown, 0, 0);
-    Msg msg;
-    bool quit = false;
-    int quitCode = 0;
-    for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            if (result_) break;
-        }
-        if (!IsWindow(h)) break;
-        if (!GetMessage(msg)) {
-            quit = true;
-            quitCode = static_cast<int>(msg.wParam);
-            break;
-        }
-        DispatchMessage(msg);
-    }
+    // On the display (painted, and on screen under SDL) until it ends; a WM_QUIT on the way
+    // ends it too and stays pending for the outer loop.
+    auto ownerView = [owner] { return dynamic_cast<CDialogView*>(CWindowWnd::FromHandle(owner)); };
+    if (CDialogView* view = ownerView()) view->BlockInput(true);
+    RunDisplayLoopUntil([&] { return Result().has_value() || !IsWindow(h); });
+    if (CDialogView* view = ownerView()) view->BlockInput(false);
     const int result = Result().value_or(IDCANCEL);
     Destroy();
-    if (quit) PostQuitMessage(quitCode);
     return result;
 }
 
@@ -133,6 +167,7 @@ bool CDialog::IsRunning() const { return GetHWND() != kNullHwnd; }
 LResult CDialog::Proc(uint32_t message, WParam wParam, LParam lParam) {
     switch (message) {
         case kDialogShown:
+            OnShown();
             if (DialogShownHook hook = Current(ShownHook())) hook(*this);
             return 0;
         case WM_COMMAND:
@@ -189,13 +224,19 @@ bool CDialog::IsWindowVisible() const {
 }
 
 void CDialog::ShowWindow(bool show) {
-    std::lock_guard lock(mutex_);
-    visible_ = show;
+    {
+        std::lock_guard lock(mutex_);
+        visible_ = show;
+    }
+    Changed();
 }
 
 void CDialog::EnableWindow(bool enable) {
-    std::lock_guard lock(mutex_);
-    enabled_ = enable;
+    {
+        std::lock_guard lock(mutex_);
+        enabled_ = enable;
+    }
+    Changed();
 }
 
 bool CDialog::IsWindowEnabled() const {
@@ -215,10 +256,15 @@ void CDialog::ModifyExStyle(DWORD remove, DWORD add) {
 
 template <typename F>
 bool CDialog::Change(int id, F&& f) {
-    std::lock_guard lock(mutex_);
-    auto it = items_.find(id);
-    if (it == items_.end()) return false;
-    return f(it->second);
+    bool changed;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = items_.find(id);
+        if (it == items_.end()) return false;
+        changed = f(it->second);
+    }
+    if (changed) Changed();
+    return changed;
 }
 
 bool CDialog::HasItem(int id) const {
@@ -334,6 +380,14 @@ bool CDialog::SetReadOnly(int id, bool readOnly) {
     });
 }
 
+bool CDialog::SetItemFont(int id, int heightPx, bool bold) {
+    return Change(id, [&](DialogItem& item) {
+        item.fontHeight = std::max(0, heightPx);
+        item.bold = bold;
+        return true;
+    });
+}
+
 bool CDialog::AppendRichText(int id, std::wstring_view text, DialogColour colour) {
     return Change(id, [&](DialogItem& item) {
         if (item.kind != DialogItemKind::RichEdit) return false;
@@ -379,9 +433,64 @@ bool CDialog::TypeIntoItem(int id, std::wstring_view text) {
     });
 }
 
+namespace {
+
+// The message box on screen: its text over an OK button.
+class CMessageBoxDialog final : public CDialog {
+public:
+    explicit CMessageBoxDialog(const MessageBoxRequest& request) : CDialog(0, Items(request.text)) {
+        SetCaption(request.caption);
+    }
+
+protected:
+    void OnShown() override {
+        if (ActiveDisplayBackend() == DisplayBackend::Sdl) return;
+        // The display did not start after all: nobody could answer the box.
+        std::fprintf(stderr, "%s\n", WideToUtf8(GetItemText(kTextId)).c_str());
+        EndDialog(IDOK);
+    }
+
+private:
+    static constexpr int kTextId = 0xFFFF;
+    static std::vector<DialogItem> Items(const std::wstring& text) {
+        constexpr int kWidth = 360, kLine = 18, kCharsPerLine = 48;
+        int lines = 0;
+        size_t start = 0;
+        for (;;) {
+            const size_t end = text.find(L'\n', start);
+            const size_t length = (end == std::wstring::npos ? text.size() : end) - start;
+            lines += 1 + static_cast<int>(length / kCharsPerLine);
+            if (end == std::wstring::npos) break;
+            start = end + 1;
+        }
+        const int bottom = 16 + std::min(lines, 30) * kLine;
+        DialogItem label;
+        label.id = kTextId;
+        label.kind = DialogItemKind::Static;
+        label.multiLine = true;
+        label.text = text;
+        label.rect = {16, 16, kWidth - 16, bottom};
+        DialogItem ok;
+        ok.id = IDOK;
+        ok.kind = DialogItemKind::Button;
+        ok.text = L"OK";
+        ok.rect = {kWidth - 104, bottom + 12, kWidth - 16, bottom + 40};
+        return {label, ok};
+    }
+};
+
+}  // namespace
+
 int MessageBox(Hwnd owner, std::wstring_view text, std::wstring_view caption, UINT type) {
     const MessageBoxRequest request{owner, std::wstring(text), std::wstring(caption), type};
     if (MessageBoxResponder presenter = Current(BoxPresenter())) return presenter(request);
+    if (ActiveDisplayBackend() == DisplayBackend::Sdl || ChooseDisplayBackend() == DisplayBackend::Sdl) {
+        // A user is there to read it: the box waits for the user's OK (or close).
+        OutputDebugText(L"Message box: " + request.text);
+        CMessageBoxDialog box(request);
+        box.DoModal(owner);
+        return IDOK;
+    }
     // Nobody can answer it: it is written down where a user of a headless run looks.
     OutputDebugText(L"Message box: " + request.text);
     std::fprintf(stderr, "%s\n", WideToUtf8(request.text).c_str());

@@ -5,8 +5,11 @@
 // updaters write their logs from worker threads); commands run on the dialog's own thread.
 // The modal message box and the open-file dialog go through presenters that tests replace
 // to answer them; without one a message box is written to the debug output and stderr and
-// answered IDOK, and an open-file dialog is cancelled. Dialogs are not painted: their state
-// is what the programs and tests read.
+// answered IDOK, and an open-file dialog is cancelled. Each dialog is a window of the kit
+// whose controls mirror the items (placed at their rectangles), painted by the display: on
+// screen under SDL, in memory when headless. The items stay what the programs and tests read;
+// a user's click or typing on screen reaches them as ClickItem and TypeIntoItem do.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,7 +25,11 @@
 
 namespace tolv::ui {
 
-enum class DialogItemKind { Button, Static, Edit, RichEdit, CheckBox, Progress };
+enum class DialogItemKind { Button, Static, Edit, RichEdit, CheckBox, Progress, GroupBox };
+
+// The id of a template's labels and group boxes that the program never addresses; a template
+// may hold any number of them.
+inline constexpr int IDC_STATIC = -1;
 
 // A colour as red, green and blue.
 struct DialogColour {
@@ -53,8 +60,14 @@ struct DialogItem {
     int progressMin = 0;
     int progressMax = 100;
     size_t caret = 0;  // an edit's caret, where the program last put it
+    bool multiLine = false;  // an edit of several lines (shown up to its last line)
     std::vector<RichTextSegment> segments;  // a rich edit's text
+    RECT rect;  // where it is shown, in the dialog's client pixels; empty: not shown
+    int fontHeight = 0;  // its text's height in pixels; 0: the dialog's font
+    bool bold = false;
 };
+
+class CDialogView;
 
 // Window styles of a dialog that the programs change.
 inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
@@ -62,6 +75,7 @@ inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 class CDialog {
 public:
     // A dialog of the template with the given resource id; the window exists from DoModal on.
+    // Items with IDC_STATIC are its fixed labels and group boxes, shown but not addressable.
     CDialog(int resourceId, std::vector<DialogItem> items);
     virtual ~CDialog();
     CDialog(const CDialog&) = delete;
@@ -86,6 +100,14 @@ public:
 
     std::wstring Caption() const;
     void SetCaption(std::wstring_view caption);
+    // The client area of the window (the template's size); by default the items' bounds with
+    // a margin. Takes effect when the window is made.
+    SIZE ClientSize() const;
+    void SetClientSize(SIZE size);
+    // The fixed labels and group boxes.
+    std::vector<DialogItem> StaticItems() const;
+    // The window of the kit that shows the dialog (UI thread), null while it is not up.
+    CDialogView* View() const { return view_.get(); }
     bool IsWindowVisible() const;
     void ShowWindow(bool show);
     // Input to the whole dialog, as EnableWindow gives or takes it.
@@ -111,6 +133,8 @@ public:
     // An edit: the caret to the end of its text, which scrolls its last line into view.
     bool ScrollToEnd(int id);
     bool SetReadOnly(int id, bool readOnly);
+    // The font of a control's text: its height in pixels (0: the dialog's) and weight.
+    bool SetItemFont(int id, int heightPx, bool bold);
     // Appends to a rich edit at its end, in the colour.
     bool AppendRichText(int id, std::wstring_view text, DialogColour colour);
     std::vector<RichTextSegment> RichText(int id) const;
@@ -124,6 +148,8 @@ public:
 
 protected:
     virtual bool OnInitDialog() { return true; }
+    // Inside the modal loop, once the dialog is up (before the shown hook).
+    virtual void OnShown() {}
     // The default commands: IDOK and IDCANCEL end the dialog with their id.
     virtual void OnOK() { EndDialog(IDOK); }
     virtual void OnCancel() { EndDialog(IDCANCEL); }
@@ -133,10 +159,13 @@ protected:
     void OnCommand(int id, std::function<void()> handler);
 
 private:
+    friend class CDialogView;
     LResult Proc(uint32_t message, WParam wParam, LParam lParam);
     void RunCommand(int id);
     template <typename F>
     bool Change(int id, F&& f);
+    // Any thread: the view copies the state on its own thread, once per burst of changes.
+    void Changed();
 
     const int resourceId_;
     mutable std::mutex mutex_;
@@ -149,6 +178,10 @@ private:
     std::map<int, std::function<void()>> commands_;
     Hwnd hwnd_ = kNullHwnd;
     std::optional<int> result_;
+    std::vector<DialogItem> statics_;
+    SIZE clientSize_;
+    std::atomic<bool> syncPending_{false};
+    std::unique_ptr<CDialogView> view_;
 };
 
 // The message box types and answers the programs use (Windows values).

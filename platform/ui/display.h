@@ -23,6 +23,11 @@ enum class DisplayBackend { Headless, Sdl };
 DisplayBackend ChooseDisplayBackend();
 // Runs the loop until WM_QUIT and answers its code.
 int RunDisplayLoop();
+// The loop of a modal window: runs until done answers true (true then) or a WM_QUIT comes
+// (false; the quit stays pending for the outer loop). Inside a running loop it goes on with
+// that loop's back end and windows; otherwise it starts the display and stops it at the end.
+// Installs no quit signals: the program owns those.
+bool RunDisplayLoopUntil(const std::function<bool()>& done);
 // The back end of the running loop; Headless when none runs.
 DisplayBackend ActiveDisplayBackend();
 

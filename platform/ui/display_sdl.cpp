@@ -355,6 +355,9 @@ bool StartSdl(Loop& loop) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // A settings program has no business keeping the screen saver off.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // The click that brings a window to the front also presses what it lands on, as on
+        // the desktop the programs come from (SDL would drop a click right after the focus).
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
         OutputDebugText(L"display: SDL video did not start (" + Utf8ToWide(SDL_GetError()) + L"): running headless");
         return false;
@@ -418,25 +421,45 @@ DisplayBackend ChooseDisplayBackend() {
 
 DisplayBackend ActiveDisplayBackend() { return g_loop ? g_loop->backend : DisplayBackend::Headless; }
 
+namespace {
+
+void StartLoop(Loop& loop) {
+    loop.backend = ChooseDisplayBackend();
+    if (loop.backend == DisplayBackend::Sdl && !StartSdl(loop)) loop.backend = DisplayBackend::Headless;
+}
+
+void SayBackend(const Loop& loop) {
+    OutputDebugText(loop.backend == DisplayBackend::Sdl
+                        ? L"display: SDL, video driver " + Utf8ToWide(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?")
+                        : std::wstring(L"display: headless"));
+}
+
+// Messages, then the display's windows and frames, then the wait; false once a quit is
+// pending, true as soon as done says so.
+bool Turn(Loop& loop, const std::function<bool()>& done) {
+    for (;;) {
+        if (done && done()) return true;
+        if (!PumpMessages()) return false;
+        if (done && done()) return true;
+        Reconcile(loop);
+        Frame(loop);
+        Wait(loop);
+    }
+}
+
+}  // namespace
+
 int RunDisplayLoop() {
     Loop loop;
     Loop* const outer = g_loop;
     g_loop = &loop;
-    loop.backend = ChooseDisplayBackend();
-    if (loop.backend == DisplayBackend::Sdl && !StartSdl(loop)) loop.backend = DisplayBackend::Headless;
+    StartLoop(loop);
     int code = 0;
     {
         QuitSignals signals(loop.mainWindow);
         Reconcile(loop);  // knows the main window a signal closes before it says it runs
-        OutputDebugText(loop.backend == DisplayBackend::Sdl
-                            ? L"display: SDL, video driver " + Utf8ToWide(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?")
-                            : std::wstring(L"display: headless"));
-        for (;;) {
-            if (!PumpMessages()) break;
-            Reconcile(loop);
-            Frame(loop);
-            Wait(loop);
-        }
+        SayBackend(loop);
+        Turn(loop, {});
         Msg msg;
         while (GetMessage(msg)) DispatchMessage(msg);  // takes the quit
         code = static_cast<int>(msg.wParam);
@@ -444,6 +467,19 @@ int RunDisplayLoop() {
     if (loop.backend == DisplayBackend::Sdl) StopSdl(loop);
     g_loop = outer;
     return code;
+}
+
+bool RunDisplayLoopUntil(const std::function<bool()>& done) {
+    if (g_loop) return Turn(*g_loop, done);
+    Loop loop;
+    g_loop = &loop;
+    StartLoop(loop);
+    Reconcile(loop);
+    SayBackend(loop);
+    const bool ended = Turn(loop, done);
+    if (loop.backend == DisplayBackend::Sdl) StopSdl(loop);
+    g_loop = nullptr;
+    return ended;
 }
 
 void BringWindowToFront(Hwnd hwnd) {

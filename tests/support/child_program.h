@@ -16,6 +16,11 @@
 
 extern char** environ;
 
+// A program's stderr without a sanitizer's report in it.
+inline bool SanitizerClean(const std::string& stderrText) {
+    return stderrText.find("Sanitizer") == std::string::npos && stderrText.find("runtime error") == std::string::npos;
+}
+
 class ChildProgram {
 public:
     ChildProgram(const std::string& path, const std::map<std::string, std::string>& env,

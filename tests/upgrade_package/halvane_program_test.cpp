@@ -18,10 +18,6 @@
 namespace halvane::test {
 namespace {
 
-bool CleanEnd(const std::string& stderrText) {
-    return stderrText.find("Sanitizer") == std::string::npos && stderrText.find("runtime error") == std::string::npos;
-}
-
 class HalvaneProgramThreads : public HalvaneFixture {};
 
 TEST_F(HalvaneProgramThreads, UpgradesBothChipsAndBroadcastsItsProgressAndSuccessToOtherPrograms) {
@@ -58,7 +54,7 @@ TEST_F(HalvaneProgramThreads, UpgradesBothChipsAndBroadcastsItsProgressAndSucces
     // the program closes itself.
     ASSERT_TRUE(waitFor([&] { return listener_.Count(UPDATER_STATUS_SUCCESS) >= 2; })) << halvane.Stderr();
     EXPECT_EQ(halvane.Wait(60000), 0) << halvane.Stderr();
-    EXPECT_TRUE(CleanEnd(halvane.Stderr())) << halvane.Stderr();
+    EXPECT_TRUE(SanitizerClean(halvane.Stderr())) << halvane.Stderr();
 
     // One progress broadcast per radio block of the package's image (6100 bytes and the zero
     // byte), then the bootloader's values up to 100; nothing failed.
