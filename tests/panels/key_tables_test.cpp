@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <span>
 #include <string>
 
 #include "key_test_support.h"
 #include "panels/key_function.h"
+#include "platform/hook/key_codes.h"
 
 namespace {
 
@@ -226,6 +228,24 @@ TEST(KeyTables, ScanCodeLookupEdges) {
         {"unknown", 0x00, false, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(FindScanCodeRow(c.scan, c.extended), c.row) << c.what;
+}
+
+// A key pressed on the display reaches the hooks with the scan code that the key table reads
+// back as the same key: every key row with a scan code, by its HID usage (the modifiers' usages
+// are 0xE0 + their bit), comes back from the input layer's codes of that usage.
+TEST(KeyTables, TheInputLayersCodesOfEachKeyFindItsOwnRow) {
+    for (size_t row = 0; row < ScanCodeTable.size(); ++row) {
+        const KeyFunction& key = KeyboardKeyTable[row];
+        if (key.type != 0x20) continue;  // the swing rows: no key
+        uint32_t usage = key.param2;
+        if (usage == 0) usage = 0xE0 + static_cast<uint32_t>(std::countr_zero(static_cast<unsigned>(key.param1)));
+        SCOPED_TRACE(std::to_string(row) + ", usage " + std::to_string(usage));
+        const std::optional<tolv::KeyCodes> codes = tolv::KeyCodesOfUsage(usage, true);
+        ASSERT_TRUE(codes.has_value());
+        EXPECT_EQ(codes->scanCode, ScanCodeTable[row].scanCode);
+        EXPECT_EQ(codes->extended, ScanCodeTable[row].extended != 0);
+        EXPECT_EQ(FindScanCodeRow(codes->scanCode, codes->extended), row);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // event passes the keyboard hook chain or the mouse hook library, with the records the
 // system gives, before the window gets its message; a key a hook withholds, and its text,
 // never reach the window.
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,9 +16,12 @@
 #include "platform/ui/test_driver.h"
 #include "platform/winmsg/message_loop.h"
 #include "platform/winmsg/registered_messages.h"
+#include "tests/support/sdl_events.h"
 
 namespace tolv::ui {
 namespace {
+
+using namespace sdl_events;
 
 constexpr const wchar_t* kSkin = L"<Window size=\"200,100\"><HorizontalLayout bkcolor=\"#FF202020\"/></Window>";
 
@@ -47,55 +49,6 @@ LResult KeyHook(int code, WParam w, LParam l) {
     gOrder->push_back("hook " + std::to_string(k->vkCode));
     if (k->vkCode == 'B') return 1;
     return CallNextHookEx(0, code, w, l);
-}
-
-SDL_Event Key(uint32_t windowId, bool down, SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod = KMOD_NONE) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = windowId;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = scancode;
-    e.key.keysym.sym = sym;
-    e.key.keysym.mod = mod;
-    return e;
-}
-
-SDL_Event Text(uint32_t windowId, const char* text) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = windowId;
-    SDL_strlcpy(e.text.text, text, sizeof e.text.text);
-    return e;
-}
-
-SDL_Event Button(uint32_t windowId, bool down, uint8_t button, int x, int y, uint8_t clicks = 1) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = windowId;
-    e.button.button = button;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = clicks;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-}
-
-SDL_Event Wheel(uint32_t windowId, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = windowId;
-    e.wheel.y = y;
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    return e;
-}
-
-// The SDL window the display made for the kit's window of that title.
-uint32_t SdlWindowTitled(const char* title) {
-    for (uint32_t id = 1; id < 1000; ++id) {
-        SDL_Window* w = SDL_GetWindowFromID(id);
-        if (w && std::string(SDL_GetWindowTitle(w)) == title) return id;
-    }
-    return 0;
 }
 
 class DisplayInput : public ::testing::Test {
@@ -144,7 +97,7 @@ protected:
         SetFramePaintedHook([&](Hwnd, const RECT&) {
             if (pushed) return;
             pushed = true;
-            const uint32_t id = SdlWindowTitled("test");
+            const uint32_t id = WindowTitled("test");
             ASSERT_NE(id, 0u);
             for (SDL_Event e : events(id)) ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
         });
