@@ -298,7 +298,9 @@ TEST_F(DevicePagesThreads, RemovalRenumbersTheRemainingEntries) {
 
 // Plugging and unplugging a mouse over and over, the way the capture thread reports it,
 // each time connected and read: nothing is left open or running, and no page is added.
-TEST_F(DevicePagesThreads, ThousandPlugCyclesLeaveNoHandleThreadOrPageBehind) {
+class DevicePagesSoakThreads : public DevicePagesThreads {};
+
+TEST_F(DevicePagesSoakThreads, ThousandPlugCyclesLeaveNoHandleThreadOrPageBehind) {
     main_->StopWorkerThreads();  // the test reports arrivals and removals itself
     DeviceSlotTables& slots = *main_->GetSlotTables();
     const size_t pages = main_->GetMousePages().size();
