@@ -97,8 +97,12 @@ std::optional<std::string> SetIniValue(std::string_view text, std::wstring_view 
         }
     }
     const std::string header = "[" + s + "]";
+    std::string kept;
     if (replaced) {
-        lines[*replaced] = newLine;
+        // The key stays as the file spells it; only its value is new.
+        const std::string_view line = lines[*replaced];
+        kept = std::string(line.substr(0, line.find('=') + 1)) + v;
+        lines[*replaced] = kept;
     } else {
         if (!sectionFound) {
             lines.push_back(header);

@@ -14,9 +14,9 @@ inline constexpr size_t kMaxIniFileBytes = 1u << 20;
 // The value of key in the first [section] that holds it (spaces and tabs around it taken
 // off), or empty.
 std::wstring FindIniValue(std::string_view text, std::wstring_view section, std::wstring_view key);
-// The text with key = value in [section]: the first such line of the first such section
-// replaced, else the line added at the end of that section, else the section added at the
-// end. Every other line stays as it was; lines end in CR LF. None when the section, key or
+// The text with key = value in [section]: the value of the first such line of the first such
+// section replaced (the key kept as the file spells it), else the line added at the end of
+// that section, else the section added at the end. Every other line stays as it was; lines end in CR LF. None when the section, key or
 // value would not stay what it is on one line (a line break; an '=' in the key, a '[' at its
 // head or spaces around it; a ']' in the section name). The value reads back without the
 // spaces and tabs at its ends.

@@ -138,6 +138,31 @@ TEST(SkinIniTest, IniValuesKeepTheRestOfTheFile) {
     EXPECT_EQ(ReadIniValue(ini, L"SKINIMAGE", L"FLAGS"), L"0");
 }
 
+TEST(SkinIniTest, SettingAValueKeepsTheLinesAndSpellingsOfTheFile) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"empty file", "", "[SKINIMAGE]\r\nIMAGE=b.png\r\n"},
+        {"key spelled otherwise", "[skinimage]\n Image = a.png\n", "[skinimage]\r\n Image =b.png\r\n"},
+        {"after the section's last key", "[SKINIMAGE]\nFLAGS=1\n[OTHER]\nIMAGE=x\n",
+         "[SKINIMAGE]\r\nFLAGS=1\r\nIMAGE=b.png\r\n[OTHER]\r\nIMAGE=x\r\n"},
+        {"only the first such section", "[SKINIMAGE]\n[SKINIMAGE]\nIMAGE=a\n",
+         "[SKINIMAGE]\r\nIMAGE=b.png\r\n[SKINIMAGE]\r\nIMAGE=a\r\n"},
+    };
+    for (const Case& c : cases) {
+        const auto written = SetIniValue(c.text, L"SKINIMAGE", L"IMAGE", L"b.png");
+        ASSERT_TRUE(written) << c.name;
+        EXPECT_EQ(*written, c.written) << c.name;
+        EXPECT_EQ(FindIniValue(*written, L"SKINIMAGE", L"IMAGE"), L"b.png") << c.name;
+        EXPECT_EQ(SetIniValue(*written, L"skinimage", L"image", L"b.png"), written) << c.name << ": again, the same";
+    }
+    EXPECT_FALSE(SetIniValue("", L"SKINIMAGE", L"=IMAGE", L"x"));
+    EXPECT_FALSE(SetIniValue("", L"SKIN]IMAGE", L"IMAGE", L"x"));
+}
+
 TEST(SkinObserverTest, UnsubscribingAReceiverStoredTwiceRemovesTheFirstOnly) {
     ObserverImpl<int, SkinChangedParam> subject;
     RecordingReceiver r;
