@@ -611,10 +611,12 @@ protected:
 
     // What the option, slider, edit and combo handlers hand on; each does nothing until its
     // part is in.
-    // The keyboard's key mode (0 or 1) from a key-mode option.
-    virtual void OnKeyModeSelected(int) {}
-    // The lighting panel's custom light list.
-    virtual void OnCustomLightSelected() {}
+    // The keyboard's key mode (0 or 1) from a key-mode option: stored in the profile, the
+    // page's key set switched, no key marked and the key-setting panel hidden.
+    virtual void OnKeyModeSelected(int mode);
+    // The lighting panel's custom light list (keyboard): the chosen set into the record, the
+    // settings written, the set's colours shown and sent.
+    virtual void OnCustomLightSelected();
     // The music lighting's colours of the current page, read back from its lighting panel
     // (main_window_music.cpp); each stores the record in the page, saves the profile and
     // rebuilds the page's state from it. The panel as it is, with the colour button's colour
@@ -655,7 +657,8 @@ protected:
 
     // What the click table calls in other parts of the program; each does nothing until its
     // part is in.
-    virtual void OnFillCustomLight(bool /*on*/) {}
+    // A keyboard's custom per-key colours all to the current colour (true) or to black.
+    virtual void OnFillCustomLight(bool on);
     // Music lighting (main_window_music.cpp): the preset button's colour or the audio
     // palette's into the colour being edited, or the background made black.
     virtual void ApplyAudioOptionColour(int n);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/key_page.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "catalogue/hid_device_id.h"
@@ -173,10 +174,7 @@ void CMainWnd::OnClick(TNotifyUI& msg) {
         ShowDeviceSwitch(true);
     } else if (Named(name, L"returnbtn")) {
         if (page && page->IsKeySetPanelVisible()) {
-            if (mouse) {
-                mouse->ResetKeySelection();
-                mouse->ShowKeySetPanel(false);
-            }
+            if (const KeyPage keys = KeyPageOf(page)) keys.CloseKeySelection();
         } else if (page) {
             WriteLog("returnbtn");
             WriteReturnFlag(1);
@@ -282,6 +280,9 @@ void CMainWnd::OnClick(TNotifyUI& msg) {
     };
     if (Named(name, L"shootdate_save_btn")) {
         WriteShootDataToDevice();
+    } else if (Named(name, L"reset_repeat_btn")) {
+        // The keyboard's repeat test starts afresh.
+        if (const KeyPage keys = KeyPageOf(page); keys.keyboard) keys.keyboard->ClearRepeatTestInput();
     } else if (Named(name, L"quay_del_btn")) {
         stepZone(-1);
     } else if (Named(name, L"quay_add_btn")) {

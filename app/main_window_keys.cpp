@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/key_page.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "core/diagnostics.h"
@@ -52,8 +53,8 @@ std::wstring WithNumber(std::wstring text, int number) {
 }  // namespace
 
 CKeySetControlUI* KeySetPanelOf(CQuandrelUSBDevice* page) {
-    if (CQuandrelMouseDevice* mouse = AsMouse(page)) return mouse->GetKeySetPanel();
-    return nullptr;
+    const KeyPage keys = KeyPageOf(page);
+    return keys ? keys.KeySet() : nullptr;
 }
 
 // ---- Function tabs and key selection ----
@@ -67,7 +68,14 @@ void CMainWnd::OnFunctionTabSelected(int tab) {
 
 void CMainWnd::OnDeviceKeyClicked(int n) {
     CQuandrelUSBDevice* page = GetCurrentDevice();
-    if (!page || page->GetFunctionTab() != FUNCTION_TAB_KEYS) return;
+    if (!page) return;
+    if (page->GetFunctionTab() == FUNCTION_TAB_LIGHTING) {
+        // A keyboard's key clicked on the lighting tab takes the current custom colour; the
+        // page checks the position against its LEDs.
+        if (page->GetDeviceKind() == DEVICE_KIND_KEYBOARD) page->SetCustomLedColor(n);
+        return;
+    }
+    if (page->GetFunctionTab() != FUNCTION_TAB_KEYS) return;
     if (m_store.ReadJsonFile(page->GetProfileName()).isNull()) return;
     if (CQuandrelMouseDevice* mouse = AsMouse(page)) {
         // The last key that clicks the left button stays one: without it the mouse could not click.
@@ -87,41 +95,43 @@ void CMainWnd::OnDeviceKeyClicked(int n) {
 // ---- The key-setting panel's choice ----
 
 void CMainWnd::ApplyKeyFunction() {
-    CQuandrelUSBDevice* page = GetCurrentDevice();
-    CQuandrelMouseDevice* mouse = AsMouse(page);
-    CKeySetControlUI* panel = KeySetPanelOf(page);
-    if (mouse && panel) {
+    const KeyPage keys = KeyPageOf(GetCurrentDevice());
+    if (CKeySetControlUI* panel = keys ? keys.KeySet() : nullptr) {
         const KeyEntry entry = panel->EncodeKeyFunction();
-        const std::vector<KeyEntry> saved = mouse->GetKeyTable();
-        mouse->SetSelectedKeyFunction(entry);
-        const int result = WriteUsedMacros(*mouse);
-        if (!HandleMacroWriteResult(result, true, [&] { mouse->SetKeyTable(saved); })) return;
-        mouse->FillKeyInfoList();
+        const std::vector<KeyEntry> saved = keys.Table();
+        keys.SetSelectedEntry(entry);
+        // Macros that no longer fit leave the keys as they were.
+        if (!HandleMacroWriteResult(WriteUsedMacros(keys.Page()), true, [&] { keys.SetTable(saved); })) return;
+        keys.ShowKeyTexts();
     }
     WriteMacrosToDevice();
     SetDeviceSwitchEnabled(false, false);
 }
 
 void CMainWnd::OnMacroTypeSelected(int n) {
-    CQuandrelUSBDevice* page = GetCurrentDevice();
-    if (CQuandrelMouseDevice* mouse = AsMouse(page)) {
-        CMacroControlUI* macros = mouse->GetMacroPanel();
+    if (const KeyPage keys = KeyPageOf(GetCurrentDevice())) {
+        CMacroControlUI* macros = keys.Macros();
         const int m = macros ? macros->GetSelectedMacroIndex() : -1;
-        std::vector<KeyEntry> table = mouse->GetKeyTable();
+        std::vector<KeyEntry> table = keys.Table();
         for (KeyEntry& e : table) {
             if (IsMacroKeyFunction(e.current.type) && e.current.param1 == m) e.current.param2 = static_cast<uint8_t>(n);
         }
-        mouse->SetKeyTable(table);
-        if (!HandleMacroWriteResult(WriteUsedMacros(*mouse), true)) return;
-        mouse->FillKeyInfoList();
+        keys.SetTable(table);
+        if (!HandleMacroWriteResult(WriteUsedMacros(keys.Page()), true)) return;
+        keys.ShowKeyTexts();
     }
     WriteMacrosToDevice();
     SetDeviceSwitchEnabled(false, false);
 }
 
 void CMainWnd::OnRestoreDefaultKey() {
-    // A mouse shows the factory function only; the next save applies it.
-    if (CKeySetControlUI* panel = KeySetPanelOf(GetCurrentDevice())) panel->ShowDefaultKeyFunction();
+    const KeyPage keys = KeyPageOf(GetCurrentDevice());
+    if (CKeySetControlUI* panel = keys ? keys.KeySet() : nullptr) {
+        panel->ShowDefaultKeyFunction();
+        // A keyboard takes the factory function at once; a mouse only shows it, and the next
+        // save applies it.
+        if (keys.keyboard) ApplyKeyFunction();
+    }
     SetDeviceSwitchEnabled(false, false);
 }
 
@@ -164,12 +174,11 @@ void CMainWnd::OnResetAllKeys() {
     }
     page->ReloadProfile();
     page->ApplyStateToUi();
-    if (CQuandrelMouseDevice* mouse = AsMouse(page)) {
-        if (!HandleMacroWriteResult(WriteUsedMacros(*mouse), true)) return;
-        mouse->WriteCurrentKeyMapping(0);
-        if (CKeySetControlUI* panel = mouse->GetKeySetPanel()) panel->ResetControls();
-        mouse->ShowKeySetPanel(false);
-        mouse->ResetKeySelection();
+    if (const KeyPage keys = KeyPageOf(page)) {
+        if (!HandleMacroWriteResult(WriteUsedMacros(*page), true)) return;
+        page->WriteCurrentKeyMapping(0);
+        if (CKeySetControlUI* panel = keys.KeySet()) panel->ResetControls();
+        keys.CloseKeySelection();
     }
     SetDeviceSwitchEnabled(false, false);
 }
@@ -262,7 +271,9 @@ void CMainWnd::WriteMacrosToDevice() {
     if (result == MACROS_NOT_SENT) WriteLog("macros not written: the device did not answer");
     page->WriteCurrentKeyMapping(0);
     page->SaveProfile();
-    if (CQuandrelMouseDevice* mouse = AsMouse(page)) mouse->CloseKeySetPanel();
+    const KeyPage keys = KeyPageOf(page);
+    if (keys.keyboard) keys.keyboard->MarkChangedKeys();
+    if (keys.mouse) keys.mouse->CloseKeySetPanel();
     SetDeviceSwitchEnabled(false, true);
 }
 

@@ -125,7 +125,7 @@ struct RecordHandling {
 // The common sequence: the change applied to the page's record, the profile saved and the
 // page's state rebuilt from it, the panel brought in line (after), the settings block written.
 template <class Change, class After>
-static void ApplyLightRecordChange(CMainWnd& wnd, CQuandrelUSBDevice& page, CLightControlUI& panel,
+static bool ApplyLightRecordChange(CMainWnd& wnd, CQuandrelUSBDevice& page, CLightControlUI& panel,
                                    RecordHandling how, Change change, After after) {
     if (how.clearSync) page.SetLightSyncEnabled(0);
     LightInfo record = page.GetLightParameters();
@@ -134,12 +134,13 @@ static void ApplyLightRecordChange(CMainWnd& wnd, CQuandrelUSBDevice& page, CLig
     if (!page.SaveProfile()) {
         // Nothing is written that the profile does not hold.
         WriteLog("light record not saved, model " + std::to_string(page.GetModelIndex()) + "; settings not written");
-        return;
+        return false;
     }
     if (how.reloadState) page.LoadProfileState();
     after(panel, page.GetLightParameters());
     const tolv::ui::SIZE screen = wnd.GetScreenSize();
     page.WriteSettings(0, 0, 1, screen.cx, screen.cy, how.quiet ? 1 : 0);
+    return true;
 }
 
 namespace {
@@ -196,6 +197,27 @@ void CMainWnd::OnSevenColorChecked() {
 void CMainWnd::OnQRLXModeSelected() {
     SetLightByte(*this, {false, true, false}, &LightInfo::qrlxMode, ReadQRLXMode,
                  [](CLightControlUI& p, uint8_t v) { p.SelectQRLXMode(v); });
+}
+
+void CMainWnd::OnCustomLightSelected() {
+    CQuandrelUSBDevice* page = GetCurrentDevice();
+    if (!page || page->GetDeviceKind() != DEVICE_KIND_KEYBOARD) return;
+    CLightControlUI* panel = page->GetLightControlItem();
+    if (!panel) return;
+    const std::optional<uint8_t> group = ReadCustomLightMode(*panel);
+    if (!group) return;
+    page->SelectCustomLight(*group);
+    // The page's state is not rebuilt from the profile here: the set's colours come from
+    // the reload below.
+    if (ApplyLightRecordChange(*this, *page, *panel, {false, false, false},
+                               [&](LightInfo& r) { r.customGroup = *group; }, NoPanelUpdate)) {
+        page->ReloadCustomLight();
+    }
+}
+
+void CMainWnd::OnFillCustomLight(bool on) {
+    CQuandrelUSBDevice* page = GetCurrentDevice();
+    if (page && page->GetDeviceKind() == DEVICE_KIND_KEYBOARD) page->FillCustomLight(on ? 1 : 0);
 }
 
 void CMainWnd::OnLightPaletteColorChanged() {

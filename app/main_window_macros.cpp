@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/key_page.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "core/diagnostics.h"
@@ -60,10 +61,6 @@ bool UsesMacro(const std::vector<KeyEntry>& table, int macro) {
     return false;
 }
 
-CKeySetControlUI* KeySetPanelOf(CQuandrelUSBDevice& page) {
-    return dynamic_cast<CKeySetControlUI*>(FindNamedDescendant(page, L"KeySetControlItem"));
-}
-
 CShootControlUI* ShootPanelOf(CQuandrelUSBDevice* page) {
     auto* mouse = dynamic_cast<CQuandrelMouseDevice*>(page);
     return mouse && mouse->GetDeviceKind() == DEVICE_KIND_MOUSE ? mouse->GetShootPanel() : nullptr;
@@ -112,7 +109,7 @@ void CMainWnd::OnAddMacro() {
         return;
     }
     CQuandrelUSBDevice* page = GetCurrentDevice();
-    if (CKeySetControlUI* keys = KeySetPanelOf(*page)) keys->AddMacroOption(name);
+    if (CKeySetControlUI* keys = KeySetPanelOf(page)) keys->AddMacroOption(name);
     page->LoadNameLists();
 }
 
@@ -123,30 +120,33 @@ void CMainWnd::OnDeleteMacro(uintptr_t tag) {
     const int m = panel->FindMacroIndexByTag(tag);
     if (m < 0) return;
     CQuandrelUSBDevice* page = GetCurrentDevice();
-    auto* mouse = dynamic_cast<CQuandrelMouseDevice*>(page);
+    const KeyPage keys = KeyPageOf(page);
 
     // Every other profile of the page whose keys the deletion changes is adjusted and saved
     // too, so no key there goes on naming a deleted or renumbered macro.
     std::vector<OtherProfileChange> others;
     auto* header = dynamic_cast<CDeviceProfileUI*>(FindNamedDescendant(*page, L"DeviceProfileItem"));
-    if (mouse && header) {
+    if (keys && header) {
         const int selected = header->GetSelectedProfileIndex();
         const int count = header->GetProfileCount();
+        // The page's own profile file is the current table's (below), also when the header's
+        // combo has no row selected.
+        const std::wstring current(page->GetProfileName());
         for (int j = 0; j < count; ++j) {
             if (j == selected) continue;
             const std::wstring path = header->GetProfileFilePath(j);
-            if (path.empty()) continue;
+            if (path.empty() || path == current) continue;
             auto other = std::make_unique<CBasicProfiledata>();
-            other->SetDeviceIndex(0);  // a mouse's profile files keep element 0
+            other->SetDeviceIndex(0);  // mice and keyboards keep their profile in element 0
             other->SetDefaultProfilePath(std::wstring(page->GetDefaultProfilePath()));
             if (other->LoadOtherProfile(path).isNull()) continue;
-            std::vector<KeyEntry> keys = other->ReadOtherKeyList();
-            if (!AdjustForDeletedMacro(keys, m)) continue;
-            other->WriteOtherKeyList(keys);
+            std::vector<KeyEntry> otherKeys = other->ReadOtherKeyList();
+            if (!AdjustForDeletedMacro(otherKeys, m)) continue;
+            other->WriteOtherKeyList(otherKeys);
             others.push_back({path, std::move(other)});
         }
     }
-    std::vector<KeyEntry> table = mouse ? mouse->GetKeyTable() : std::vector<KeyEntry>{};
+    std::vector<KeyEntry> table = keys ? keys.Table() : std::vector<KeyEntry>{};
     const bool currentUsesIt = UsesMacro(table, m);
     // Asked when another profile's keys change or a key of this one plays the macro; one
     // question covers them all.
@@ -157,11 +157,11 @@ void CMainWnd::OnDeleteMacro(uintptr_t tag) {
 
     const bool tableChanged = AdjustForDeletedMacro(table, m);
     if (tableChanged) {
-        mouse->SetKeyTable(table);
-        mouse->SaveProfile();
+        keys.SetTable(table);
+        page->SaveProfile();
     }
     const int removed = panel->DeleteMacro(m);
-    if (CKeySetControlUI* keys = KeySetPanelOf(*page)) keys->RemoveMacroOptionAt(removed);
+    if (CKeySetControlUI* keySet = KeySetPanelOf(page)) keySet->RemoveMacroOptionAt(removed);
     page->LoadNameLists();
     for (OtherProfileChange& change : others) {
         if (!change.profile->SaveOtherProfile(change.path)) {
@@ -169,7 +169,7 @@ void CMainWnd::OnDeleteMacro(uintptr_t tag) {
         }
     }
     if (tableChanged) {
-        mouse->FillKeyInfoList();
+        keys.ShowKeyTexts();
         WriteMacrosToDevice();
     }
 }
@@ -189,9 +189,9 @@ void CMainWnd::OnRenameMacro(uintptr_t tag) {
         return;
     }
     CQuandrelUSBDevice* page = GetCurrentDevice();
-    if (CKeySetControlUI* keys = KeySetPanelOf(*page)) keys->SetMacroOptionText(m, name);
+    if (CKeySetControlUI* keys = KeySetPanelOf(page)) keys->SetMacroOptionText(m, name);
     page->LoadNameLists();
-    if (auto* mouse = dynamic_cast<CQuandrelMouseDevice*>(page)) mouse->FillKeyInfoList();
+    if (const KeyPage keys = KeyPageOf(page)) keys.ShowKeyTexts();
 }
 
 void CMainWnd::SaveCurrentMacro() {
@@ -214,7 +214,7 @@ void CMainWnd::OnImportMacro() {
         return;
     }
     CQuandrelUSBDevice* page = GetCurrentDevice();
-    if (CKeySetControlUI* keys = KeySetPanelOf(*page)) keys->AddMacroOption(name);
+    if (CKeySetControlUI* keys = KeySetPanelOf(page)) keys->AddMacroOption(name);
     page->LoadNameLists();
 }
 

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/key_page.h"
 #include "app/main_window.h"
 #include "catalogue/hid_device_id.h"
 #include "core/quandrel_usb_device.h"
 #include "core/text_util.h"
+#include "devices/keyboard/quandrel_keyboard_device.h"
 #include "devices/mouse/quandrel_mouse_device.h"
 #include "macro/macro_control.h"
 #include "panels/about_control.h"
@@ -151,10 +153,11 @@ constexpr const wchar_t* kKeyFunctionEdits[] = {
 constexpr const wchar_t* kKeyFunctionOptionPrefixes[] = {L"mouse_key_", L"mouse_dpi_key_", L"media_key_",
                                                          L"system_key_", L"office_key_"};
 
+// The row whose name (or the named member) is the sender's.
 template <class Row, size_t N>
-const Row* FindRow(const SenderName& name, const Row (&rows)[N]) {
+const Row* FindRow(const SenderName& name, const Row (&rows)[N], const wchar_t* const Row::*member = &Row::name) {
     for (const Row& row : rows) {
-        if (name.Is(row.name)) return &row;
+        if (name.Is(row.*member)) return &row;
     }
     return nullptr;
 }
@@ -185,6 +188,57 @@ void EditMouseSystemStages(CMainWnd& main, CQuandrelMouseDevice& mouse, uint16_t
     if (writeDevice) CommitSettings(main, mouse);
     else mouse.SaveProfile();
 }
+
+CQuandrelKeyboardDevice* CurrentKeyboard(CMainWnd& main) { return KeyPageOf(main.GetCurrentDevice()).keyboard; }
+
+// The same for the keyboard's system record.
+void EditKeyboardSystemStages(CMainWnd& main, CQuandrelKeyboardDevice& keyboard,
+                              uint16_t KeyboardSystemStages::*field, int value, bool writeDevice = true) {
+    KeyboardSystemStages stages = keyboard.GetSystemStages();
+    stages.*field = static_cast<uint16_t>(value);
+    keyboard.SetSystemStages(stages);
+    if (writeDevice) CommitSettings(main, keyboard);
+    else keyboard.SaveProfile();
+}
+
+// The remote positioning controls of a keyboard: a slider released shows its value beside
+// it, an edit left moves its slider; either way the value goes into the record.
+struct KeyboardPositionRow {
+    const wchar_t* slider;
+    const wchar_t* edit;
+    int (CQuandrelKeyboardDevice::*sliderValue)();
+    void (CQuandrelKeyboardDevice::*showValue)(int);
+    int (CQuandrelKeyboardDevice::*editValue)();
+    void (CQuandrelKeyboardDevice::*moveSlider)(int);
+    uint16_t KeyboardSystemStages::*field;
+};
+using K = CQuandrelKeyboardDevice;
+constexpr KeyboardPositionRow kKeyboardPositions[] = {
+    {L"X_Horizontal_Positioning_Slider", L"X_Horizontal_Positioning_Edit", &K::GetHorizontalPositioningSlider,
+     &K::SetHorizontalPositioning, &K::GetHorizontalPositioningEdit, &K::SetHorizontalPositioningSlider,
+     &KeyboardSystemStages::RemoteHorizontalPositioning},
+    {L"Y_Vertical_Positioning_Slider", L"Y_Vertical_Positioning_Edit", &K::GetVerticalPositioningSlider,
+     &K::SetVerticalPositioning, &K::GetVerticalPositioningEdit, &K::SetVerticalPositioningSlider,
+     &KeyboardSystemStages::RemoteVerticalPositioning},
+    {L"Y_Upward_Displacement_Slider", L"Y_Upward_Displacement_Edit", &K::GetUpwardDisplacementSlider,
+     &K::SetUpwardDisplacement, &K::GetUpwardDisplacementEdit, &K::SetUpwardDisplacementSlider,
+     &KeyboardSystemStages::RemoteUpwardDisplacement},
+    {L"Y_Downward_Displacement_Slider", L"Y_Downward_Displacement_Edit", &K::GetDownwardDisplacementSlider,
+     &K::SetDownwardDisplacement, &K::GetDownwardDisplacementEdit, &K::SetDownwardDisplacementSlider,
+     &KeyboardSystemStages::RemoteDownwardDisplacement},
+};
+
+// The keyboard's flag options: the option's name, its state and its field.
+struct KeyboardFlagRow {
+    const wchar_t* name;
+    bool (CQuandrelKeyboardDevice::*isOn)();
+    uint16_t KeyboardSystemStages::*field;
+};
+constexpr KeyboardFlagRow kKeyboardFlags[] = {
+    {L"winlockflag_option", &K::GetWinFlag, &KeyboardSystemStages::WinFlag},
+    {L"wflag_option", &K::GetWFlag, &KeyboardSystemStages::WFlag},
+    {L"6flag_option", &K::GetKey6Flag, &KeyboardSystemStages::Key6Flag},
+};
 
 // Whether the mouse's settings block has a record for the stage.
 bool IsMouseStage(const CQuandrelMouseDevice& mouse, int stage) {
@@ -252,9 +306,19 @@ void CMainWnd::SelectIndexedOption(TNotifyUI& msg, const std::wstring& prefix, i
         mouse->SetDpiStages(stages);
         CommitSettings(*this, *mouse);
     } else if (is(L"polling_rate_option_")) {
-        if (!mouse) return;
-        mouse->SetPollingRateOption(n);
-        EditMouseSystemStages(*this, *mouse, &MouseSystemStages::ReportStageActive, n);
+        if (mouse) {
+            mouse->SetPollingRateOption(n);
+            EditMouseSystemStages(*this, *mouse, &MouseSystemStages::ReportStageActive, n);
+        } else if (CQuandrelKeyboardDevice* keyboard = CurrentKeyboard(*this)) {
+            keyboard->SetPollingRateOption(n);
+            EditKeyboardSystemStages(*this, *keyboard, &KeyboardSystemStages::PollingRate, n);
+        }
+    } else if (is(L"repeat_delay_check_")) {
+        // The repeat delay is the operating system's: it stays in the profile.
+        if (CQuandrelKeyboardDevice* keyboard = CurrentKeyboard(*this)) {
+            keyboard->SetRepeatDelayOption(n);
+            EditKeyboardSystemStages(*this, *keyboard, &KeyboardSystemStages::RepeatDelay, n, false);
+        }
     } else if (is(L"mode_swith_option_")) {
         OnKeyModeSelected(n);
     } else if (is(L"mouse_device_seting_option_")) {
@@ -380,6 +444,12 @@ void CMainWnd::SelectNamedOption(TNotifyUI& msg) {
         if (mouse) mouse->SetScrollSettings(mouse->IsScrollPageMode(), mouse->GetScrollSpeed());
         return;
     }
+    if (const KeyboardFlagRow* row = FindRow(name, kKeyboardFlags)) {
+        if (CQuandrelKeyboardDevice* keyboard = CurrentKeyboard(*this)) {
+            EditKeyboardSystemStages(*this, *keyboard, row->field, (keyboard->*row->isOn)() ? 1 : 0);
+        }
+        return;
+    }
     if (name.Is(L"device_select")) {
         OnDeviceSelected();
         CheckFirmwareUpdate();
@@ -411,9 +481,24 @@ void CMainWnd::ExchangeLeftRightKeys() {
         if (auto* mouse = CurrentMouse(*this)) {
             mouse->SwapLeftRightKeys();
             mouse->FillKeyInfoList();
+        } else if (auto* keyboard = CurrentKeyboard(*this)) {
+            keyboard->UpdateKeyButtonTexts();
         }
     }
     WriteMacrosToDevice();
+}
+
+void CMainWnd::OnKeyModeSelected(int mode) {
+    CQuandrelKeyboardDevice* keyboard = CurrentKeyboard(*this);
+    // The two key sets are all a keyboard has; another number would select no page.
+    if (!keyboard || mode < 0 || mode > 1) return;
+    KeyboardSystemStages stages = keyboard->GetSystemStages();
+    stages.KeyModeSwitsh = static_cast<uint16_t>(mode);
+    keyboard->SetSystemStages(stages);
+    keyboard->SaveProfile();
+    keyboard->SwitchKeyMode(mode);
+    keyboard->ClearKeyMarks();
+    keyboard->ShowKeySetPanel(false);
 }
 
 // ---- "valuechanged" ----
@@ -475,6 +560,16 @@ void CMainWnd::OnValueChanged(TNotifyUI& msg) {
     } else if (name.Is(L"double_click_slider")) {
         if (mouse) {
             EditMouseSystemStages(*this, *mouse, &MouseSystemStages::DoubleClickTime, mouse->GetDoubleClickSpeed(), false);
+        }
+    } else if (name.Is(L"repeat_rate_slider")) {
+        if (CQuandrelKeyboardDevice* keyboard = CurrentKeyboard(*this)) {
+            EditKeyboardSystemStages(*this, *keyboard, &KeyboardSystemStages::Repeat, keyboard->GetRepeatRate(), false);
+        }
+    } else if (const KeyboardPositionRow* row = FindRow(name, kKeyboardPositions, &KeyboardPositionRow::slider)) {
+        if (CQuandrelKeyboardDevice* keyboard = CurrentKeyboard(*this)) {
+            const int v = (keyboard->*row->sliderValue)();
+            (keyboard->*row->showValue)(v);
+            EditKeyboardSystemStages(*this, *keyboard, row->field, v);
         }
     } else if (name.Is(L"deng_light_slider")) {
         OnLightBrightnessChanged();
@@ -572,6 +667,12 @@ void CMainWnd::OnKillFocus(TNotifyUI& msg) {
         const int v = mouse->GetDpiYValueEditIndex();
         mouse->SetDpiYValue(v);
         EditDpiStage(*this, *mouse, mouse->GetSelectedDpiItem(), SetStageY(v));
+    } else if (const KeyboardPositionRow* row = FindRow(name, kKeyboardPositions, &KeyboardPositionRow::edit)) {
+        if (CQuandrelKeyboardDevice* keyboard = CurrentKeyboard(*this)) {
+            const int v = (keyboard->*row->editValue)();
+            (keyboard->*row->moveSlider)(v);
+            EditKeyboardSystemStages(*this, *keyboard, row->field, v);
+        }
     } else if (name.Is(L"deng_edit_G")) {
         OnLightGreenEdited();
     } else if (name.Is(L"deng_edit_B")) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/key_page.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "app/pop_window.h"
@@ -200,13 +201,19 @@ void CMainWnd::OnResetSelectedProfile() {
         page->ApplyStateToUi();
         CommitDeviceSettings(*page);
         ResetMusicStyles();
-        if (page->GetDeviceKind() == DEVICE_KIND_MOUSE) {
+        if (const KeyPage keys = KeyPageOf(page)) {
+            CKeySetControlUI* keySet = keys.KeySet();
+            if (keys.keyboard && keySet) keySet->ShowKeySetLayout(false);
             if (!HandleMacroWriteResult(WriteUsedMacros(*page), true)) return;
             page->WriteCurrentKeyMapping(0);
-            if (auto* mouse = dynamic_cast<CQuandrelMouseDevice*>(page)) {
-                mouse->ShowKeySetPanel(false);
-                if (CKeySetControlUI* keySet = mouse->GetKeySetPanel()) keySet->ResetControls();
-                mouse->ResetKeySelection();
+            if (keys.keyboard) {
+                // The reset profile's per-key colours, shown and sent; no key stays marked.
+                keys.keyboard->ApplyCustomLightColors();
+                keys.keyboard->ClearKeyMarks();
+            } else {
+                keys.mouse->ShowKeySetPanel(false);
+                if (keySet) keySet->ResetControls();
+                keys.mouse->ResetKeySelection();
             }
         }
     }

@@ -233,9 +233,8 @@ void CMainWnd::ShowFirmwareInfo(int modelIndex) {
         about->SetSoftwareVersion(row.Version);
         about->SetDeviceName(row.NameTextKey);
     }
-    if (auto* mouse = dynamic_cast<CQuandrelMouseDevice*>(page)) {
-        if (CKeySetControlUI* keys = mouse->GetKeySetPanel()) keys->SetLanguageIndex(m_nLanguage);
-    }
+    // Mouse and keyboard pages: their key names in the window's language.
+    if (CKeySetControlUI* keys = KeySetPanelOf(page)) keys->SetLanguageIndex(m_nLanguage);
 }
 
 int CMainWnd::CheckFirmwareUpdate() {

@@ -68,6 +68,20 @@ inline void Assign(KeyEntry& e, uint8_t type, uint8_t p1, uint8_t p2) {
     e.current.param2 = p2;
 }
 
+// "macro.config" of a model's user folder listing the macros, and one event file per macro.
+inline void WriteMacroFilesIn(JsonFileStore& store, const fs::path& folder,
+                              const std::vector<std::vector<MacroFileEvent>>& macros) {
+    fs::create_directories(folder);
+    const std::wstring wfolder = tolv::FromFsPath(folder) + L"/";
+    Json::Value config;
+    for (size_t m = 0; m < macros.size(); ++m) {
+        const std::wstring guid = L"2026_01_01_00_00_00_00" + std::to_wstring(m + 1);
+        config["MacroInfo"].append(MakeMacroInfoElement({L"macro " + std::to_wstring(m), guid, 0}));
+        ASSERT_TRUE(store.WriteJsonFileChecked(MacroEventFilePath(wfolder, guid), MakeMacroEventFile(guid, L"m", macros[m])));
+    }
+    ASSERT_TRUE(store.WriteJsonFileChecked(tolv::FromFsPath(folder / "macro.config"), config));
+}
+
 inline std::string FileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -156,17 +170,8 @@ protected:
         return layer && text && layer->IsVisible() ? std::wstring(text->GetText()) : std::wstring();
     }
 
-    // "macro.config" listing the macros, and one event file per macro.
     void WriteMacroFiles(const std::vector<std::vector<MacroFileEvent>>& macros) {
-        fs::create_directories(Folder());
-        Json::Value config;
-        for (size_t m = 0; m < macros.size(); ++m) {
-            const std::wstring guid = L"2026_01_01_00_00_00_00" + std::to_wstring(m + 1);
-            config["MacroInfo"].append(MakeMacroInfoElement({L"macro " + std::to_wstring(m), guid, 0}));
-            ASSERT_TRUE(store_.WriteJsonFileChecked(MacroEventFilePath(WFolder(), guid),
-                                                    MakeMacroEventFile(guid, L"m", macros[m])));
-        }
-        ASSERT_TRUE(store_.WriteJsonFileChecked(tolv::FromFsPath(Folder() / "macro.config"), config));
+        WriteMacroFilesIn(store_, Folder(), macros);
     }
 
     std::vector<uint8_t> DeviceKeyLayer() const { return StoredKeyLayer(*mouse_, *state_); }
