@@ -195,6 +195,9 @@ void CMainWnd::OnSevenColorChecked() {
 }
 
 void CMainWnd::OnQRLXModeSelected() {
+    // The sub-modes are a keyboard's; other pages leave their record alone.
+    CQuandrelUSBDevice* page = GetCurrentDevice();
+    if (!page || page->GetDeviceKind() != DEVICE_KIND_KEYBOARD) return;
     SetLightByte(*this, {false, true, false}, &LightInfo::qrlxMode, ReadQRLXMode,
                  [](CLightControlUI& p, uint8_t v) { p.SelectQRLXMode(v); });
 }

@@ -354,6 +354,9 @@ TEST_F(MainWindowKeyboardThreads, CustomColoursAreChosenFilledAndPaintedKeyByKey
     Send(PageControl(L"light_combo_custommodeSelect"), L"itemselect");
     EXPECT_EQ(DeviceBlock(0)[KB_BYTE_CUSTOM_GROUP], 1);
     EXPECT_EQ(keyboard_->GetLightParameters().customGroup, 1);
+    panel->SelectQRLXMode(1);
+    Send(PageControl(L"light_combo_QRLXmodeSelect"), L"itemselect");
+    EXPECT_EQ(DeviceBlock(0)[KB_BYTE_QRLX_MODE], 1);
 
     Click(L"custom_bright_color_btn");
     EXPECT_EQ(ColourInSet(1, deviceKey_), colour);
