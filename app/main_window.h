@@ -607,7 +607,7 @@ protected:
     virtual void CloseAudioCapture();
     // The texts of the mouse and keyboard pages' key functions in the new language (and the
     // macro panels' type names when asked).
-    virtual void UpdatePageLanguage(int, bool) {}
+    virtual void UpdatePageLanguage(int language, bool macroTypes);
 
     // What the option, slider, edit and combo handlers hand on; each does nothing until its
     // part is in.

@@ -3,11 +3,15 @@
 // bar's language list, the device selection another process stores, and the data folders.
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
+#include "app/key_page.h"
 #include "app/main_window.h"
 #include "catalogue/device_option.h"
 #include "core/diagnostics.h"
 #include "core/quandrel_usb_device.h"
+#include "macro/macro_control.h"
+#include "panels/key_set_control.h"
 #include "platform/base/debug_out.h"
 #include "platform/base/text.h"
 #include "platform/base/win_error.h"
@@ -184,6 +188,19 @@ void CMainWnd::SetUiFont(const CDuiString& family) {
     for (int i = 0; i < 10; ++i) add(20 + i, L"MiSans", 12 + 2 * i);
     add(30, L"MiSans", 13);
     add(31, L"MiSans", 8);
+}
+
+void CMainWnd::UpdatePageLanguage(int language, bool macroTypes) {
+    std::vector<CQuandrelUSBDevice*> pages = GetMousePages();
+    const std::vector<CQuandrelUSBDevice*>& keyboards = GetKeyboardPages();
+    pages.insert(pages.end(), keyboards.begin(), keyboards.end());
+    for (CQuandrelUSBDevice* page : pages) {
+        const KeyPage keys = KeyPageOf(page);
+        if (!keys) continue;
+        keys.ShowKeyTexts();
+        if (CKeySetControlUI* panel = keys.KeySet()) panel->SetLanguageIndex(language);
+        if (CMacroControlUI* macros = keys.Macros(); macros && macroTypes) macros->RefreshMacroTypeText();
+    }
 }
 
 void CMainWnd::OnLanguageChanged(tolv::WParam wParam) {

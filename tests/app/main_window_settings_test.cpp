@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/key_page.h"
 #include "app/main_window.h"
+#include "panels/key_set_control.h"
 #include "core/json_file_store.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
@@ -181,6 +183,17 @@ TEST_F(MainWindowSettingsTest, LanguageSwitchStoresItAndRelaysEveryOpenWindow) {
         // The language option names the language in the language itself.
         const std::wstring names[] = {L"language_chinese_text", L"language_english_text", L"language_russian_text"};
         EXPECT_EQ(Find(L"language_option")->GetText(), Resources().GetText(names[s.index]));
+        // Every mouse and keyboard page's key-setting panel follows.
+        size_t panels = 0;
+        for (const auto* list : {&main_->GetMousePages(), &main_->GetKeyboardPages()}) {
+            for (CQuandrelUSBDevice* page : *list) {
+                if (CKeySetControlUI* panel = KeyPageOf(page).KeySet()) {
+                    ++panels;
+                    EXPECT_EQ(panel->GetLanguageIndex(), s.index) << page->GetModelIndex();
+                }
+            }
+        }
+        EXPECT_GT(panels, 0u);
         ExpectWindowSnapshot(*main_, snapshots, s.snapshot);
     }
     EXPECT_EQ(told, (std::vector<std::pair<tolv::WParam, tolv::LParam>>(3, {0, 0})));
