@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/resource_manager.h"
+#include "platform/ui/test_driver.h"
 #include "tests/app/main_window_keys_fixture.h"
 
 namespace {
@@ -306,11 +307,16 @@ TEST_F(MainWindowProfilesThreads, FactoryResetPutsTheDefaultKeysOnTheMouse) {
     mouse_->SetKeyTable(table);
     main_->WriteMacrosToDevice();
     ASSERT_EQ(DeviceKeyLayer(), LayerOf(table));
+    // The profile list's factory-reset button, refused and then confirmed.
+    main_->OnFunctionTabSelected(FUNCTION_TAB_PROFILES);
+    tolv::ui::UiTestDriver driver(main_->GetPaintManager());
     answer_ = 0;
-    main_->OnResetProfile();
+    ASSERT_TRUE(driver.Click(L"default_btn"));
+    EXPECT_EQ(asked_, std::vector<std::wstring>{L"message_text_22"});
     EXPECT_EQ(mouse_->GetKeyTable()[3].current.type, KEYFUNC_MEDIA);
     answer_ = 1;
-    main_->OnResetProfile();
+    ASSERT_TRUE(driver.Click(L"default_btn"));
+    EXPECT_EQ(asked_.size(), 2u);
     const std::vector<KeyEntry> def = mouse_->GetKeyTable();
     EXPECT_NE(def[3].current.type, KEYFUNC_MEDIA);
     EXPECT_EQ(DeviceKeyLayer(), LayerOf(def));
