@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include "platform/base/debug_out.h"
@@ -31,6 +32,11 @@ OpenFilePresenter& FilePresenter() {
 DialogShownHook& ShownHook() {
     static DialogShownHook h;
     return h;
+}
+
+// A user can answer a box or a file dialog: a display shows them (or would, once started).
+bool DisplayShowsDialogs() {
+    return ActiveDisplayBackend() == DisplayBackend::Sdl || ChooseDisplayBackend() == DisplayBackend::Sdl;
 }
 
 template <typename T>
@@ -484,7 +490,7 @@ private:
 int MessageBox(Hwnd owner, std::wstring_view text, std::wstring_view caption, UINT type) {
     const MessageBoxRequest request{owner, std::wstring(text), std::wstring(caption), type};
     if (MessageBoxResponder presenter = Current(BoxPresenter())) return presenter(request);
-    if (ActiveDisplayBackend() == DisplayBackend::Sdl || ChooseDisplayBackend() == DisplayBackend::Sdl) {
+    if (DisplayShowsDialogs()) {
         // A user is there to read it: the box waits for the user's OK (or close).
         OutputDebugText(L"Message box: " + request.text);
         CMessageBoxDialog box(request);
@@ -502,9 +508,88 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder presenter) {
     return std::exchange(BoxPresenter(), std::move(presenter));
 }
 
+namespace {
+
+// The filter's name shown first: "Name|pattern|Name|pattern||", 1-based index.
+std::wstring FilterName(const std::wstring& filter, DWORD index) {
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (size_t bar; (bar = filter.find(L'|', start)) != std::wstring::npos; start = bar + 1) {
+        parts.push_back(filter.substr(start, bar - start));
+    }
+    const size_t at = 2 * (std::max<DWORD>(index, 1) - 1);
+    if (at < parts.size() && !parts[at].empty()) return parts[at];
+    return parts.empty() ? std::wstring() : parts.front();
+}
+
+// The file dialog on screen: the path typed (or kept from the initial name) and the filter
+// shown; OK checks what the flags ask before it answers.
+class CFileDialog final : public CDialog {
+public:
+    static constexpr int kPath = 0x4A0;
+    explicit CFileDialog(const OpenFileRequest& request) : CDialog(0, Items(request)), request_(request) {
+        SetCaption(request.save ? L"Save As" : L"Open");
+    }
+    std::optional<std::wstring> Chosen() const { return chosen_; }
+
+protected:
+    void OnShown() override {
+        if (ActiveDisplayBackend() != DisplayBackend::Sdl) EndDialog(IDCANCEL);  // nobody to answer
+    }
+    void OnOK() override {
+        std::wstring path = GetItemText(kPath);
+        while (!path.empty() && path.back() == L' ') path.pop_back();
+        if (path.empty()) return;
+        std::filesystem::path fs(WideToUtf8(path));
+        if (!request_.defaultExtension.empty() && !fs.has_extension()) {
+            path += L"." + request_.defaultExtension;
+            fs = WideToUtf8(path);
+        }
+        std::error_code ec;
+        const std::wstring caption = Caption();
+        if ((request_.flags & OFN_FILEMUSTEXIST) && !std::filesystem::is_regular_file(fs, ec)) {
+            MessageBox(GetHWND(), path + L"\nFile not found.\nCheck the file name and try again.", caption);
+            return;
+        }
+        const std::filesystem::path folder = fs.parent_path();
+        if ((request_.flags & OFN_PATHMUSTEXIST) && !folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+            MessageBox(GetHWND(), path + L"\nPath does not exist.\nCheck the path and try again.", caption);
+            return;
+        }
+        chosen_ = path;
+        EndDialog(IDOK);
+    }
+
+private:
+    static std::vector<DialogItem> Items(const OpenFileRequest& request) {
+        auto item = [](int id, DialogItemKind kind, std::wstring text, RECT rect) {
+            DialogItem i;
+            i.id = id;
+            i.kind = kind;
+            i.text = std::move(text);
+            i.rect = rect;
+            return i;
+        };
+        DialogItem path = item(kPath, DialogItemKind::Edit, request.initialName, {104, 16, 468, 40});
+        path.maxChars = request.maxFile > 1 ? request.maxFile - 1 : 0;
+        return {item(IDC_STATIC, DialogItemKind::Static, L"File name:", {12, 16, 100, 40}), path,
+                item(IDC_STATIC, DialogItemKind::Static, L"Files of type:", {12, 48, 100, 72}),
+                item(IDC_STATIC, DialogItemKind::Static, FilterName(request.filter, request.filterIndex), {104, 48, 468, 72}),
+                item(IDOK, DialogItemKind::Button, request.save ? L"Save" : L"Open", {292, 88, 376, 116}),
+                item(IDCANCEL, DialogItemKind::Button, L"Cancel", {384, 88, 468, 116})};
+    }
+    const OpenFileRequest request_;
+    std::optional<std::wstring> chosen_;
+};
+
+}  // namespace
+
 std::optional<std::wstring> GetOpenFileName(const OpenFileRequest& request) {
     if (OpenFilePresenter presenter = Current(FilePresenter())) return presenter(request);
-    return std::nullopt;
+    if (!DisplayShowsDialogs()) return std::nullopt;
+    CFileDialog dialog(request);
+    if (dialog.DoModal(request.owner) != IDOK) return std::nullopt;
+    return dialog.Chosen();
 }
 
 std::optional<std::wstring> GetSaveFileName(OpenFileRequest request) {

@@ -341,6 +341,9 @@ void CDialogView::Notify(TNotifyUI& msg) {
         m_dialog.ClickItem(id);
     } else if (msg.sType == L"textchanged") {
         m_dialog.TypeIntoItem(id, msg.pSender->GetText());
+    } else if (msg.sType == L"return") {
+        // Enter in an edit presses the dialog's default button.
+        if (m_dialog.HasItem(IDOK)) m_dialog.ClickItem(IDOK);
     } else {
         return;
     }

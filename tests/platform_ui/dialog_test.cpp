@@ -4,10 +4,15 @@
 // changes made on any thread, and a user's clicks and typing reaching the items.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
+#include "platform/base/text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_view.h"
@@ -230,6 +235,49 @@ TEST(Dialog, AModalWindowKeepsTheUsersInputFromItsOwner) {
     EXPECT_EQ(owner.runs, 0);
     Click(owner.GetHWND(), 60, 44);
     EXPECT_EQ(owner.runs, 1) << "the owner takes input again";
+}
+
+// On a display (SDL's dummy driver here) the file dialog asks for the path itself: a missing
+// file is refused with a box while the dialog stays, the default extension is added, Cancel
+// answers nothing.
+TEST(DialogOnScreen, FileDialogTakesATypedPathAndChecksIt) {
+    setenv("TOLV_DISPLAY", "sdl", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("file_dialog_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "image.bin") << "x";
+    const std::wstring base = Utf8ToWide((folder / "image").string());
+    std::vector<std::wstring> boxes;
+    auto previousBox = SetMessageBoxResponder([&](const MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    std::vector<std::wstring> seen;
+    const DialogShownHook previous = SetDialogShownHook([&](CDialog& d) {
+        const int path = d.ItemIds().front();
+        seen.push_back(d.Caption() + L"|" + d.GetItemText(path));
+        EXPECT_TRUE(d.TypeIntoItem(path, base + L"-missing"));
+        EXPECT_TRUE(d.ClickItem(IDOK));
+        EXPECT_FALSE(d.Result()) << "a missing file keeps the dialog open";
+        EXPECT_TRUE(d.TypeIntoItem(path, base));
+        EXPECT_TRUE(d.ClickItem(IDOK));
+    });
+    OpenFileRequest request;
+    request.defaultExtension = L"bin";
+    request.initialName = L"old.bin";
+    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    request.filter = L"FIREWARE (*.bin)|*.bin|All (*.*)|*.*||";
+    EXPECT_EQ(GetOpenFileName(request), base + L".bin");
+    EXPECT_EQ(seen, std::vector<std::wstring>{L"Open|old.bin"});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(L"File not found."), std::wstring::npos);
+    SetDialogShownHook([](CDialog& d) { EXPECT_TRUE(d.ClickItem(IDCANCEL)); });
+    EXPECT_EQ(GetSaveFileName(request), std::nullopt);
+    SetDialogShownHook(previous);
+    SetMessageBoxResponder(std::move(previousBox));
+    std::filesystem::remove_all(folder);
+    unsetenv("TOLV_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace
