@@ -154,40 +154,30 @@ void CColorSelectWnd::LoadFavourites() {
     if (root.isMember(kFavouriteSelected)) m_nFavourite = -1;
 }
 
-void CColorSelectWnd::SavePresets() {
-    const std::wstring user = UserFile();
-    if (user.empty()) return;
-    Json::Value file = m_store.ReadJsonFile(user);
-    if (!file.isObject()) file = Json::Value(Json::objectValue);
-    Json::Value& root = file[kRoot];
-    if (!root.isObject()) root = Json::Value(Json::objectValue);
-    Json::Value& list = root[kPresets];
-    if (!list.isArray()) list = Json::Value(Json::arrayValue);
-    for (int i = 0; i < COLOR_OPTION_COUNT; ++i) {
-        CControlUI* option = m_pm.FindControl(Indexed(L"color_option_", i));
-        if (!option) continue;
-        list[i]["color"] = tolv::WideToUtf8(FormatHex32(option->GetBkColor()));
-    }
-    root[kPresetSelected] = m_nPreset;
-    m_store.WriteJsonFile(user, file);
-}
+void CColorSelectWnd::SavePresets() { SaveColorList(kPresets, L"color_option_", false, kPresetSelected, m_nPreset); }
 
 void CColorSelectWnd::SaveFavourites() {
+    SaveColorList(kFavourites, L"collect_color_option_", true, kFavouriteSelected, m_nFavourite);
+}
+
+void CColorSelectWnd::SaveColorList(const char* listKey, const wchar_t* optionPrefix, bool withUserData,
+                                    const char* selectedKey, int selected) {
     const std::wstring user = UserFile();
     if (user.empty()) return;
+    // The file's other members and the other list are kept as they are.
     Json::Value file = m_store.ReadJsonFile(user);
     if (!file.isObject()) file = Json::Value(Json::objectValue);
     Json::Value& root = file[kRoot];
     if (!root.isObject()) root = Json::Value(Json::objectValue);
-    Json::Value& list = root[kFavourites];
+    Json::Value& list = root[listKey];
     if (!list.isArray()) list = Json::Value(Json::arrayValue);
     for (int i = 0; i < COLOR_OPTION_COUNT; ++i) {
-        CControlUI* option = m_pm.FindControl(Indexed(L"collect_color_option_", i));
+        CControlUI* option = m_pm.FindControl(Indexed(optionPrefix, i));
         if (!option) continue;
         list[i]["color"] = tolv::WideToUtf8(FormatHex32(option->GetBkColor()));
-        list[i]["UserData"] = tolv::WideToUtf8(option->GetUserData());
+        if (withUserData) list[i]["UserData"] = tolv::WideToUtf8(option->GetUserData());
     }
-    root[kFavouriteSelected] = m_nFavourite;
+    root[selectedKey] = selected;
     m_store.WriteJsonFile(user, file);
 }
 

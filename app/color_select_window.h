@@ -49,6 +49,10 @@ private:
     void LoadFavourites();
     void SavePresets();
     void SaveFavourites();
+    // The colours of the options optionPrefix<i> (and their user data, when asked) into the
+    // list listKey of the user's file, and the selection under selectedKey.
+    void SaveColorList(const char* listKey, const wchar_t* optionPrefix, bool withUserData, const char* selectedKey,
+                       int selected);
     void ShowChannels(tolv::ui::DWORD color);
     void ReadChannelEdits();
     void SelectPaletteColor(tolv::ui::DWORD color);

@@ -10,6 +10,7 @@
 #include "catalogue/device_option.h"
 #include "core/diagnostics.h"
 #include "core/json_value.h"
+#include "core/profile_data.h"
 #include "core/text_util.h"
 #include "panels/about_control.h"
 #include "panels/config_control.h"
@@ -455,16 +456,51 @@ int CQuandrelUSBDevice::SwitchFunctionTab(int type) {
 }
 
 int CQuandrelUSBDevice::GetFunctionTab() { return FunctionTab; }
-void CQuandrelUSBDevice::LoadProfileFiles() {}
-CDuiString CQuandrelUSBDevice::GetProfileName() { return {}; }
-bool CQuandrelUSBDevice::SaveProfile() { return true; }
-void CQuandrelUSBDevice::SetConfigIndex(int index) { ConfigIndex = index; }
+CBasicProfiledata* CQuandrelUSBDevice::ProfileDocument() { return nullptr; }
+
+void CQuandrelUSBDevice::LoadProfileFiles() {
+    CBasicProfiledata* document = ProfileDocument();
+    if (!document) return;
+    const CDuiString folder = GetUserProfileFolder();
+    if (folder.empty()) {
+        DebugOut(L"LoadProfileFiles: there is no user data folder; the profile files stay as they were");
+        return;
+    }
+    document->SetProfilePath(folder + ProfileName + L".Json");
+    document->SetLightConfigPath(folder + LightConfigName + L".config");
+    // The model folder is known only once the page is configured, after construction.
+    document->SetDefaultProfilePath(GetDefaultProfilePath());
+}
+
+CDuiString CQuandrelUSBDevice::GetProfileName() {
+    const CBasicProfiledata* document = ProfileDocument();
+    return document ? document->GetProfilePath() : CDuiString();
+}
+
+bool CQuandrelUSBDevice::SaveProfile() {
+    CBasicProfiledata* document = ProfileDocument();
+    if (!document || document->SaveDeviceProfile()) return true;
+    DebugOut(L"SaveProfile: the profile file " + document->GetProfilePath() + L" was not written");
+    return false;
+}
+
+void CQuandrelUSBDevice::SetConfigIndex(int index) {
+    ConfigIndex = index;
+    if (CBasicProfiledata* document = ProfileDocument()) document->SetDeviceIndex(0);
+}
+
 int CQuandrelUSBDevice::GetConfigIndex() { return ConfigIndex; }
 
 void CQuandrelUSBDevice::SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
-    // The light thread reads the record for each step it computes under this lock.
-    tolv::LockGuard guard(Light.LedLock);
-    LightInfo = ::LightInfo::FromWords(word0, word1, word2, word3 & 0xFFFF);
+    {
+        // The light thread reads the record for each step it computes under this lock.
+        tolv::LockGuard guard(Light.LedLock);
+        LightInfo = ::LightInfo::FromWords(word0, word1, word2, word3 & 0xFFFF);
+    }
+    if (CBasicProfiledata* document = ProfileDocument()) {
+        const auto words = LightInfo.ToWords();
+        document->WriteLightInfo(words[0], words[1], words[2], words[3]);
+    }
 }
 
 void CQuandrelUSBDevice::SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType) {
@@ -476,6 +512,10 @@ void CQuandrelUSBDevice::SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8
     }
     // A page without a lighting panel keeps the record only.
     if (LightControlItem) ShowAudioLightInfo(*LightControlItem, audio);
+    if (CBasicProfiledata* document = ProfileDocument()) {
+        const auto words = audio.ToWords();
+        document->WriteAudioLightInfo(words[0], words[1], audio.colorType);
+    }
 }
 
 ::AudioLightInfo CQuandrelUSBDevice::GetAudioLightInfo(int takeButtonColor) {

@@ -24,6 +24,7 @@
 #include "platform/ui/window.h"
 #include "platform/winmsg/messages.h"
 
+class CBasicProfiledata;
 class CDeviceKeyButtonUI;
 class CLightControlUI;
 class CDeviceProfileUI;
@@ -214,14 +215,23 @@ public:
     virtual void ClearLightState();
     virtual int SwitchFunctionTab(int type);
     virtual int GetFunctionTab();
+    // The profile slots below work on the kind's profile document (ProfileDocument); a page
+    // without one stores its config index and light records only.
+    // The document's profile path (user folder + profile name + ".Json"), light-configuration
+    // path (+ light-configuration name + ".config") and default profile path; without a data
+    // folder the paths stay as they were.
     virtual void LoadProfileFiles();
     virtual tolv::ui::CDuiString GetProfileName();
-    // The profile document to its file: true when saved (the base has nothing to save).
+    // The profile document to its file: true when saved (the base has nothing to save); a
+    // document that was not written is logged.
     virtual bool SaveProfile();
+    // The profile files use element 0 of "Device", whatever the config index.
     virtual void SetConfigIndex(int index);
     virtual int GetConfigIndex();
+    // Stored, then written into the profile document (not saved).
     virtual void SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3);
-    // Shown on the lighting panel when the page has one; stored in every case.
+    // Shown on the lighting panel when the page has one; stored in every case, then written
+    // into the profile document (not saved).
     virtual void SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType);
     // Read back from the lighting panel when the page has one; otherwise the stored record.
     virtual ::AudioLightInfo GetAudioLightInfo(int takeButtonColor);
@@ -275,6 +285,9 @@ protected:
     // never runs a kind that is already gone; the base destructor reports a kind that did not
     // and joins the thread all the same.
     void FinishLightThread();
+
+    // The kind's profile document, on which the profile slots work; null (the base): none.
+    virtual CBasicProfiledata* ProfileDocument();
 
     CUsbHidComm CommandChannel;
     CUsbHidComm ListeningChannel;

@@ -1,7 +1,6 @@
-// The keyboard's listening channel: a reader on the cable's notification interface and one
-// through the receiver, each with its listening thread; key codes go to the light engine on the
-// thread, refresh codes arm the device-bar entry's re-read timer, profile codes are handed to
-// the UI thread.
+// The keyboard's listening codes (its readers and threads are those of every cable-and-receiver
+// page): key codes go to the light engine on the thread, refresh codes arm the device-bar
+// entry's re-read timer, profile codes are handed to the UI thread.
 #include <mutex>
 #include <string>
 
@@ -19,42 +18,6 @@ constexpr uint16_t kProfileBits = 0x0F;
 constexpr int kValueShift = 4;
 
 }  // namespace
-
-void CQuandrelKeyboardDevice::OpenSyncChannel(const wchar_t* path, int kind) {
-    if (!SyncLinks.Handles(kind)) return;
-    OpenSyncReader(ListeningChannel, SyncLinks.IsReceiver(kind), path, L"the keyboard's notification interface");
-    StartSyncThread(kind);
-}
-
-void CQuandrelKeyboardDevice::CloseSyncChannel(int kind) {
-    if (!SyncLinks.Handles(kind)) return;
-    // Stopped whatever the flag says: a failed open leaves a thread running too.
-    StopSyncThread(kind);
-    CloseSyncReader(ListeningChannel, SyncLinks.IsReceiver(kind));
-}
-
-void CQuandrelKeyboardDevice::ReopenSyncChannel(const wchar_t* path, int kind) {
-    if (!SyncLinks.Handles(kind)) return;
-    CloseSyncChannel(kind);
-    OpenSyncChannel(path, kind);
-}
-
-void CQuandrelKeyboardDevice::StartSyncThread(int kind) {
-    if (!SyncLinks.Handles(kind)) return;
-    // Profile codes go to this page's window, named here on the UI thread.
-    tolv::ui::CPaintManagerUI* pm = GetManager();
-    SyncCodes->SetTarget(pm ? pm->GetPaintWindow() : tolv::kNullHwnd, pm ? GetTimerOwner() : 0);
-    const int modelIndex = ModelIndex;
-    SyncLinks.Start(kind, [this, modelIndex](tolv::Event& stop, bool receiver) {
-        SyncThreadProc(stop, receiver, modelIndex);
-    });
-}
-
-void CQuandrelKeyboardDevice::StopSyncThread(int kind) { SyncLinks.Stop(kind); }
-
-bool CQuandrelKeyboardDevice::IsSyncThreadRunning(int kind) const { return SyncLinks.Running(kind); }
-
-void CQuandrelKeyboardDevice::FinishSyncThreads() { SyncLinks.Finish(); }
 
 // The listening thread. It reaches the page only through atomics (the open flags, the refresh
 // target, PendingSyncCode), the code queue and the light engine's key events; what a profile
@@ -104,13 +67,4 @@ void CQuandrelKeyboardDevice::ApplyProfileSyncCode(uint16_t code) {
         return;
     }
     ApplyStateToUi();
-}
-
-void CQuandrelKeyboardDevice::DoEvent(tolv::ui::TEventUI& event) {
-    if (event.Type == tolv::ui::UIEVENT_TIMER && event.wParam == TIMER_ID_SYNC_CODES) {
-        if (tolv::ui::CPaintManagerUI* pm = GetManager()) pm->KillTimer(this, TIMER_ID_SYNC_CODES);
-        TakeSyncCodes();
-        return;
-    }
-    CQuandrelUSBDevice::DoEvent(event);
 }

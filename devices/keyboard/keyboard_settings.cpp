@@ -90,17 +90,7 @@ int CQuandrelKeyboardDevice::WriteSettings(int profile, int, int, int, int, int 
     const ::LightInfo light = ProfileData.ReadLightInfo();
     const KeyboardSettingsBlock block = EncodeKeyboardSettingsBlock(SettingsBlock, light, stages, LightModeCodes,
                                                                     ModelIndex == KEYBOARD_REMOTE_MODEL);
-    const int result = mouse_io::WriteInBatch(CommandChannel, [&] {
-        return CommandChannel.WriteBlock(block.data(), KEYBOARD_SETTINGS_BLOCK_SIZE,
-                                         uint32_t(profile) * KEYBOARD_SETTINGS_STRIDE);
-    });
-    if (result != HID_OK) {
-        Trace(L"WriteSettings: the settings block of profile " + std::to_wstring(profile) + L" was not written",
-              result);
-        return result;
-    }
-    if (!quiet) tolv::SendMessage(MainWindow, WM_DEVICE_SETTINGS_WRITTEN, 1, 0);
-    return HID_OK;
+    return WriteSettingsBlock(profile, block, KEYBOARD_SETTINGS_STRIDE, quiet);
 }
 
 void CQuandrelKeyboardDevice::SetSystemStages(const KeyboardSystemStages& stages) {

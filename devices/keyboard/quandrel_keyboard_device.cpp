@@ -45,17 +45,14 @@ constexpr const wchar_t* kFunctionPagePrefix = L"keyset_function_CheckBox_";
 constexpr int kDpiFunctionPage = 4;
 // The slider maxima of the lighting panel on a keyboard page: levels 0-4.
 constexpr int kLightLevelMax = 4;
-// The power status the page reads, and where the link flag and the battery level sit.
-constexpr size_t kPowerStatusSize = 6;
-constexpr size_t kPowerLinkByte = 3;
-constexpr size_t kPowerLevelByte = 4;
 
 
 void Trace(const std::wstring& what, int result) { DebugOut(what + L", result " + std::to_wstring(result)); }
 
 }  // namespace
 
-CQuandrelKeyboardDevice::CQuandrelKeyboardDevice() {
+CQuandrelKeyboardDevice::CQuandrelKeyboardDevice()
+    : CCableReceiverDevice(DEVICE_KIND_KEYBOARD, DEVICE_KIND_KEYBOARD_RECEIVER, L"the keyboard's notification interface") {
     SetDeviceKind(DEVICE_KIND_KEYBOARD, 0);
     // Keyboard layers start the breathing wheel over at its end.
     Light.Settings = KEYBOARD_LIGHT_SETTINGS;
@@ -127,32 +124,13 @@ void CQuandrelKeyboardDevice::BindPageControls() {
     }
 
     BindProfilePanels(DEVICE_KIND_KEYBOARD, kKeyboardOperationTabs);
-    const CDuiString userFolder = GetUserProfileFolder();
-    LightControlItem = dynamic_cast<CLightControlUI*>(FindPageControl(L"LightControlItem"));
-    if (LightControlItem) {
-        LightControlItem->SetDeviceKind(DEVICE_KIND_KEYBOARD);
-        LoadNameLists();
-        LightControlItem->SetLightModes(DefaultLightNames, DefaultLightVisible, kLightLevelMax, kLightLevelMax);
-    }
-    MacroPanel = dynamic_cast<CMacroControlUI*>(FindPageControl(L"MacroControlItem"));
-    if (MacroPanel) {
-        MacroPanel->SetMacroFolder(userFolder);
-        MacroPanel->SetModelIndex(ModelIndex);
-        MacroPanel->SetOwnerWindow(MainWindow);
-        MacroPanel->LoadMacroList();
-    }
-    KeySetPanel = dynamic_cast<CKeySetControlUI*>(FindPageControl(L"KeySetControlItem"));
+    // The remote's wheel keys have options of their own on the remote model.
+    BindFunctionPanels(DEVICE_KIND_KEYBOARD, kLightLevelMax, DEVICE_KIND_KEYBOARD, false,
+                       ModelIndex == KEYBOARD_REMOTE_MODEL);
     if (KeySetPanel) {
-        KeySetPanel->SetMacroFolder(userFolder);
-        KeySetPanel->InitControls();
-        KeySetPanel->SetDeviceKind(DEVICE_KIND_KEYBOARD);
-        KeySetPanel->ShowKeySetLayout(false);
-        KeySetPanel->SetOwnerHwnd(MainWindow);
-        KeySetPanel->ResetControls();
+        // A keyboard's key-assignment panel has no DPI functions.
         const std::wstring dpiPage = kFunctionPagePrefix + std::to_wstring(kDpiFunctionPage);
         if (CControlUI* page = FindPageControl(dpiPage.c_str())) page->SetVisible(false);
-        KeySetPanel->ShowMouseKeyOptions(false, ModelIndex == KEYBOARD_REMOTE_MODEL);
-        if (MacroPanel) KeySetPanel->SetMacroNames(MacroPanel->GetMacroNames());
     }
     BindAboutPanel();
 }
@@ -253,18 +231,6 @@ void CQuandrelKeyboardDevice::RefreshFromDevice() {
 
 // ---- profile ----
 
-void CQuandrelKeyboardDevice::LoadProfileFiles() {
-    const CDuiString folder = GetUserProfileFolder();
-    if (folder.empty()) {
-        DebugOut(L"LoadProfileFiles: there is no user data folder; the profile files stay as they were");
-        return;
-    }
-    ProfileData.SetProfilePath(folder + ProfileName + L".Json");
-    ProfileData.SetLightConfigPath(folder + LightConfigName + L".config");
-    // The model folder is known only once the page is configured, after construction.
-    ProfileData.SetDefaultProfilePath(GetDefaultProfilePath());
-}
-
 int CQuandrelKeyboardDevice::ReloadProfile() {
     LoadProfileFiles();
     ProfileData.LoadDeviceProfile(ProfileData.GetProfilePath());
@@ -357,56 +323,6 @@ void CQuandrelKeyboardDevice::ApplyStateToUi() {
     SetVerticalPositioning(s.RemoteVerticalPositioning);
     SetUpwardDisplacement(s.RemoteUpwardDisplacement);
     SetDownwardDisplacement(s.RemoteDownwardDisplacement);
-}
-
-CDuiString CQuandrelKeyboardDevice::GetProfileName() { return ProfileData.GetProfilePath(); }
-
-bool CQuandrelKeyboardDevice::SaveProfile() {
-    if (ProfileData.SaveDeviceProfile()) return true;
-    DebugOut(L"SaveProfile: the profile file " + ProfileData.GetProfilePath() + L" was not written");
-    return false;
-}
-
-void CQuandrelKeyboardDevice::SetConfigIndex(int index) {
-    CQuandrelUSBDevice::SetConfigIndex(index);
-    ProfileData.SetDeviceIndex(0);
-}
-
-void CQuandrelKeyboardDevice::LoadNameLists() { ReadNameLists(L"macro.config"); }
-
-void CQuandrelKeyboardDevice::SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
-    CQuandrelUSBDevice::SetLightParameters(word0, word1, word2, word3);
-    const auto words = LightInfo.ToWords();
-    ProfileData.WriteLightInfo(words[0], words[1], words[2], words[3]);
-}
-
-void CQuandrelKeyboardDevice::SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType) {
-    CQuandrelUSBDevice::SetAudioLightInfo(word0, word1, colorType);
-    const auto words = AudioLightInfo.ToWords();
-    ProfileData.WriteAudioLightInfo(words[0], words[1], AudioLightInfo.colorType);
-}
-
-// ---- power ----
-
-void CQuandrelKeyboardDevice::PollPowerStatus() { ReadPowerStatus(); }
-
-void CQuandrelKeyboardDevice::ReadPowerStatus() {
-    CUsbHidComm& channel = CommandChannel;
-    if (!channel.IsOpened() || IsPowerPollingPaused() || !channel.IsDeviceReachable()) return;
-    std::array<uint8_t, kPowerStatusSize> status{};
-    const int result = channel.ReadStatus(status.data(), uint32_t(status.size()), 0);
-    if (result != HID_OK) {
-        Trace(L"ReadPowerStatus: the power status was not read", result);
-        return;
-    }
-    status[kPowerLinkByte] = channel.IsReceiverMode() ? 1 : 0;
-    if (PowerWidget) PowerWidget->SetPowerReport(status.data(), status.size());
-    tolv::SendMessage(MainWindow, WM_DEVICE_POWER_STATUS, status[kPowerLevelByte], 0);
-}
-
-bool CQuandrelKeyboardDevice::IsWirelessOnline() {
-    CUsbHidComm& channel = CommandChannel;
-    return channel.IsOpened() && channel.IsReceiverMode() && channel.IsDeviceReachable();
 }
 
 // ---- audio feeds (UI thread) ----

@@ -17,11 +17,10 @@
 #include <vector>
 
 #include "core/profile_kinds.h"
-#include "core/quandrel_usb_device.h"
 #include "devices/keyboard/keyboard_key_tables.h"
 #include "devices/keyboard/keyboard_light_effects.h"
 #include "devices/keyboard/keyboard_settings_block.h"
-#include "devices/mouse/mouse_listening.h"
+#include "devices/mouse/cable_receiver_device.h"
 #include "platform/ui/controls.h"
 
 class CKeySetControlUI;
@@ -47,7 +46,7 @@ using KeyboardKeyBuffer = std::array<uint8_t, KEYBOARD_KEY_BUFFER_SIZE>;
 // What the keyboard's light thread steps in each light mode, and how often.
 extern const LightModeMap KeyboardLightModeMap;
 
-class CQuandrelKeyboardDevice : public CQuandrelUSBDevice {
+class CQuandrelKeyboardDevice : public CCableReceiverDevice {
 public:
     CQuandrelKeyboardDevice();
     ~CQuandrelKeyboardDevice() override;
@@ -69,26 +68,14 @@ public:
     // After a listening code: a pending reload first resets the selected profile to the
     // defaults and reloads it; then the settings block is read again and the page filled.
     void RefreshFromDevice() override;
-    void PollPowerStatus() override;
-    // Through a receiver only: the channel is open and the keyboard behind it answers.
-    bool IsWirelessOnline() override;
     int ReloadProfile() override;
     int LoadProfileState() override;
     void ApplyStateToUi() override;
     // The default profile replaces the user's entry; the remote key table stays.
     void RestoreDefaultProfile() override;
     int IsKeySetPanelVisible() override;
-    void LoadNameLists() override;
     // The base behaviour; then tab 1 enables and tab 2 disables key button 110.
     int SwitchFunctionTab(int type) override;
-    void LoadProfileFiles() override;
-    tolv::ui::CDuiString GetProfileName() override;
-    // The profile document to the current profile file; false, logged, when it was not written.
-    bool SaveProfile() override;
-    // The keyboard's profile files use element 0 of "Device".
-    void SetConfigIndex(int index) override;
-    void SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
-    void SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType) override;
     // 25 levels for the music mode (count not used); in its second sub-mode the beats mark
     // key position 51 in the ripple planes.
     void FeedAudioSpectrum(const int* levels, int count) override;
@@ -99,9 +86,6 @@ public:
     // table and both current tables), then the LED maps. 1 when all was read; otherwise the
     // failing step's result (0 on a closed channel) and the tables keep what they held.
     int ReadDeviceTables(int layer);
-    // The 6-byte power status to the battery indicator and, as WM_DEVICE_POWER_STATUS with the
-    // battery level, to the main window; a failed read hands on nothing.
-    void ReadPowerStatus();
 
     bool IsConnectionBusy() const { return ConnectionBusy.load(); }
     // The process-wide accumulator of the music mode's beats.
@@ -128,21 +112,12 @@ public:
     bool HasSettingsBlock() const { return SettingsBlockRead; }
 
     // ---- listening channel (keyboard_listening.cpp) ----
-    // Kinds DEVICE_KIND_KEYBOARD (cable) and DEVICE_KIND_KEYBOARD_RECEIVER; others do nothing.
-    // An open starts the link's listening thread whether the interface opened or not (it waits
-    // until the link is opened); a running thread is stopped first.
-    void OpenSyncChannel(const wchar_t* path, int kind);
-    // Stops the link's thread (its blocked read is cut short) and closes its reader.
-    void CloseSyncChannel(int kind);
-    void ReopenSyncChannel(const wchar_t* path, int kind);
-    void StartSyncThread(int kind);
-    void StopSyncThread(int kind);
-    bool IsSyncThreadRunning(int kind) const;
+    // The links of kinds DEVICE_KIND_KEYBOARD (cable) and DEVICE_KIND_KEYBOARD_RECEIVER, opened,
+    // closed and their threads started and stopped as CCableReceiverDevice says.
     // A profile or profile-and-value code (UI thread): while the command channel is open, the
     // current profile follows it, and the value goes into byte 17 of the kept block; the page
     // shows the new state.
     void ApplyProfileSyncCode(uint16_t code);
-    void DoEvent(tolv::ui::TEventUI& event) override;
 
     // ---- system-settings controls (keyboard_system_controls.cpp) ----
     // Each does nothing when its control is missing; getters then answer 0 (false).
@@ -317,8 +292,6 @@ public:
     const std::vector<CDeviceKeyButtonUI*>& GetRemoteKeyButtons() const { return LayerTwoKeyButtons; }
     CKeyboardProfiledata& GetProfileData() { return ProfileData; }
     const CKeyboardProfiledata& GetProfileData() const { return ProfileData; }
-    CKeySetControlUI* GetKeySetPanel() const { return KeySetPanel; }
-    CMacroControlUI* GetMacroPanel() const { return MacroPanel; }
     const std::vector<int>& GetLightModeCodes() const { return LightModeCodes; }
     const std::vector<tolv::ui::CDuiString>& GetMacroNames() const { return MacroNames; }
     const std::array<int32_t, KEYBOARD_AUDIO_LEVELS>& GetSpectrumLevels() const { return KeyboardLight.AudioLevels; }
@@ -351,9 +324,6 @@ protected:
     KeyboardSystemStages SystemStages{};
     CKeyboardProfiledata ProfileData;
 
-    // Panels of the page.
-    CKeySetControlUI* KeySetPanel = nullptr;
-    CMacroControlUI* MacroPanel = nullptr;
     // The settings page's fixed-name controls, kept once found.
     tolv::ui::COptionUI* WinLockOption = nullptr;
     tolv::ui::COptionUI* WFlagOption = nullptr;
@@ -380,10 +350,12 @@ protected:
     // The keyboard's light effects over the page's light state, with the audio feeds.
     KeyboardLightEffects KeyboardLight{Light};
 
-    // The listening records of the cable and the receiver, and the codes their threads hand to
-    // the UI thread.
-    SyncLinkPair SyncLinks{ListeningChannel, DEVICE_KIND_KEYBOARD, DEVICE_KIND_KEYBOARD_RECEIVER};
-    std::shared_ptr<SyncCodeQueue> SyncCodes = std::make_shared<SyncCodeQueue>();
+    // The profile document the shared profile slots work on.
+    CBasicProfiledata* ProfileDocument() override { return &ProfileData; }
+    // The listening threads' body: key codes to the light engine, refresh and reload codes to
+    // the device-bar entry's re-read timer, profile codes handed to the UI thread.
+    void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex) override;
+    void TakeSyncCodes() override;
 
 private:
     // Key tables and key buttons (keyboard_keys.cpp, keyboard_key_texts.cpp).
@@ -405,10 +377,6 @@ private:
     int PanelCustomGroup() const;
     // A light mode newly taken (or the custom mode again): its effect state from the start.
     void SetUpLightMode(uint8_t mode, bool fromDevice);
-    // Listening helpers.
-    void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex);
-    void TakeSyncCodes();
-    void FinishSyncThreads();
     // System-controls helpers.
     template <class T>
     T* Cached(T*& cache, const wchar_t* name);

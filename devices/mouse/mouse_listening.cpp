@@ -176,43 +176,7 @@ void SyncLinkPair::Finish() {
     FinishSyncLink(receiver_, channel_.ReceiverInterface(), channel_.SecondLock(), SYNC_THREAD_STOP_WAIT_MS);
 }
 
-// ---- the page's listening operations ----
-
-void CQuandrelMouseDevice::OpenSyncChannel(const wchar_t* path, int kind) {
-    if (!SyncLinks.Handles(kind)) return;
-    OpenSyncReader(ListeningChannel, SyncLinks.IsReceiver(kind), path, L"the notification interface");
-    StartSyncThread(kind);
-}
-
-void CQuandrelMouseDevice::CloseSyncChannel(int kind) {
-    if (!SyncLinks.Handles(kind)) return;
-    // The thread is stopped whatever the flag says: a failed open leaves one running too.
-    StopSyncThread(kind);
-    CloseSyncReader(ListeningChannel, SyncLinks.IsReceiver(kind));
-}
-
-void CQuandrelMouseDevice::ReopenSyncChannel(const wchar_t* path, int kind) {
-    if (!SyncLinks.Handles(kind)) return;
-    CloseSyncChannel(kind);
-    OpenSyncChannel(path, kind);
-}
-
-void CQuandrelMouseDevice::StartSyncThread(int kind) {
-    if (!SyncLinks.Handles(kind)) return;
-    // Codes go to this page's window, named here on the UI thread.
-    tolv::ui::CPaintManagerUI* pm = GetManager();
-    SyncCodes->SetTarget(pm ? pm->GetPaintWindow() : tolv::kNullHwnd, pm ? GetTimerOwner() : 0);
-    const int modelIndex = ModelIndex;
-    SyncLinks.Start(kind, [this, modelIndex](tolv::Event& stop, bool receiver) {
-        SyncThreadProc(stop, receiver, modelIndex);
-    });
-}
-
-void CQuandrelMouseDevice::StopSyncThread(int kind) { SyncLinks.Stop(kind); }
-
-bool CQuandrelMouseDevice::IsSyncThreadRunning(int kind) const { return SyncLinks.Running(kind); }
-
-void CQuandrelMouseDevice::FinishSyncThreads() { SyncLinks.Finish(); }
+// ---- the mouse's listening codes ----
 
 // The listening thread: reads the link's record while the link is open and hands on each code.
 // It reaches the page only through atomics (the open flags, the refresh target) and the code
@@ -243,13 +207,4 @@ void CQuandrelMouseDevice::TakeSyncCodes() {
             ApplyProfileSyncCode(entry.code);
         }
     }
-}
-
-void CQuandrelMouseDevice::DoEvent(tolv::ui::TEventUI& event) {
-    if (event.Type == tolv::ui::UIEVENT_TIMER && event.wParam == TIMER_ID_SYNC_CODES) {
-        if (tolv::ui::CPaintManagerUI* pm = GetManager()) pm->KillTimer(this, TIMER_ID_SYNC_CODES);
-        TakeSyncCodes();
-        return;
-    }
-    CQuandrelUSBDevice::DoEvent(event);
 }

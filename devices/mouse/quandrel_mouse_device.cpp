@@ -62,10 +62,6 @@ constexpr int kMouseOperationTabs = 2;
 constexpr int kModelWithMouseKeyOptions = 25;
 // The retry count callers pass to the settings read; the read does not use it.
 constexpr int kSettingsReadRetries = 10;
-// Bytes of the power status the page reads, and where the link flag and the battery level sit.
-constexpr size_t kPowerStatusSize = 6;
-constexpr size_t kPowerLinkByte = 3;
-constexpr size_t kPowerLevelByte = 4;
 // Settings blocks lie at profile x 128 inside the device's 16-bit address space.
 constexpr int kMaxDeviceProfile = 255;
 
@@ -179,7 +175,8 @@ void MouseLightSettings::CopyTo(LightInfo& l) const {
     l.blue = blue;
 }
 
-CQuandrelMouseDevice::CQuandrelMouseDevice() {
+CQuandrelMouseDevice::CQuandrelMouseDevice()
+    : CCableReceiverDevice(DEVICE_KIND_MOUSE, DEVICE_KIND_MOUSE_RECEIVER, L"the notification interface") {
     SetDeviceKind(DEVICE_KIND_MOUSE, 0);
     {
         tolv::LockGuard guard(Light.LedLock);
@@ -414,17 +411,7 @@ int CQuandrelMouseDevice::WriteSettings(int profile, int, int, int, int, int qui
     const auto block = EncodeMouseSettingsBlock(layout, image, light, stage, stages,
                                                 DpiStages.size(), system, LightModeCodes);
 
-    const int result = mouse_io::WriteInBatch(CommandChannel, [&] {
-        return CommandChannel.WriteBlock(block.data(), MOUSE_SETTINGS_BLOCK_SIZE,
-                                         uint32_t(profile) * MOUSE_SETTINGS_BLOCK_SIZE);
-    });
-    if (result != HID_OK) {
-        Trace(L"WriteSettings: the settings block of profile " + std::to_wstring(profile) + L" was not written",
-              result);
-        return result;
-    }
-    if (!quiet) tolv::SendMessage(MainWindow, WM_DEVICE_SETTINGS_WRITTEN, 1, 0);
-    return HID_OK;
+    return WriteSettingsBlock(profile, block, MOUSE_SETTINGS_BLOCK_SIZE, quiet);
 }
 
 void CQuandrelMouseDevice::RefreshFromDevice() {
@@ -434,18 +421,6 @@ void CQuandrelMouseDevice::RefreshFromDevice() {
 }
 
 // ---- profile ----
-
-void CQuandrelMouseDevice::LoadProfileFiles() {
-    const CDuiString folder = GetUserProfileFolder();
-    if (folder.empty()) {
-        DebugOut(L"LoadProfileFiles: there is no user data folder; the profile files stay as they were");
-        return;
-    }
-    ProfileData.SetProfilePath(folder + ProfileName + L".Json");
-    ProfileData.SetLightConfigPath(folder + LightConfigName + L".config");
-    // The model folder is known only once the page is configured, after construction.
-    ProfileData.SetDefaultProfilePath(GetDefaultProfilePath());
-}
 
 int CQuandrelMouseDevice::ReloadProfile() {
     LoadProfileFiles();
@@ -493,33 +468,6 @@ void CQuandrelMouseDevice::RestoreDefaultProfile() {
     SaveProfile();
     ApplyStateToUi();
 }
-
-CDuiString CQuandrelMouseDevice::GetProfileName() { return ProfileData.GetProfilePath(); }
-
-bool CQuandrelMouseDevice::SaveProfile() {
-    if (ProfileData.SaveDeviceProfile()) return true;
-    DebugOut(L"SaveProfile: the profile file " + ProfileData.GetProfilePath() + L" was not written");
-    return false;
-}
-
-void CQuandrelMouseDevice::SetConfigIndex(int index) {
-    CQuandrelUSBDevice::SetConfigIndex(index);
-    ProfileData.SetDeviceIndex(0);
-}
-
-void CQuandrelMouseDevice::SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) {
-    CQuandrelUSBDevice::SetLightParameters(word0, word1, word2, word3);
-    const auto words = LightInfo.ToWords();
-    ProfileData.WriteLightInfo(words[0], words[1], words[2], words[3]);
-}
-
-void CQuandrelMouseDevice::SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType) {
-    CQuandrelUSBDevice::SetAudioLightInfo(word0, word1, colorType);
-    const auto words = AudioLightInfo.ToWords();
-    ProfileData.WriteAudioLightInfo(words[0], words[1], AudioLightInfo.colorType);
-}
-
-void CQuandrelMouseDevice::LoadNameLists() { ReadNameLists(L"macro.config"); }
 
 void CQuandrelMouseDevice::FixMacroReferences() {
     LoadNameLists();
@@ -579,35 +527,11 @@ void CQuandrelMouseDevice::BindPageControls() {
     if (CControlUI* quays = FindPageControl(L"quay_layout")) quays->SetVisible(ModelShowsQuays(ModelIndex));
 
     BindProfilePanels(DeviceKind, kMouseOperationTabs);
-    const CDuiString userFolder = GetUserProfileFolder();
-    LightControlItem = dynamic_cast<CLightControlUI*>(FindPageControl(L"LightControlItem"));
-    if (LightControlItem) {
-        // A mouse is a mouse to its lighting panel on either link.
-        LightControlItem->SetDeviceKind(DEVICE_KIND_MOUSE);
-        LoadNameLists();
-        LightControlItem->SetLightModes(DefaultLightNames, DefaultLightVisible, kLightLevelMax, kLightLevelMax);
-    }
-    MacroPanel = dynamic_cast<CMacroControlUI*>(FindPageControl(L"MacroControlItem"));
-    if (MacroPanel) {
-        MacroPanel->SetMacroFolder(userFolder);
-        MacroPanel->SetModelIndex(ModelIndex);
-        MacroPanel->SetOwnerWindow(MainWindow);
-        MacroPanel->LoadMacroList();
-    }
-    KeySetPanel = dynamic_cast<CKeySetControlUI*>(FindPageControl(L"KeySetControlItem"));
-    if (KeySetPanel) {
-        KeySetPanel->SetMacroFolder(userFolder);
-        KeySetPanel->InitControls();
-        KeySetPanel->SetDeviceKind(DeviceKind);
-        KeySetPanel->ShowKeySetLayout(false);
-        KeySetPanel->SetOwnerHwnd(MainWindow);
-        KeySetPanel->ResetControls();
-        KeySetPanel->ShowMouseKeyOptions(ModelIndex == kModelWithMouseKeyOptions, false);
-        if (MacroPanel) KeySetPanel->SetMacroNames(MacroPanel->GetMacroNames());
-    }
+    // A mouse is a mouse to its lighting panel on either link.
+    BindFunctionPanels(DEVICE_KIND_MOUSE, kLightLevelMax, DeviceKind, ModelIndex == kModelWithMouseKeyOptions, false);
     ShootPanel = dynamic_cast<CShootControlUI*>(FindPageControl(L"ShootControlItem"));
     if (ShootPanel) {
-        ShootPanel->SetShootDataFolder(userFolder);
+        ShootPanel->SetShootDataFolder(GetUserProfileFolder());
         ShootPanel->SetDefaultShootDataFolder(GetDefaultDataFolder());
         ShootPanel->InitControls();
         ShootPanel->SelectGun(0);
@@ -724,27 +648,6 @@ void CQuandrelMouseDevice::RenderLights() {
     if (LedPictureContainer && IsWindowActive()) LedPictureContainer->Invalidate();
     if (LogoLedIndex != -1) paint(LogoButton, LogoLedIndex);
     CQuandrelUSBDevice::RenderLights();
-}
-
-// ---- power and link ----
-
-void CQuandrelMouseDevice::PollPowerStatus() {
-    CUsbHidComm& channel = CommandChannel;
-    if (!channel.IsOpened() || IsPowerPollingPaused() || !channel.IsDeviceReachable()) return;
-    std::array<uint8_t, kPowerStatusSize> status{};
-    const int result = channel.ReadStatus(status.data(), uint32_t(status.size()), 0);
-    if (result != HID_OK) {
-        Trace(L"PollPowerStatus: the power status was not read", result);
-        return;
-    }
-    status[kPowerLinkByte] = channel.IsReceiverMode() ? 1 : 0;
-    if (PowerWidget) PowerWidget->SetPowerReport(status.data(), status.size());
-    tolv::SendMessage(MainWindow, WM_DEVICE_POWER_STATUS, status[kPowerLevelByte], 0);
-}
-
-bool CQuandrelMouseDevice::IsWirelessOnline() {
-    CUsbHidComm& channel = CommandChannel;
-    return channel.IsOpened() && channel.IsReceiverMode() && channel.IsDeviceReachable();
 }
 
 // ---- operations of the main window ----

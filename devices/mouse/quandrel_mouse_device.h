@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "core/profile_kinds.h"
-#include "core/quandrel_usb_device.h"
 #include "devices/mouse/mouse_dpi_rules.h"
 #include "devices/mouse/mouse_light_effects.h"
-#include "devices/mouse/mouse_listening.h"
+#include "devices/mouse/cable_receiver_device.h"
 #include "devices/mouse/mouse_settings_block.h"
 #include "platform/ui/controls.h"
 
@@ -95,7 +94,7 @@ struct MouseLightSettings {
     void CopyTo(LightInfo& light) const;
 };
 
-class CQuandrelMouseDevice : public CQuandrelUSBDevice {
+class CQuandrelMouseDevice : public CCableReceiverDevice {
 public:
     CQuandrelMouseDevice();
     ~CQuandrelMouseDevice() override;
@@ -111,12 +110,6 @@ public:
     // runs whatever the one before gave.
     void OnDeviceConnected() override;
     void RefreshFromDevice() override;
-    // Reads the 6-byte power status and hands it to the battery indicator and, as
-    // WM_DEVICE_POWER_STATUS with the battery level, to the main window; a failed read hands
-    // on nothing.
-    void PollPowerStatus() override;
-    // Through a receiver: the channel is open and the mouse behind it answers.
-    bool IsWirelessOnline() override;
     int ReloadProfile() override;
     void ApplyStateToUi() override;
     // Macro keys that point past the macro list get their default function back.
@@ -130,16 +123,7 @@ public:
     // and when no block has been read from this device yet: its unknown bytes are never
     // replaced by zeros), and no message.
     int WriteSettings(int profile, int a, int b, int c, int d, int quiet) override;
-    void LoadNameLists() override;
     int SwitchFunctionTab(int type) override;
-    void LoadProfileFiles() override;
-    tolv::ui::CDuiString GetProfileName() override;
-    // The profile document to the current profile file; false, logged, when it was not written.
-    bool SaveProfile() override;
-    // The mouse's profile files always use element 0 of "Device".
-    void SetConfigIndex(int index) override;
-    void SetLightParameters(uint32_t word0, uint32_t word1, uint32_t word2, uint32_t word3) override;
-    void SetAudioLightInfo(uint32_t word0, uint32_t word1, uint8_t colorType) override;
     // Binds the page's buttons and panels once, after the main window configured the page:
     // key, LED and mirrored-LED buttons of the select panels, the quay controls, then the
     // profile header, profile list, lighting, macro, key-assignment, shoot and about panels,
@@ -356,21 +340,9 @@ public:
     // shows the new state. A stage the page has no stage for is ignored.
     void ApplyProfileSyncCode(uint16_t code);
 
-    // ---- the listening channel (UI thread) ----
-    // Kinds other than DEVICE_KIND_MOUSE (the cable) and DEVICE_KIND_MOUSE_RECEIVER do
-    // nothing. An open starts the link's listening thread whether the interface opened or
-    // not (it then waits until the link is opened); a running thread is stopped first.
-    void OpenSyncChannel(const wchar_t* path, int kind);
-    // Stops the link's thread (the read it blocks in is cut short) and closes its record.
-    void CloseSyncChannel(int kind);
-    void ReopenSyncChannel(const wchar_t* path, int kind);
-    void StartSyncThread(int kind);
-    // Signals the thread, cuts its read short and waits SYNC_THREAD_STOP_WAIT_MS; a thread
-    // that outlives the wait keeps what it uses and is joined by the next start or by the
-    // destructor.
-    void StopSyncThread(int kind);
-    bool IsSyncThreadRunning(int kind) const;
-    void DoEvent(tolv::ui::TEventUI& event) override;
+    // The listening channel: the links of kinds DEVICE_KIND_MOUSE (the cable) and
+    // DEVICE_KIND_MOUSE_RECEIVER, opened, closed and their threads started and stopped as
+    // CCableReceiverDevice says (mouse_listening.cpp).
 
     // State read from the device, for the page's other parts and for tests.
     MouseBlockLayout BlockLayout() const;
@@ -390,8 +362,6 @@ public:
     CDeviceKeyButtonUI* GetLogoButton() const { return LogoButton; }
     const CMouseProfiledata& GetProfileData() const { return ProfileData; }
     CShootControlUI* GetShootPanel() const { return ShootPanel; }
-    CKeySetControlUI* GetKeySetPanel() const { return KeySetPanel; }
-    CMacroControlUI* GetMacroPanel() const { return MacroPanel; }
     const std::vector<tolv::ui::CControlUI*>& GetQuayControls() const { return ZoneControls; }
 
 protected:
@@ -412,8 +382,6 @@ protected:
     CMouseProfiledata ProfileData;
     tolv::ui::CControlUI* TipLabel = nullptr;
     CShootControlUI* ShootPanel = nullptr;
-    CKeySetControlUI* KeySetPanel = nullptr;
-    CMacroControlUI* MacroPanel = nullptr;
     tolv::ui::CContainerUI* SettingsContainer = nullptr;
     int LogoLedIndex = -1;
     std::vector<CDeviceKeyButtonUI*> ExtraLedButtons;
@@ -428,10 +396,6 @@ protected:
     tolv::ui::CSliderUI* DoubleClickSlider = nullptr;
     bool ScrollPageMode = false;
     int ScrollSpeed = 0;
-    // The listening records of the cable and the receiver, and the codes their threads hand
-    // to the UI thread.
-    SyncLinkPair SyncLinks{ListeningChannel, DEVICE_KIND_MOUSE, DEVICE_KIND_MOUSE_RECEIVER};
-    std::shared_ptr<SyncCodeQueue> SyncCodes = std::make_shared<SyncCodeQueue>();
     // The state of the mouse's own effects, over the page's light state.
     MouseLightEffects Effects{Light};
 
@@ -451,10 +415,12 @@ private:
     int GetOptionSlider(const wchar_t* name, OptionSlider slider);
     void SetCheck(const wchar_t* name, bool on);
     bool IsChecked(const wchar_t* name);
-    // Listening helpers.
-    void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex);
-    void TakeSyncCodes();
-    void FinishSyncThreads();
+    // The profile document the shared profile slots work on.
+    CBasicProfiledata* ProfileDocument() override { return &ProfileData; }
+    // The listening threads' body: refresh and reload codes to the device-bar entry's re-read
+    // timer, the other codes above them handed to the UI thread.
+    void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex) override;
+    void TakeSyncCodes() override;
     // The number of macros of the user's "macro.config" (0 without one).
     size_t MacroCount();
     // Before a write: the channel open, the mouse within reach, the device information read

@@ -31,6 +31,7 @@
 #include "sim/pad_firmware.h"
 #include "sim/sim_bus.h"
 #include "tests/core/test_support.h"
+#include "tests/devices/device_bar_page_fixture.h"
 #include "tests/support/scoped_env.h"
 
 using namespace tolv::ui;
@@ -71,7 +72,7 @@ TEST(HeadsetLightReports, TwelveReportsInTheirOrderWithCappedValues) {
 
 // ---- the page on the simulated headset ----
 
-class HeadsetPage : public testing::Test {
+class HeadsetPage : public DeviceBarPageTest<CQuandrelHS6533Device> {
 protected:
     void SetUp() override {
         // The program folder of this build (skin, default data and the audio library's SDK).
@@ -81,16 +82,10 @@ protected:
             messages_.push_back(r.text);
             return 1;
         });
-        std::vector<tolv::sim::DeviceEntry> entries;
-        std::string error;
         tolv::sim::ModelRegistry models;
         tolv::sim::RegisterBuiltinModels(models);
         tolv::sim::RegisterHeadsetModels(models);
-        ASSERT_TRUE(tolv::sim::LoadDeviceFile(SourcePath("sim/devices/headset.json"), entries, error)) << error;
-        std::erase_if(entries, [](const tolv::sim::DeviceEntry& e) { return e.setup.name != "Headset"; });
-        ASSERT_EQ(entries.size(), 1u);
-        ASSERT_TRUE(tolv::sim::AddDevices(bus_, models, std::move(entries), error)) << error;
-        ASSERT_TRUE(bus_.Plug("Headset", error)) << error;
+        ASSERT_NO_FATAL_FAILURE(PlugFromDeviceFile(models, "sim/devices/headset.json", "Headset"));
     }
     void TearDown() override {
         window_.reset();
@@ -138,33 +133,13 @@ protected:
     }
 
     void OpenPage() {
-        RegisterPanelControls();
-        RegisterCatalogueControls();
-        CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/skin/");
-        ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(L"Language/English.xml"));
-        window_ = std::make_unique<UiTestWindow>(
-            L"<Window size=\"1200,700\"><Font id=\"0\" name=\"DejaVu Sans\" size=\"12\" default=\"true\"/>"
-            L"<Font id=\"1\" name=\"DejaVu Sans\" size=\"13\" bold=\"true\"/>"
-            L"<HorizontalLayout><VerticalLayout name=\"device_select_layout\" width=\"1\">"
-            L"<Include source=\"XML/CustomControlXML/DeviceOption.xml\"/></VerticalLayout>"
-            L"<TabLayout name=\"device_switch\"/></HorizontalLayout></Window>");
-        window_->onCreateControl = [](const wchar_t* tag) -> CControlUI* {
-            const std::wstring_view t(tag);
-            if (t == L"QuandrelHS6533Device") return CQuandrelHS6533Device::CreateControl();
-            if (t == L"Voice6533Control") return CVoice6533ControlUI::CreateInstance();
-            if (t == L"MagicControl") return CMagicControlUI::CreateInstance();
+        ASSERT_NO_FATAL_FAILURE(OpenPageWindow(1200, 700, kHeadsetSkin, [](std::wstring_view tag) -> CControlUI* {
+            if (tag == L"QuandrelHS6533Device") return CQuandrelHS6533Device::CreateControl();
+            if (tag == L"Voice6533Control") return CVoice6533ControlUI::CreateInstance();
+            if (tag == L"MagicControl") return CMagicControlUI::CreateInstance();
             return nullptr;
-        };
-        ASSERT_TRUE(window_->Open(1200, 700));
-        auto* bar = dynamic_cast<CContainerUI*>(Pm().FindControl(L"device_select_layout"));
-        entry_ = bar ? dynamic_cast<CDeviceOptionUI*>(bar->GetItemAt(0)) : nullptr;
-        ASSERT_NE(entry_, nullptr);
-        auto* pages = dynamic_cast<CContainerUI*>(Pm().FindControl(L"device_switch"));
-        CDialogBuilder builder;
-        page_ = dynamic_cast<CQuandrelHS6533Device*>(builder.Create(kHeadsetSkin, nullptr, window_.get(), &Pm(), pages));
-        ASSERT_NE(page_, nullptr) << tolv::WideToUtf8(builder.GetError());
+        }));
         page_->SetPageSkinFile(kHeadsetSkin);
-        page_->SetMainWindow(window_->GetHWND());
         page_->SetKeyCount(0);
         page_->SetLedCount(kHeadsetLeds);
         page_->SetModelFolderName(L"HD");
@@ -175,41 +150,16 @@ protected:
         entry_->SetDevice(page_);
         Pm().UpdateLayout();
     }
-    std::wstring CommandPath() {
-        for (const std::string& p : bus_.Find("Headset")->Paths())
-            if (p.find("&mi_03") != std::string::npos) return {p.begin(), p.end()};
-        ADD_FAILURE() << "no command collection";
-        return L"";
-    }
-    void OpenCommand() {
-        CUsbHidComm& comm = page_->GetCommandChannel();
-        std::lock_guard io(comm.IoLock());
-        ASSERT_EQ(comm.WiredInterface().OpenPath(CommandPath().c_str(), true, true, true, false), 1);
-        comm.SetOpened(true);
-        comm.SetLinkMode(LINK_MODE_WIRED);
-    }
-    void Connect() {
-        OpenCommand();
-        page_->OnDeviceConnected();
-        page_->StopLightThread();
-    }
+    std::wstring CommandPath() { return PathWith("Headset", "&mi_03"); }
+    void OpenCommand() { OpenCommandOn(CommandPath()); }
+    void Connect() { ConnectOn(CommandPath()); }
     tolv::sim::HeadsetFirmware& Firmware() {
         return dynamic_cast<tolv::sim::HeadsetFirmware&>(*bus_.Find("Headset")->Model(3));
     }
-    CPaintManagerUI& Pm() { return window_->GetPaintManager(); }
     CVoice6533ControlUI& Voice() { return *page_->GetVoicePanel(); }
 
-    TestFolder data_;
     fs::path audioState_ = data_.Path() / "audio-chip.json";
     ScopedEnv audioEnv_{"TOLV_AUDIO_CHIP_STATE", audioState_.c_str()};
-    std::optional<ScopedEnv> programDir_;
-    tolv::ManualClock clock_;
-    tolv::ScopedClock scoped_{clock_};
-    tolv::sim::Bus bus_;
-    tolv::hid::ScopedBackend backend_{bus_};
-    std::unique_ptr<UiTestWindow> window_;
-    CDeviceOptionUI* entry_ = nullptr;
-    CQuandrelHS6533Device* page_ = nullptr;
     std::vector<std::wstring> messages_;
 };
 

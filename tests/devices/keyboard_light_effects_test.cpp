@@ -4,6 +4,7 @@
 // counts that no honest source gives.
 #include "devices/keyboard/keyboard_light_effects.h"
 #include "devices/keyboard/quandrel_keyboard_device.h"
+#include "tests/support/keyboard_light_kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -419,18 +420,7 @@ TEST_F(KeyboardEffectsTest, HostileLevelsAndPhasesStayInRange) {
 // A page with fewer LEDs than key positions: no kernel writes past its words.
 TEST_F(KeyboardEffectsTest, KernelsWriteNoPositionAtOrAboveTheLedCount) {
     light_.SetLedCount(40);
-    using Step = void (KeyboardLightEffects::*)(const LightInfo&);
-    const Step steps[] = {&KeyboardLightEffects::StepBreathing,      &KeyboardLightEffects::StepColumnWave,
-                          &KeyboardLightEffects::StepRowWave,        &KeyboardLightEffects::StepSweepWave,
-                          &KeyboardLightEffects::StepGridWave,       &KeyboardLightEffects::StepColumnGradientWave,
-                          &KeyboardLightEffects::StepPerKeyRainbow,  &KeyboardLightEffects::StepKeyBreathing,
-                          &KeyboardLightEffects::StepPhaseField,     &KeyboardLightEffects::StepStarlight,
-                          &KeyboardLightEffects::StepSnake,          &KeyboardLightEffects::StepFrameTable,
-                          &KeyboardLightEffects::StepProfileColor,   &KeyboardLightEffects::StepHelperColor,
-                          &KeyboardLightEffects::StepReactiveRipple, &KeyboardLightEffects::StepKeyRipple,
-                          &KeyboardLightEffects::StepBouncingRipple, &KeyboardLightEffects::StepBouncingRippleCentre,
-                          &KeyboardLightEffects::StepPathTrace,      &KeyboardLightEffects::StepReactiveFade};
-    for (Step step : steps)
+    for (KeyboardKernelStep step : kKeyboardKernelSteps)
         for (uint8_t multi : {0, 1}) (fx_.*step)(Light(1, multi, multi));
     for (uint8_t mode = 0; mode < KB_MUSIC_EFFECTS; ++mode) fx_.StepMusic(Light(29, 1, 1), Audio(mode, 1));
     EXPECT_EQ(light_.LedColors.size(), 40u);

@@ -36,6 +36,8 @@
 #include "sim/pad_firmware.h"
 #include "sim/sim_bus.h"
 #include "tests/core/test_support.h"
+#include "tests/devices/device_bar_page_fixture.h"
+#include "tests/support/command_devices.h"
 #include "tests/support/scoped_env.h"
 
 using namespace tolv::ui;
@@ -97,22 +99,15 @@ TEST(PadSettingsConversion, ModeCodesAndSpeedBothWays) {
 
 // ---- the page on the simulated pad ----
 
-class PadPage : public testing::Test {
+class PadPage : public DeviceBarPageTest<CQuandrelMousePadDevice> {
 protected:
     void SetUp() override {
         programDir_.emplace("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR);
-        std::vector<tolv::sim::DeviceEntry> entries;
-        std::string error;
         tolv::sim::ModelRegistry models;
         tolv::sim::RegisterBuiltinModels(models);
         tolv::sim::RegisterCommandSetModels(models);
         tolv::sim::RegisterPadModels(models);
-        ASSERT_TRUE(tolv::sim::LoadDeviceFile(SourcePath("sim/devices/default.json"), entries, error)) << error;
-        // The device file's other devices are not needed here.
-        std::erase_if(entries, [](const tolv::sim::DeviceEntry& e) { return e.setup.name != "MousePad"; });
-        ASSERT_EQ(entries.size(), 1u);
-        ASSERT_TRUE(tolv::sim::AddDevices(bus_, models, std::move(entries), error)) << error;
-        ASSERT_TRUE(bus_.Plug("MousePad", error)) << error;
+        ASSERT_NO_FATAL_FAILURE(PlugFromDeviceFile(models, "sim/devices/default.json", "MousePad"));
         OpenPage(kPadSkin);
     }
     void TearDown() override {
@@ -121,31 +116,11 @@ protected:
     }
 
     void OpenPage(const CDuiString& skin, const CDuiString& skinName = kPadSkin) {
-        RegisterPanelControls();
-        RegisterCatalogueControls();
-        CPaintManagerUI::SetResourcePath(TOLV_SOURCE_DIR L"/skin/");
-        ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(L"Language/English.xml"));
-        window_ = std::make_unique<UiTestWindow>(
-            L"<Window size=\"1200,640\"><Font id=\"0\" name=\"DejaVu Sans\" size=\"12\" default=\"true\"/>"
-            L"<Font id=\"1\" name=\"DejaVu Sans\" size=\"13\" bold=\"true\"/>"
-            L"<HorizontalLayout><VerticalLayout name=\"device_select_layout\" width=\"1\">"
-            L"<Include source=\"XML/CustomControlXML/DeviceOption.xml\"/></VerticalLayout>"
-            L"<TabLayout name=\"device_switch\"/></HorizontalLayout></Window>");
-        window_->onCreateControl = [](const wchar_t* tag) -> CControlUI* {
-            if (std::wstring_view(tag) == L"QuandrelMousePadDevice") return CQuandrelMousePadDevice::CreateControl();
+        ASSERT_NO_FATAL_FAILURE(OpenPageWindow(1200, 640, skin, [](std::wstring_view tag) -> CControlUI* {
+            if (tag == L"QuandrelMousePadDevice") return CQuandrelMousePadDevice::CreateControl();
             return nullptr;
-        };
-        ASSERT_TRUE(window_->Open(1200, 640));
-        auto* bar = dynamic_cast<CContainerUI*>(Pm().FindControl(L"device_select_layout"));
-        ASSERT_NE(bar, nullptr);
-        entry_ = dynamic_cast<CDeviceOptionUI*>(bar->GetItemAt(0));
-        ASSERT_NE(entry_, nullptr);
-        auto* pages = dynamic_cast<CContainerUI*>(Pm().FindControl(L"device_switch"));
-        CDialogBuilder builder;
-        page_ = dynamic_cast<CQuandrelMousePadDevice*>(builder.Create(skin, nullptr, window_.get(), &Pm(), pages));
-        ASSERT_NE(page_, nullptr) << tolv::WideToUtf8(builder.GetError());
+        }));
         page_->SetPageSkinFile(skinName);
-        page_->SetMainWindow(window_->GetHWND());
         page_->SetKeyCount(0);
         page_->SetLedCount(kPadLeds);
         page_->SetModelIndex(kPadModel);
@@ -159,45 +134,15 @@ protected:
     }
 
     std::wstring PathOf(const char* collection) {
-        for (const std::string& p : bus_.Find("MousePad")->Paths()) {
-            if (p.find(std::string("&mi_01&col") + collection) != std::string::npos) return {p.begin(), p.end()};
-        }
-        ADD_FAILURE() << "no collection " << collection;
-        return L"";
+        return PathWith("MousePad", std::string("&mi_01&col") + collection);
     }
     tolv::sim::CommandSetState& Pad() {
         return dynamic_cast<tolv::sim::CommandSetFirmware*>(bus_.Find("MousePad")->Model(1))->State();
     }
     // The command channel on the pad's command collection, as the device bar opens it.
-    void OpenCommand() {
-        CUsbHidComm& comm = page_->GetCommandChannel();
-        std::lock_guard io(comm.IoLock());
-        ASSERT_EQ(comm.WiredInterface().OpenPath(PathOf("04").c_str(), true, true, true, false), 1);
-        comm.SetOpened(true);
-        comm.SetLinkMode(LINK_MODE_WIRED);
-    }
-    void Connect() {
-        OpenCommand();
-        page_->OnDeviceConnected();
-        page_->StopLightThread();
-    }
-    std::vector<CommandFrame> Frames() {
-        std::vector<CommandFrame> frames;
-        for (const auto& r : bus_.Find("MousePad")->Records())
-            if (r.direction == tolv::sim::Direction::ToDevice) frames.push_back(CommandFrame::FromBytes(r.bytes));
-        return frames;
-    }
-    CPaintManagerUI& Pm() { return window_->GetPaintManager(); }
-
-    TestFolder data_;
-    std::optional<ScopedEnv> programDir_;
-    tolv::ManualClock clock_;
-    tolv::ScopedClock scoped_{clock_};
-    tolv::sim::Bus bus_;
-    tolv::hid::ScopedBackend backend_{bus_};
-    std::unique_ptr<UiTestWindow> window_;
-    CDeviceOptionUI* entry_ = nullptr;
-    CQuandrelMousePadDevice* page_ = nullptr;
+    void OpenCommand() { OpenCommandOn(PathOf("04")); }
+    void Connect() { ConnectOn(PathOf("04")); }
+    std::vector<CommandFrame> Frames() { return tolv::testsupport::SentFrames(*bus_.Find("MousePad")); }
 };
 
 TEST_F(PadPage, NameListsComeFromTheProgramAndUserFiles) {

@@ -10,40 +10,11 @@
 #include <vector>
 
 #include "devices/keyboard/keyboard_light_effects.h"
-
-namespace {
-
-struct Input {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    int32_t Int() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(Byte()) << (8 * i);
-        return int32_t(v);
-    }
-    bool More() const { return at < size; }
-};
-
-using Step = void (KeyboardLightEffects::*)(const LightInfo&);
-constexpr Step kSteps[] = {
-    &KeyboardLightEffects::StepBreathing,      &KeyboardLightEffects::StepColumnWave,
-    &KeyboardLightEffects::StepRowWave,        &KeyboardLightEffects::StepSweepWave,
-    &KeyboardLightEffects::StepGridWave,       &KeyboardLightEffects::StepColumnGradientWave,
-    &KeyboardLightEffects::StepPerKeyRainbow,  &KeyboardLightEffects::StepKeyBreathing,
-    &KeyboardLightEffects::StepPhaseField,     &KeyboardLightEffects::StepStarlight,
-    &KeyboardLightEffects::StepSnake,          &KeyboardLightEffects::StepFrameTable,
-    &KeyboardLightEffects::StepProfileColor,   &KeyboardLightEffects::StepHelperColor,
-    &KeyboardLightEffects::StepReactiveRipple, &KeyboardLightEffects::StepKeyRipple,
-    &KeyboardLightEffects::StepBouncingRipple, &KeyboardLightEffects::StepBouncingRippleCentre,
-    &KeyboardLightEffects::StepPathTrace,      &KeyboardLightEffects::StepReactiveFade,
-};
-
-}  // namespace
+#include "tests/fuzz/fuzz_input.h"
+#include "tests/support/keyboard_light_kernels.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in{data, size};
+    FuzzInput in{data, size};
     LightState light(KEYBOARD_LIGHT_SETTINGS);
     const size_t leds = in.Byte();
     light.SetLedCount(leds);
@@ -118,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 fx.MarkReactiveNeighbours(in.Byte(), in.Byte() % 3);
                 break;
             default:
-                (fx.*kSteps[in.Byte() % std::size(kSteps)])(info);
+                (fx.*kKeyboardKernelSteps[in.Byte() % std::size(kKeyboardKernelSteps)])(info);
                 break;
         }
         if (light.LedColors.size() != leds) std::abort();

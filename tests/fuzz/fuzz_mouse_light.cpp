@@ -10,26 +10,10 @@
 #include <cstring>
 
 #include "devices/mouse/mouse_light_effects.h"
-
-namespace {
-
-struct Input {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    int32_t Int() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(Byte()) << (8 * i);
-        return int32_t(v);
-    }
-    bool More() const { return at < size; }
-};
-
-}  // namespace
+#include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in{data, size};
+    FuzzInput in{data, size};
     LightState light;
     light.SetLedCount(in.Byte());
     light.SeedRandom(1);
