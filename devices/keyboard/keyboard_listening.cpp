@@ -19,6 +19,10 @@ constexpr int kValueShift = 4;
 
 }  // namespace
 
+SyncLinkPair::Body CQuandrelKeyboardDevice::SyncThreadBody(int modelIndex) {
+    return [this, modelIndex](tolv::Event& stop, bool receiver) { SyncThreadProc(stop, receiver, modelIndex); };
+}
+
 // The listening thread. It reaches the page only through atomics (the open flags, the refresh
 // target, PendingSyncCode), the code queue and the light engine's key events; what a profile
 // code changes on the page happens on the UI thread.

@@ -354,7 +354,8 @@ protected:
     CBasicProfiledata* ProfileDocument() override { return &ProfileData; }
     // The listening threads' body: key codes to the light engine, refresh and reload codes to
     // the device-bar entry's re-read timer, profile codes handed to the UI thread.
-    void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex) override;
+    SyncLinkPair::Body SyncThreadBody(int modelIndex) override;
+    void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex);
     void TakeSyncCodes() override;
 
 private:

@@ -50,10 +50,7 @@ void CCableReceiverDevice::StartSyncThread(int kind) {
     // Codes go to this page's window, named here on the UI thread.
     tolv::ui::CPaintManagerUI* pm = GetManager();
     SyncCodes->SetTarget(pm ? pm->GetPaintWindow() : tolv::kNullHwnd, pm ? GetTimerOwner() : 0);
-    const int modelIndex = ModelIndex;
-    SyncLinks.Start(kind, [this, modelIndex](tolv::Event& stop, bool receiver) {
-        SyncThreadProc(stop, receiver, modelIndex);
-    });
+    SyncLinks.Start(kind, SyncThreadBody(ModelIndex));
 }
 
 void CCableReceiverDevice::StopSyncThread(int kind) { SyncLinks.Stop(kind); }

@@ -58,10 +58,12 @@ protected:
     CCableReceiverDevice(int wiredKind, int receiverKind, const wchar_t* syncInterface)
         : SyncLinks(ListeningChannel, wiredKind, receiverKind), SyncInterfaceName(syncInterface) {}
 
-    // The body of a link's listening thread (listening thread): reads the link's reader while
-    // it is open and acts on each code. It reaches the page only through atomics, the code
-    // queue and what the kind makes thread-safe.
-    virtual void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex) = 0;
+    // The body of a link's listening thread, made on the UI thread when the thread starts: it
+    // reads the link's reader while it is open and acts on each code, reaching the page only
+    // through atomics, the code queue and what the kind makes thread-safe. The body calls the
+    // kind's own (non-virtual) procedure, so the thread never dispatches through the page's
+    // vtable, which the page's destructors rewrite while they stop the thread.
+    virtual SyncLinkPair::Body SyncThreadBody(int modelIndex) = 0;
     // UI thread: the codes the threads handed over, oldest first.
     virtual void TakeSyncCodes() = 0;
     // For destructors: both listening threads ended for good. Each kind calls it before its

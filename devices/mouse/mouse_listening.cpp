@@ -178,6 +178,10 @@ void SyncLinkPair::Finish() {
 
 // ---- the mouse's listening codes ----
 
+SyncLinkPair::Body CQuandrelMouseDevice::SyncThreadBody(int modelIndex) {
+    return [this, modelIndex](tolv::Event& stop, bool receiver) { SyncThreadProc(stop, receiver, modelIndex); };
+}
+
 // The listening thread: reads the link's record while the link is open and hands on each code.
 // It reaches the page only through atomics (the open flags, the refresh target) and the code
 // queue; everything a code changes on the page happens on the UI thread.

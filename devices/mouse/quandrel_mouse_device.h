@@ -419,7 +419,8 @@ private:
     CBasicProfiledata* ProfileDocument() override { return &ProfileData; }
     // The listening threads' body: refresh and reload codes to the device-bar entry's re-read
     // timer, the other codes above them handed to the UI thread.
-    void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex) override;
+    SyncLinkPair::Body SyncThreadBody(int modelIndex) override;
+    void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex);
     void TakeSyncCodes() override;
     // The number of macros of the user's "macro.config" (0 without one).
     size_t MacroCount();

@@ -1,8 +1,8 @@
 #pragma once
 // A device page of the program's skin beside a device-bar entry in a headless window, on the
 // manual clock, with one simulated device of a device file of the program plugged in: the
-// set-up the pages with one command collection (the mouse pad, the headset) are tested on.
-// Page is the page's class; the test registers the simulated models its device needs.
+// set-up the device pages are tested on. Page is the page's class; the test registers the
+// simulated models its device needs. Tests derive from ::testing::Test and from this.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,7 +30,7 @@
 #include "tests/support/scoped_env.h"
 
 template <class Page>
-class DeviceBarPageTest : public testing::Test {
+class DeviceBarPageFixture {
 protected:
     using ControlFactory = std::function<tolv::ui::CControlUI*(std::wstring_view tag)>;
 

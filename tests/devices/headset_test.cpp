@@ -72,7 +72,7 @@ TEST(HeadsetLightReports, TwelveReportsInTheirOrderWithCappedValues) {
 
 // ---- the page on the simulated headset ----
 
-class HeadsetPage : public DeviceBarPageTest<CQuandrelHS6533Device> {
+class HeadsetPage : public testing::Test, protected DeviceBarPageFixture<CQuandrelHS6533Device> {
 protected:
     void SetUp() override {
         // The program folder of this build (skin, default data and the audio library's SDK).

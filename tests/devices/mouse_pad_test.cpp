@@ -99,7 +99,7 @@ TEST(PadSettingsConversion, ModeCodesAndSpeedBothWays) {
 
 // ---- the page on the simulated pad ----
 
-class PadPage : public DeviceBarPageTest<CQuandrelMousePadDevice> {
+class PadPage : public testing::Test, protected DeviceBarPageFixture<CQuandrelMousePadDevice> {
 protected:
     void SetUp() override {
         programDir_.emplace("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR);

@@ -26,6 +26,7 @@
 #include "sim/mouse_firmware.h"
 #include "sim/sim_bus.h"
 #include "tests/core/test_support.h"
+#include "tests/devices/device_bar_page_fixture.h"
 #include "tests/devices/mouse_page_window.h"
 #include "tests/support/command_devices.h"
 #include "tests/support/scoped_env.h"
@@ -47,7 +48,7 @@ public:
     std::atomic<int> applied{0};
 };
 
-class MousePageFixture {
+class MousePageFixture : protected DeviceBarPageFixture<WatchedMouse> {
 protected:
     // The page of the catalogue row, configured in the order the main window follows.
     void OpenPage(int modelIndex, uint16_t wiredPid = 16) {
@@ -114,24 +115,14 @@ protected:
         programDir_.reset();
     }
 
-    tolv::ui::CPaintManagerUI& Pm() { return window_->GetPaintManager(); }
     tolv::ui::UiTestDriver& Driver() { return window_->Driver(); }
     template <class T = tolv::ui::CControlUI>
     T* Control(const std::wstring& name) {
         return dynamic_cast<T*>(Pm().FindControl(name.c_str()));
     }
 
-    TestFolder data_;
-    std::optional<ScopedEnv> programDir_;
-    tolv::ManualClock clock_;
-    tolv::ScopedClock scoped_{clock_};
-    tolv::sim::Bus bus_;
-    tolv::hid::ScopedBackend backend_{bus_};
     std::shared_ptr<tolv::sim::CommandSetState> state_;
     std::shared_ptr<tolv::sim::SimDevice> mouse_;
-    std::unique_ptr<tolv::ui::UiTestWindow> window_;
-    CDeviceOptionUI* entry_ = nullptr;
-    WatchedMouse* page_ = nullptr;
 };
 
 }  // namespace mousepage
