@@ -4,6 +4,7 @@
 
 #include "platform/base/debug_out.h"
 #include "platform/ui/dialog_builder.h"
+#include "platform/ui/display.h"
 #include "platform/ui/resource_manager.h"
 #include "platform/winmsg/message_loop.h"
 #include "platform/winmsg/window.h"
@@ -106,6 +107,12 @@ int CWindowWnd::ShowModal() {
         }
     } restore{m_alive, this, &result, previous};
     ShowWindow(true);
+    // On a real display the modal run must go on painting and taking input (its own and the
+    // display's), so it runs the display loop; a WM_QUIT then stays pending for the outer loop.
+    if (ActiveDisplayBackend() == DisplayBackend::Sdl) {
+        RunDisplayLoopUntil([h] { return !IsWindow(h); });
+        return result;
+    }
     Msg msg;
     while (IsWindow(h)) {
         if (!GetMessage(msg)) {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/clock.h"
@@ -219,6 +222,42 @@ TEST_F(DisplayInput, MouseButtonsAndTheWheelReachTheHookLibraryWithScreenPositio
     EXPECT_EQ(seen_[3].wParam >> 16, WParam{XBUTTON1});
     EXPECT_LT(std::find(order_.begin(), order_.end(), "mouse hook " + std::to_string(WM_LBUTTONDOWN)),
               std::find(order_.begin(), order_.end(), "window " + std::to_string(WM_LBUTTONDBLCLK)));
+}
+
+// A modal window opened from the display's loop is painted and closed like any other window:
+// its run goes on with the display instead of a bare message loop that paints nothing.
+class DisplayModalThreads : public DisplayInput {};
+
+TEST_F(DisplayModalThreads, AModalWindowOnTheDisplayIsPaintedWhileItRuns) {
+    ASSERT_TRUE(window_.Open(200, 100));
+    UiTestWindow modal{kSkin};
+    int result = -1;
+    bool modalPainted = false;
+    window_.onCustomMessage = [&](UINT msg, WParam, LParam, bool& handled) -> LResult {
+        if (msg != WM_APP) return 0;
+        handled = true;
+        if (modal.Open(120, 60, window_.GetHWND())) result = modal.ShowModal();
+        PostQuitMessage(0);
+        return 0;
+    };
+    SetFramePaintedHook([&](Hwnd painted, const RECT&) {
+        if (painted == modal.GetHWND() && !modalPainted) {
+            modalPainted = true;
+            modal.Close(7);
+        }
+    });
+    // A modal run that paints nothing would wait forever; closed from outside it still ends.
+    std::atomic<bool> done{false};
+    std::thread guard([&] {
+        for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) PostMessage(modal.GetHWND(), WM_CLOSE, 0, 0);
+    });
+    PostMessage(window_.GetHWND(), WM_APP, 0, 0);
+    EXPECT_EQ(RunDisplayLoop(), 0);
+    done = true;
+    guard.join();
+    EXPECT_TRUE(modalPainted);
+    EXPECT_EQ(result, 7);
 }
 
 }  // namespace
