@@ -188,6 +188,11 @@ std::string JsonFileStore::ReadFileText(std::wstring_view path) {
 
 Json::Value JsonFileStore::ReadJsonFile(std::wstring_view path, std::string* refusal) {
     std::string bytes;
+    return ReadJsonFileWithBytes(path, bytes, refusal);
+}
+
+Json::Value JsonFileStore::ReadJsonFileWithBytes(std::wstring_view path, std::string& bytes, std::string* refusal) {
+    bytes.clear();
     std::string why;
     const FileText got = ReadWholeFile(path, bytes, why);
     if (got == FileText::Missing || (got == FileText::Read && bytes.empty())) {
@@ -377,7 +382,11 @@ bool JsonFileStore::CopyWholeFile(std::wstring_view from, std::wstring_view to) 
                  why);
         return false;
     }
-    const tolv::AtomicWriteResult written = tolv::WriteFileAtomically(tolv::ToFsPath(to), bytes, 0644);
+    return WriteWholeFile(to, bytes);
+}
+
+bool JsonFileStore::WriteWholeFile(std::wstring_view path, std::string_view bytes) {
+    const tolv::AtomicWriteResult written = tolv::WriteFileAtomically(tolv::ToFsPath(path), bytes, 0644);
     if (!written.Ok()) {
         WriteLog("copy failed, the old file is kept: " + written.failure);
         return false;

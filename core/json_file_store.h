@@ -20,6 +20,9 @@ public:
     // texts that are not valid UTF-8 get U+FFFD in place of their broken sequences, as the
     // writer would store them.
     Json::Value ReadJsonFile(std::wstring_view path, std::string* refusal = nullptr);
+    // The same read, also giving the file's bytes exactly as they were read, so a caller that
+    // checks the document and then stores the file stores what it checked.
+    Json::Value ReadJsonFileWithBytes(std::wstring_view path, std::string& bytes, std::string* refusal = nullptr);
     // Replaces the file with the value's styled text and one more line end, every line end
     // stored as CR LF. The new text goes to a temporary file that then takes the file's name,
     // so a failure leaves the old file as it was (and is logged). A value whose text would
@@ -40,6 +43,8 @@ public:
     // was; the destination is then replaced at once, as every write here. False, logged,
     // when nothing was copied.
     bool CopyWholeFile(std::wstring_view from, std::wstring_view to);
+    // Replaces the file with bytes at once, as every write here. False, logged, on failure.
+    bool WriteWholeFile(std::wstring_view path, std::string_view bytes);
 };
 
 // Whether text has the form MakeTimeStamp gives: seven groups of digits joined by '_'.

@@ -122,8 +122,10 @@ bool CShootControlUI::ResetShootData(int gun) {
 
 bool CShootControlUI::ImportShootData(const CDuiString& path) {
     if (path.empty()) return false;
+    // One read: the bytes checked are the bytes stored, whatever happens to the file meanwhile.
     std::string refusal;
-    const Json::Value doc = m_store.ReadJsonFile(path, &refusal);
+    std::string bytes;
+    const Json::Value doc = m_store.ReadJsonFileWithBytes(path, bytes, &refusal);
     if (refusal.empty()) {
         if (doc.isNull()) {
             refusal = "it is missing or empty";
@@ -136,7 +138,7 @@ bool CShootControlUI::ImportShootData(const CDuiString& path) {
                  " keeps its pattern: " + refusal);
         return false;
     }
-    const bool copied = m_store.CopyWholeFile(path, UserShootFile(m_selectedGun));
+    const bool copied = m_store.WriteWholeFile(UserShootFile(m_selectedGun), bytes);
     SelectBullet(m_selectedBullet);
     return copied;
 }

@@ -45,6 +45,7 @@ bool CContainerUI::SetItemIndex(CControlUI* pControl, int iNewIndex) {
     if (old < 0 || iNewIndex < 0 || iNewIndex >= GetCount()) return false;
     m_items.erase(m_items.begin() + old);
     m_items.insert(m_items.begin() + iNewIndex, pControl);
+    if (m_pManager) m_pManager->ControlsReordered();
     NeedUpdate();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/control.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/base/clock.h"
 #include "platform/ui/paint_manager.h"
@@ -22,8 +23,8 @@ void* CControlUI::GetInterface(const wchar_t* pstrName) {
 
 void CControlUI::SetName(const CDuiString& name) {
     if (name == m_sName) return;
-    m_sName = name;
-    if (m_pManager) m_pManager->m_bNamesDirty = true;
+    const CDuiString old = std::exchange(m_sName, name);
+    if (m_pManager) m_pManager->ControlRenamed(this, old);
 }
 
 CDuiString CControlUI::GetText() const {

@@ -122,19 +122,19 @@ struct BuildContext {
             Fail(L"skin expands more includes than the kit allows: " + source);
             return;
         }
-        const auto bytes = ReadSkinFile(CPaintManagerUI::GetResourcePath(), CResourceManager::GetInstance().GetXmlPath(source));
-        if (!bytes) {
+        const SkinDocument included =
+            LoadSkinDocument(CPaintManagerUI::GetResourcePath(), CResourceManager::GetInstance().GetXmlPath(source));
+        if (included.status == SkinDocument::Status::Unreadable) {
             Fail(L"cannot read included file " + source);
             return;
         }
-        pugi::xml_document doc;
-        if (!doc.load_buffer(bytes->data(), bytes->size())) {
+        if (included.status == SkinDocument::Status::NotXml) {
             Fail(L"included file is not XML: " + source);
             return;
         }
         ++builder.m_includeDepth;
         for (int i = 0; i < count && !failed; ++i) {
-            for (const pugi::xml_node top : doc.children()) {
+            for (const pugi::xml_node top : included.doc->children()) {
                 if (top.type() != pugi::node_element) continue;
                 // The included elements sit at the include's depth.
                 if (std::string_view(top.name()) == "Window") {
@@ -205,25 +205,35 @@ CControlUI* CDialogBuilder::Create(const CDuiString& xml, const wchar_t*, IDialo
                                    CPaintManagerUI* pManager, CControlUI* pParent) {
     if (!xml.empty() && xml[0] == L'<') return CreateFromBuffer(WideToUtf8(xml), pCallback, pManager, pParent);
     const CDuiString file = CResourceManager::GetInstance().GetXmlPath(xml);
-    const auto bytes = ReadSkinFile(CPaintManagerUI::GetResourcePath(), file);
-    if (!bytes) {
+    const SkinDocument skin = LoadSkinDocument(CPaintManagerUI::GetResourcePath(), file);
+    if (skin.status == SkinDocument::Status::Unreadable) {
         m_error = L"cannot read skin file " + file;
         return nullptr;
     }
-    return CreateFromBuffer(*bytes, pCallback, pManager, pParent);
+    if (skin.status == SkinDocument::Status::NotXml) {
+        m_error = L"skin is not XML: " + skin.why;
+        return nullptr;
+    }
+    return Build(*skin.doc, pCallback, pManager, pParent);
 }
 
 CControlUI* CDialogBuilder::CreateFromBuffer(std::string_view bytes, IDialogBuilderCallback* pCallback,
                                              CPaintManagerUI* pManager, CControlUI* pParent) {
     m_error.clear();
-    m_count = 0;
-    m_includeExpansions = 0;
     pugi::xml_document doc;
     const auto parsed = doc.load_buffer(bytes.data(), bytes.size());
     if (!parsed) {
         m_error = L"skin is not XML: " + Utf8ToWide(parsed.description());
         return nullptr;
     }
+    return Build(doc, pCallback, pManager, pParent);
+}
+
+CControlUI* CDialogBuilder::Build(const pugi::xml_document& doc, IDialogBuilderCallback* pCallback,
+                                  CPaintManagerUI* pManager, CControlUI* pParent) {
+    m_error.clear();
+    m_count = 0;
+    m_includeExpansions = 0;
     BuildContext ctx{*this, pCallback, pManager};
     std::vector<CControlUI*> tops;
     CControlUI* firstAdded = nullptr;

@@ -18,6 +18,10 @@
 #include "platform/ui/control.h"
 #include "platform/ui/ui_types.h"
 
+namespace pugi {
+class xml_document;
+}
+
 namespace tolv::ui {
 
 class CPaintManagerUI;
@@ -63,6 +67,8 @@ public:
 
 private:
     friend struct BuildContext;
+    CControlUI* Build(const pugi::xml_document& doc, IDialogBuilderCallback* pCallback, CPaintManagerUI* pManager,
+                      CControlUI* pParent);
     CDuiString m_error;
     int m_count = 0;
     int m_includeDepth = 0;

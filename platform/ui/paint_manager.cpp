@@ -7,6 +7,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
+#include "platform/ui/container.h"
 #include "platform/ui/display.h"
 #include "platform/ui/skin_file.h"
 #include "platform/ui/ui_string.h"
@@ -170,7 +171,14 @@ bool CPaintManagerUI::AttachDialog(CControlUI* root) {
 void CPaintManagerUI::InitControls(CControlUI* control, CControlUI* parent) {
     if (!control) return;
     control->SetManager(this, parent, true);
-    m_bNamesDirty = true;
+    if (control == m_pRoot) {
+        m_bNamesDirty = true;
+    } else if (!m_bNamesDirty && InNamedTree(control)) {
+        control->FindControl([this](CControlUI* c) {
+            ListName(c);
+            return m_bNamesDirty;  // an order that could not be told: the next lookup rebuilds
+        });
+    }
     m_bUpdateNeeded = true;
 }
 
@@ -191,7 +199,7 @@ void CPaintManagerUI::ReapObjects(CControlUI* control) {
         it = it->second.empty() ? m_optionGroups.erase(it) : std::next(it);
     }
     KillTimer(control);
-    m_bNamesDirty = true;
+    UnlistName(control, control->GetName());
 }
 
 void CPaintManagerUI::ReapTree(CControlUI* control) {
@@ -256,21 +264,117 @@ void CPaintManagerUI::LeaveEvent() {
     for (CControlUI* c : doomed) delete c;
 }
 
+namespace {
+
+// Whether a comes before b in the walk of the name lookup: a control before its children,
+// children in their container's order. Nothing when either is not in root's tree.
+std::optional<bool> WalkedBefore(const CControlUI* a, const CControlUI* b, const CControlUI* root) {
+    auto chain = [root](const CControlUI* c) {
+        std::vector<const CControlUI*> up;
+        for (; c; c = c->GetParent()) up.push_back(c);
+        if (up.empty() || up.back() != root) up.clear();
+        std::reverse(up.begin(), up.end());
+        return up;
+    };
+    const std::vector<const CControlUI*> ca = chain(a), cb = chain(b);
+    if (ca.empty() || cb.empty()) return std::nullopt;
+    size_t i = 0;
+    while (i < ca.size() && i < cb.size() && ca[i] == cb[i]) ++i;
+    if (i == ca.size()) return true;  // a holds b (or is b)
+    if (i == cb.size()) return false;
+    auto* shared = static_cast<CContainerUI*>(const_cast<CControlUI*>(ca[i - 1])->GetInterface(L"Container"));
+    if (!shared) return std::nullopt;
+    const int ia = shared->GetItemIndex(const_cast<CControlUI*>(ca[i]));
+    const int ib = shared->GetItemIndex(const_cast<CControlUI*>(cb[i]));
+    if (ia < 0 || ib < 0) return std::nullopt;
+    return ia < ib;
+}
+
+}  // namespace
+
 void CPaintManagerUI::RebuildNames() {
     m_names.clear();
+    m_listedNames.clear();
     if (m_pRoot) {
         m_pRoot->FindControl([this](CControlUI* c) {
-            if (!c->GetName().empty()) m_names.emplace(c->GetName(), c);
+            if (!c->GetName().empty()) {
+                m_names[c->GetName()].controls.push_back(c);
+                m_listedNames.insert(c);
+            }
             return false;
         });
     }
     m_bNamesDirty = false;
 }
 
+bool CPaintManagerUI::InNamedTree(const CControlUI* control) const {
+    if (!m_pRoot || !control) return false;
+    for (const CControlUI* c = control; c != m_pRoot; c = c->GetParent()) {
+        CControlUI* parent = c->GetParent();
+        auto* container = parent ? static_cast<CContainerUI*>(parent->GetInterface(L"Container")) : nullptr;
+        if (!container || container->GetItemIndex(const_cast<CControlUI*>(c)) < 0) return false;
+    }
+    return true;
+}
+
+void CPaintManagerUI::ListName(CControlUI* control) {
+    if (m_bNamesDirty || control->GetName().empty() || m_listedNames.contains(control)) return;
+    NamedControls& entry = m_names[control->GetName()];
+    if (entry.controls.empty() || !entry.ordered) {
+        entry.controls.push_back(control);
+    } else {
+        const std::optional<bool> before = WalkedBefore(control, entry.controls.front(), m_pRoot);
+        if (!before) {
+            m_bNamesDirty = true;
+            return;
+        }
+        entry.controls.insert(*before ? entry.controls.begin() : entry.controls.end(), control);
+    }
+    m_listedNames.insert(control);
+}
+
+void CPaintManagerUI::UnlistName(CControlUI* control, const CDuiString& name) {
+    if (m_bNamesDirty || !m_listedNames.erase(control)) return;
+    auto it = m_names.find(name);
+    if (it == m_names.end()) return;
+    std::vector<CControlUI*>& controls = it->second.controls;
+    const auto at = std::find(controls.begin(), controls.end(), control);
+    if (at == controls.end()) return;
+    // The next of the name is found when it is asked for: the others may be leaving too.
+    if (at == controls.begin()) it->second.ordered = false;
+    controls.erase(at);
+    if (controls.empty()) m_names.erase(it);
+}
+
+void CPaintManagerUI::ControlRenamed(CControlUI* control, const CDuiString& oldName) {
+    if (m_bNamesDirty) return;
+    if (m_listedNames.contains(control)) {
+        UnlistName(control, oldName);
+        ListName(control);
+    } else if (InNamedTree(control)) {
+        ListName(control);
+    }
+}
+
 CControlUI* CPaintManagerUI::FindControl(const CDuiString& name) {
     if (m_bNamesDirty) RebuildNames();
     auto it = m_names.find(name);
-    return it == m_names.end() ? nullptr : it->second;
+    if (it == m_names.end()) return nullptr;
+    NamedControls& entry = it->second;
+    if (!entry.ordered) {
+        auto first = entry.controls.begin();
+        for (auto c = first + 1; c != entry.controls.end(); ++c) {
+            const std::optional<bool> before = WalkedBefore(*c, *first, m_pRoot);
+            if (!before) {
+                RebuildNames();
+                return FindControl(name);
+            }
+            if (*before) first = c;
+        }
+        std::iter_swap(entry.controls.begin(), first);
+        entry.ordered = true;
+    }
+    return entry.controls.front();
 }
 
 CControlUI* CPaintManagerUI::FindControl(POINT pt) {

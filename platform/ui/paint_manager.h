@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ui/control.h"
@@ -115,7 +116,12 @@ public:
     void ControlDisabled(CControlUI* control);
     // The hovered control, when it is control or inside it, gets its mouse leave now.
     void LeaveHover(CControlUI* control);
+    // A container's children changed places: the first control of each name may now be
+    // another one.
+    void ControlsReordered() { m_bNamesDirty = true; }
 
+    // The first control of that name in the tree (a control before its children, children
+    // in their container's order), or null.
     CControlUI* FindControl(const CDuiString& name);
     CControlUI* FindControl(POINT pt);
     CControlUI* FindSubControlByName(CControlUI* parent, const CDuiString& name);
@@ -212,6 +218,13 @@ private:
     friend class CControlUI;
     void SendEvent(CControlUI* control, int type, POINT pt, WParam wParam = 0, LParam lParam = 0, wchar_t ch = 0);
     void RebuildNames();
+    // The name lookup follows the tree as controls join, leave and are renamed, so a tree
+    // that grows by many additions is never walked whole more than once.
+    void ListName(CControlUI* control);
+    void UnlistName(CControlUI* control, const CDuiString& name);
+    void ControlRenamed(CControlUI* control, const CDuiString& oldName);
+    // Whether control is in the tree the lookup walks (not a container's own part).
+    bool InNamedTree(const CControlUI* control) const;
     CControlUI* TimerTarget(TimerOwner owner) const;
     // Ends one level of event handling; back at the outermost, deletes the delayed cleanup.
     void LeaveEvent();
@@ -238,7 +251,14 @@ private:
     RECT m_rcInvalid;
     bool m_bNamesDirty = true;
     int m_nEventDepth = 0;
-    std::unordered_map<CDuiString, CControlUI*> m_names;
+    // Every control of the tree under each of its names; the first one is the one the lookup
+    // answers, unless a removal left the entry to be ordered again.
+    struct NamedControls {
+        std::vector<CControlUI*> controls;
+        bool ordered = true;
+    };
+    std::unordered_map<CDuiString, NamedControls> m_names;
+    std::unordered_set<const CControlUI*> m_listedNames;
     std::vector<INotifyUI*> m_notifiers;
     std::vector<IMessageFilterUI*> m_filters;
     std::map<CDuiString, std::vector<CControlUI*>> m_optionGroups;

@@ -85,6 +85,20 @@ int CompareNoCase(std::wstring_view a, std::wstring_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const wchar_t x = a[i], y = b[i];
+        if (x == y) continue;
+        if (x < 0x80 && y < 0x80) {
+            if ((x | 0x20) != (y | 0x20) || (x | 0x20) < L'a' || (x | 0x20) > L'z') return false;
+        } else if (std::towlower(x) != std::towlower(y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 CDuiString ToLower(std::wstring_view s) {
     CDuiString r(s);
     for (auto& c : r) c = static_cast<wchar_t>(std::towlower(c));

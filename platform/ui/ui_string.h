@@ -16,7 +16,9 @@ namespace tolv::ui {
 CDuiString StrFormat(const wchar_t* format, ...);
 
 int CompareNoCase(std::wstring_view a, std::wstring_view b);
-inline bool EqualsNoCase(std::wstring_view a, std::wstring_view b) { return CompareNoCase(a, b) == 0; }
+// Attribute and class names are matched by this many times per skin control: texts of
+// different lengths differ at once, and ASCII letters fold without the locale.
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 CDuiString ToLower(std::wstring_view s);
 CDuiString ToUpper(std::wstring_view s);
 

@@ -18,6 +18,7 @@
 #include "platform/winmsg/message_loop.h"
 #include "sim/command_firmware.h"
 #include "sim/device_file.h"
+#include "tests/support/pump_until.h"
 #include "sim/keyboard_firmware.h"
 #include "sim/mouse_firmware.h"
 #include "sim/pad_firmware.h"
@@ -66,13 +67,7 @@ protected:
         ASSERT_TRUE(bus_.Unplug(name, error)) << error;
     }
     // Serves what the capture thread sends until done holds.
-    void Until(const std::function<bool()>& done, const char* what) {
-        for (int i = 0; i < 400 && !done(); ++i) {
-            tolv::WaitMessage(25);
-            tolv::PumpMessages();
-        }
-        ASSERT_TRUE(done()) << what;
-    }
+    void Until(const std::function<bool()>& done, const char* what) { ASSERT_TRUE(PumpUntil(done)) << what; }
     tolv::ui::CControlUI* Find(const wchar_t* name) { return this->main_->GetPaintManager().FindControl(name); }
     tolv::ui::CContainerUI* Bar() { return dynamic_cast<tolv::ui::CContainerUI*>(Find(L"device_select_layout")); }
     CDeviceOptionUI* EntryOf(int model) {

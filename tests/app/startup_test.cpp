@@ -19,6 +19,7 @@
 #include "platform/winmsg/process_link.h"
 #include "platform/winmsg/window.h"
 #include "tests/support/child_program.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/scoped_env.h"
 
 namespace fs = std::filesystem;
@@ -140,11 +141,10 @@ TEST(StartupTest, SecondInstanceBroadcastsBrandMessageAndEndsWithoutWindow) {
                                       {"TOLV_DEBUG", "1"}});
     // Handles the broadcast while the second instance runs and ends.
     int status = -1;
-    for (int i = 0; i < 200 && (status < 0 || got.empty()); ++i) {
+    PumpUntil([&] {
         if (status < 0) status = second.Wait(0);
-        tolv::WaitMessage(50);
-        tolv::PumpMessages();
-    }
+        return status >= 0 && !got.empty();
+    });
     EXPECT_EQ(status, 0) << second.Stderr();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (std::pair<tolv::WParam, tolv::LParam>{0, 1}));

@@ -47,16 +47,35 @@ using tolv::testsupport::ThreadCount;
 constexpr int kGale = 4;    // a mouse with both links
 constexpr int kBadger = 6;  // a mouse of the other vendor
 
-class DevicePagesThreads : public SimMainWindowFixture<CMainWnd> {
+// Counts the arrivals the window has handled, so a test knows the capture thread's news came in.
+class ArrivalCountingWnd : public CMainWnd {
+public:
+    void OnDeviceArrived(tolv::WParam slot, tolv::LParam l) override {
+        CMainWnd::OnDeviceArrived(slot, l);
+        ++arrivals;
+    }
+    int arrivals = 0;  // UI thread only
+};
+
+class DevicePagesThreads : public SimMainWindowFixture<ArrivalCountingWnd> {
 protected:
     tolv::hid::Backend& Backend() override { return counting_; }
-
-    bool Bound(const char* device) {
+    int BoundPaths(const char* device) {
+        int n = 0;
         for (const std::string& p : bus_.Find(device)->Paths()) {
-            if (main_->GetSlotTables()->IsBound(std::wstring(p.begin(), p.end()))) return true;
+            n += main_->GetSlotTables()->IsBound(std::wstring(p.begin(), p.end()));
         }
-        return false;
+        return n;
     }
+    // Plugs a device and waits until the window has handled the arrival of each of its
+    // interfaces that were bound.
+    void PlugAndAwaitArrivals(const char* device) {
+        const int before = main_->arrivals;
+        Plug(device);
+        Until([&] { return BoundPaths(device) > 0 && main_->arrivals - before >= BoundPaths(device); },
+              "the device's arrivals are handled");
+    }
+
     int SelectedPage(const wchar_t* tabs) { return dynamic_cast<CTabLayoutUI*>(Find(tabs))->GetCurSel(); }
     static std::optional<uint32_t> StoredDevice() {
         tolv::RegKey key;
@@ -141,10 +160,7 @@ TEST_F(DevicePagesThreads, AWiredMouseIsReadHalfASecondAfterItsEntryShows) {
 }
 
 TEST_F(DevicePagesThreads, AReceiverEntryShowsOnceItsDeviceAnswers) {
-    Plug("Gale_receiver");
-    Until([&] { return Bound("Gale_receiver"); }, "the receiver is bound");
-    tolv::WaitMessage(25);
-    tolv::PumpMessages();
+    PlugAndAwaitArrivals("Gale_receiver");
     CDeviceOptionUI* entry = EntryOf(kGale);
     EXPECT_FALSE(entry->IsShown());
     EXPECT_TRUE(entry->GetDevice()->GetCommandChannel().IsReceiverMode());
@@ -188,10 +204,7 @@ TEST_F(DevicePagesThreads, CableAndReceiverHandThePageOver) {
     Until([&] { return CurrentModel() == kGale; }, "wired");
     CDeviceOptionUI* entry = EntryOf(kGale);
     CUsbHidComm& channel = entry->GetDevice()->GetCommandChannel();
-    Plug("Gale_receiver");
-    Until([&] { return Bound("Gale_receiver"); }, "the receiver is bound");
-    tolv::WaitMessage(25);
-    tolv::PumpMessages();
+    PlugAndAwaitArrivals("Gale_receiver");
     // The receiver is bound but the cable keeps the page.
     EXPECT_FALSE(channel.IsReceiverMode());
     EXPECT_FALSE(channel.ReceiverInterface().IsOpen());

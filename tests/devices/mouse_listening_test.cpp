@@ -20,6 +20,7 @@
 #include "sim/device_file.h"
 #include "sim/mouse_notifications.h"
 #include "tests/devices/mouse_page_fixture.h"
+#include "tests/support/pump_until.h"
 
 using namespace tolv::ui;
 namespace fs = std::filesystem;
@@ -151,16 +152,9 @@ protected:
     int Kind() const { return mouse_m_.receiver ? DEVICE_KIND_MOUSE_RECEIVER : DEVICE_KIND_MOUSE; }
     void Listen() { page_->OpenSyncChannel(PathOf(mouse_m_.device, "03").c_str(), Kind()); }
 
-    // Runs the UI thread's loop, and its timers on the manual clock, until done (or 10 s of
-    // real time have passed: a failure).
+    // Runs the UI thread's loop, and its timers on the manual clock, until done.
     bool RunUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            tolv::WaitMessage(20);
-            tolv::AdvanceTimers(clock_, tolv::USER_TIMER_MINIMUM);
-        }
-        return true;
+        return PumpUntil(done, [&] { tolv::AdvanceTimers(clock_, tolv::USER_TIMER_MINIMUM); });
     }
     std::string Log() const { return FileText(data_.Path() / "Tolv" / "Corvun.log"); }
 

@@ -38,6 +38,7 @@
 #include "tests/core/test_support.h"
 #include "tests/devices/device_bar_page_fixture.h"
 #include "tests/support/command_devices.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/scoped_env.h"
 
 using namespace tolv::ui;
@@ -390,15 +391,8 @@ TEST_F(PadLight, PageSnapshot) {
 
 class PadListeningThreads : public PadPage {
 protected:
-    bool RunUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            tolv::WaitMessage(20);
-            tolv::PumpMessages();  // the clock stands still: timers are stepped by the test
-        }
-        return true;
-    }
+    // The clock stands still: timers are stepped by the test.
+    bool RunUntil(const std::function<bool()>& done) { return PumpUntil(done); }
     void Notify(uint16_t code) {
         std::string error;
         ASSERT_TRUE(tolv::sim::SendNotification(*bus_.Find("MousePad"), code, error)) << error;

@@ -13,6 +13,7 @@
 
 #include "core/json_value.h"
 #include "panels/shoot_files.h"
+#include "platform/base/debug_out.h"
 #include "platform/base/text.h"
 #include "tests/core/test_support.h"
 #include "tests/panels/panel_test_window.h"
@@ -234,6 +235,26 @@ TEST_F(ShootPanel, ImportRefusesWhatIsNoGunFileAndKeepsTheUsersFile) {
     // An empty path does nothing.
     EXPECT_FALSE(panel_->ImportShootData(L""));
     EXPECT_EQ(FileText(UserFile(1)), before);
+}
+
+// The source is replaced by a file that is no gun file while the import reads it (just after
+// it was opened): what is stored is what was checked, never the later file.
+TEST_F(ShootPanel, AnImportStoresTheFileItChecked) {
+    Bind();
+    const fs::path source = data_.Path() / "changing.shoot";
+    const std::string checked = R"({"Events": [null, null, {"Action": "down", "Button": 3}]})";
+    WriteText(source, checked);
+    int reads = 0;
+    const tolv::DebugSink previous = tolv::SetDebugSink([&](std::wstring_view line) {
+        if (line.rfind(L"readjsonFile", 0) != 0 || reads++) return;
+        WriteText(data_.Path() / "swap.tmp", R"({"Events": 5})");
+        fs::rename(data_.Path() / "swap.tmp", source);
+    });
+    const bool imported = panel_->ImportShootData(tolv::FromFsPath(source));
+    tolv::SetDebugSink(previous);
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(FileText(UserFile(0)), checked);
+    EXPECT_EQ(Text(L"bullet_x_eidt"), L"3");
 }
 
 TEST_F(ShootPanel, ResetAndExportCopyByteForByteAndNeverLoseTheDestination) {

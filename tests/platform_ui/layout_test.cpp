@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -393,6 +394,129 @@ TEST(HostileSkin, SelfIncludeStopsAtTheIncludeDepth) {
     CDialogBuilder builder;
     EXPECT_EQ(builder.Create(L"self.xml", nullptr, nullptr, &pm), nullptr);
     EXPECT_NE(builder.GetError().find(L"include"), std::wstring::npos);
+    std::filesystem::remove_all(dir);
+}
+
+
+// The first control of a name by walking the whole tree, as the lookup must answer it.
+CControlUI* FirstNamed(CControlUI* root, const CDuiString& name) {
+    return root->FindControl([&](CControlUI* c) { return c->GetName() == name; });
+}
+
+void AllControls(CContainerUI* root, std::vector<CControlUI*>& out) {
+    root->FindControl([&](CControlUI* c) {
+        out.push_back(c);
+        return false;
+    });
+}
+
+// Additions (at any place, of trees with names repeated inside), removals, renames and
+// moves in random order: after each, every name's lookup answers the first control of that
+// name in the tree, as a walk of the whole tree would.
+TEST(NameLookup, FollowsEveryChangeOfTheTree) {
+    const CDuiString names[] = {L"a", L"b", L"c", L""};
+    std::mt19937 random(7);
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    CPaintManagerUI pm;
+    auto* root = new CVerticalLayoutUI;
+    root->SetName(L"root");
+    pm.AttachDialog(root);
+    auto makeTree = [&](auto& self, int depth) -> CControlUI* {
+        CControlUI* c = depth > 0 && pick(2) ? static_cast<CControlUI*>(new CHorizontalLayoutUI) : new CLabelUI;
+        c->SetName(names[pick(4)]);
+        if (auto* box = static_cast<CContainerUI*>(c->GetInterface(L"Container"))) {
+            for (size_t i = pick(3) + 1; i > 0; --i) box->Add(self(self, depth - 1));
+        }
+        return c;
+    };
+    for (int step = 0; step < 600; ++step) {
+        std::vector<CControlUI*> all;
+        AllControls(root, all);
+        std::vector<CContainerUI*> boxes;
+        for (CControlUI* c : all) {
+            if (auto* box = static_cast<CContainerUI*>(c->GetInterface(L"Container"))) boxes.push_back(box);
+        }
+        CContainerUI* box = boxes[pick(boxes.size())];
+        switch (all.size() > 60 ? 1 + pick(3) : pick(4)) {
+        case 0:
+            box->AddAt(makeTree(makeTree, 3), static_cast<int>(pick(size_t(box->GetCount()) + 1)));
+            break;
+        case 1:
+            if (box->GetCount()) box->RemoveAt(static_cast<int>(pick(size_t(box->GetCount()))));
+            break;
+        case 2:
+            if (all.size() > 1) all[1 + pick(all.size() - 1)]->SetName(names[pick(4)]);
+            break;
+        default:
+            if (box->GetCount() > 1) {
+                box->SetItemIndex(box->GetItemAt(0), static_cast<int>(pick(size_t(box->GetCount()))));
+            }
+        }
+        for (const CDuiString& name : names) {
+            if (name.empty()) continue;
+            ASSERT_EQ(pm.FindControl(name), FirstNamed(root, name)) << "step " << step << ", name " << WideToUtf8(name);
+        }
+    }
+}
+
+TEST(NameLookup, AControlOutsideTheTreeIsNotFoundUntilItJoins) {
+    CPaintManagerUI pm;
+    auto* root = new CVerticalLayoutUI;
+    pm.AttachDialog(root);
+    auto* page = new CVerticalLayoutUI;
+    page->SetManager(&pm, nullptr, false);  // as a page is prepared before it is shown
+    auto* inner = new CButtonUI;
+    inner->SetName(L"inner");
+    page->Add(inner);
+    EXPECT_EQ(pm.FindControl(L"inner"), nullptr);
+    auto* first = new CButtonUI;
+    first->SetName(L"inner");
+    root->Add(first);
+    EXPECT_EQ(pm.FindControl(L"inner"), first);
+    root->AddAt(page, 0);
+    EXPECT_EQ(pm.FindControl(L"inner"), inner) << "the page now comes first";
+    root->Remove(page);
+    EXPECT_EQ(pm.FindControl(L"inner"), first);
+}
+
+// Builds reuse the parse of a skin file only while the file is unchanged.
+TEST(SkinFiles, AChangedFileIsReadAgain) {
+    std::string templ = (std::filesystem::temp_directory_path() / "tolv-skin.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    const std::filesystem::path dir = templ;
+    auto write = [&](const char* name, const std::string& text) {
+        const std::filesystem::path tmp = dir / (std::string(name) + ".new");
+        std::ofstream(tmp) << text;
+        std::filesystem::rename(tmp, dir / name);
+    };
+    write("top.xml", "<VerticalLayout><Include source='row.xml' count='2'/></VerticalLayout>");
+    write("row.xml", "<Button name='one'/>");
+    CPaintManagerUI::SetResourcePath(FromFsPath(dir) + L"/");
+    auto build = [&] {
+        CDialogBuilder builder;
+        std::unique_ptr<CControlUI> root(builder.Create(L"top.xml"));
+        std::wstring names;
+        if (root) {
+            root->FindControl([&](CControlUI* c) {
+                names += c->GetName() + L";";
+                return false;
+            });
+        }
+        return std::pair{names, builder.GetError()};
+    };
+    EXPECT_EQ(build().first, L";one;one;");
+    EXPECT_EQ(build().first, L";one;one;");
+    write("row.xml", "<Button name='two'/>");  // same size, another file
+    EXPECT_EQ(build().first, L";two;two;");
+    {
+        std::fstream inPlace(dir / "row.xml", std::ios::in | std::ios::out);  // same file, rewritten
+        inPlace << "<Button name='six'/>";
+    }
+    EXPECT_EQ(build().first, L";six;six;");
+    write("row.xml", "<Button name='six'");
+    EXPECT_EQ(build().second, L"included file is not XML: row.xml");
+    std::filesystem::remove(dir / "row.xml");
+    EXPECT_EQ(build().second, L"cannot read included file row.xml");
     std::filesystem::remove_all(dir);
 }
 
