@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tolv {
 namespace {
@@ -76,12 +78,37 @@ int CreateNamedTemp(const std::filesystem::path& path, mode_t mode, std::filesys
 
 bool Sync(int fd) { return !g_flush.load(std::memory_order_relaxed) || ::fsync(fd) == 0; }
 
+// Whether the file already holds exactly these bytes.
+bool HoldsAlready(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st{};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == bytes.size();
+    std::string held(same ? bytes.size() : 0, '\0');
+    size_t done = 0;
+    while (same && done < held.size()) {
+        const ssize_t n = ::read(fd, held.data() + done, held.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            same = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return same && std::string_view(held) == bytes;
+}
+
 }  // namespace
 
 void SetAtomicWritesFlushed(bool flushed) { g_flush.store(flushed); }
 
 AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
     RemoveDeadWritersTemps(path);
+    // The programs store many files again unchanged (a profile list, a setting, a profile a
+    // read repaired nothing in); a new file and two flushes to disk for each cost far more
+    // than reading it, most of all on a busy disk.
+    if (HoldsAlready(path, bytes)) return {};
     // The new content is written to a file without a name, so a writer killed while it
     // writes leaves nothing behind. Only once the content is complete does it get a name,
     // for the instant until it is renamed over the file.

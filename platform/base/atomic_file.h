@@ -19,7 +19,8 @@ struct AtomicWriteResult {
 // processes may replace the same file at once; the last rename wins. A writer killed at any
 // moment leaves at most its one named temporary, and each write removes those of writers
 // that no longer run, so killed writers leave at most one temporary per running writer.
-// mode: the new file's permissions (before the umask).
+// A file that already holds exactly these bytes is left as it is (its time and permissions
+// too). mode: the new file's permissions (before the umask).
 AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                       mode_t mode);
 

@@ -1,6 +1,7 @@
 #include "core/json_file_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -378,6 +379,30 @@ TEST(JsonFileStore, WritesRemoveTheTemporariesOfDeadWritersOnly) {
     EXPECT_FALSE(std::filesystem::exists(deadTemp));
     EXPECT_TRUE(std::filesystem::exists(liveTemp));
     EXPECT_TRUE(std::filesystem::exists(otherFile)) << "another file's temporaries are its own writers' business";
+}
+
+// Storing what the file already holds touches nothing (no new file, no flush); any other
+// content, also of the same length, replaces it.
+TEST(JsonFileStore, AnUnchangedFileIsLeftAsItIs) {
+    TestFolder dir;
+    const auto file = dir.Path() / "a.json";
+    auto inode = [&] {
+        struct stat st{};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    JsonFileStore store;
+    ASSERT_TRUE(store.WriteJsonFileChecked(tolv::FromFsPath(file), Json::Value(12)));
+    const ino_t first = inode();
+    ASSERT_TRUE(store.WriteJsonFileChecked(tolv::FromFsPath(file), Json::Value(12)));
+    EXPECT_EQ(inode(), first) << "the same text is not written again";
+    ASSERT_TRUE(store.WriteJsonFileChecked(tolv::FromFsPath(file), Json::Value(34)));
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(ReadBytes(file), FormatJsonFileText(Json::Value(34)));
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(dir.Path() / "elsewhere.json", file);
+    WriteBytes(dir.Path() / "elsewhere.json", FormatJsonFileText(Json::Value(34)));
+    ASSERT_TRUE(store.WriteJsonFileChecked(tolv::FromFsPath(file), Json::Value(34)));
+    EXPECT_FALSE(std::filesystem::is_symlink(file)) << "a link is replaced as before, never looked through";
 }
 
 TEST(JsonFileStore, GetFileTitle) {
