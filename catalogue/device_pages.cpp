@@ -14,6 +14,7 @@
 #include "core/diagnostics.h"
 #include "core/quandrel_usb_device.h"
 #include "devices/keyboard/quandrel_keyboard_device.h"
+#include "devices/mouse/cable_receiver_device.h"
 #include "devices/mouse/quandrel_mouse_device.h"
 #include "devices/headset/quandrel_hs6533_device.h"
 #include "devices/pad/quandrel_mouse_pad_device.h"
@@ -631,22 +632,16 @@ void CMainWnd::SetSyncInterface(int slot, int kind, bool open) {
         // The listening channel keeps each reader's open flag: the cable's as its opened flag,
         // the receiver's as its receiver-mode flag.
         const bool readerOpen = IsSyncReaderOpen(p->GetListeningChannel(), receiver);
-        if (auto* mouse = dynamic_cast<CQuandrelMouseDevice*>(p)) {
-            if (open && !readerOpen) {
-                mouse->OpenSyncChannel(row.Path.c_str(), kind);
-            } else if (!open && (readerOpen || mouse->IsSyncThreadRunning(kind))) {
-                // A reader whose open failed still has its thread waiting: it goes too.
-                mouse->CloseSyncChannel(kind);
-            }
-        } else if (auto* keyboard = dynamic_cast<CQuandrelKeyboardDevice*>(p)) {
-            if (open && readerOpen && !receiver) {
-                // A cable's reader that is open already starts afresh on the path just found.
-                keyboard->ReopenSyncChannel(row.Path.c_str(), kind);
-            } else if (open && !readerOpen) {
-                keyboard->OpenSyncChannel(row.Path.c_str(), kind);
-            } else if (!open && (readerOpen || keyboard->IsSyncThreadRunning(kind))) {
-                keyboard->CloseSyncChannel(kind);
-            }
+        auto* page = dynamic_cast<CCableReceiverDevice*>(p);
+        if (!page) continue;
+        if (open && readerOpen && !receiver) {
+            // A cable's reader that is open already starts afresh on the path just found.
+            page->ReopenSyncChannel(row.Path.c_str(), kind);
+        } else if (open && !readerOpen) {
+            page->OpenSyncChannel(row.Path.c_str(), kind);
+        } else if (!open && (readerOpen || page->IsSyncThreadRunning(kind))) {
+            // A reader whose open failed still has its thread waiting: it goes too.
+            page->CloseSyncChannel(kind);
         }
     }
 }

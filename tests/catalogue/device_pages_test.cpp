@@ -4,6 +4,8 @@
 // renumbers what remains.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "core/json_file_store.h"
 #include "core/quandrel_usb_device.h"
 #include "devices/mouse/quandrel_mouse_device.h"
+#include "platform/base/debug_out.h"
 #include "platform/base/paths.h"
 #include "platform/ui/resource_manager.h"
 #include "platform/base/clock.h"
@@ -307,6 +310,29 @@ TEST_F(DevicePagesThreads, RemovalRenumbersTheRemainingEntries) {
     ExpectEntriesPointAtTheirPages();
     EXPECT_EQ(CurrentModel(), kBadger);
     EXPECT_EQ(SelectedPage(L"device_switch"), EntryOf(kBadger)->GetDeviceTabIndex());
+}
+
+// The listening interface reported again while the page's cable reader is open: the reader
+// starts afresh on it (its thread stopped and started), as the keyboard's does.
+TEST_F(DevicePagesThreads, AListeningInterfaceReportedAgainReopensTheOpenCableReader) {
+    Plug("Badger");
+    Until([&] { return CurrentModel() == kBadger; }, "the mouse's entry is current");
+    auto* mouse = dynamic_cast<CQuandrelMouseDevice*>(EntryOf(kBadger)->GetDevice());
+    ASSERT_NE(mouse, nullptr);
+    Until([&] { return mouse->GetListeningChannel().IsOpened(); }, "the listening reader is open");
+    const int row = FindSlotIndex(DeviceOptionTable[kBadger].VendorId, DeviceOptionTable[kBadger].ProductId,
+                                  DEVICE_KIND_MOUSE, INTERFACE_ROLE_SYNC, kBadger);
+    ASSERT_GE(row, 0);
+    ASSERT_FALSE(main_->GetSlotTables()->Slot(static_cast<size_t>(row)).Path.empty()) << "the reader's row is bound";
+    std::vector<std::wstring> lines;
+    {
+        tolv::DebugCapture capture;
+        main_->ConnectSyncInterface(row, DEVICE_KIND_MOUSE);
+        lines = capture.Lines();
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), L"线程退出：：对象处于激发状态\n"), 1) << "the old thread stopped";
+    EXPECT_TRUE(mouse->GetListeningChannel().IsOpened());
+    EXPECT_TRUE(mouse->IsSyncThreadRunning(DEVICE_KIND_MOUSE));
 }
 
 // Plugging and unplugging a mouse over and over, the way the capture thread reports it,
