@@ -74,7 +74,9 @@ protected:
     void MakeColourful() {
         auto* seven = dynamic_cast<tolv::ui::COptionUI*>(Control(L"deng_7audiocolor_check"));
         ASSERT_NE(seven, nullptr);
-        if (!seven->IsSelected()) ASSERT_TRUE(driver_->Click(L"deng_7audiocolor_check"));
+        if (!seven->IsSelected()) {
+            ASSERT_TRUE(driver_->Click(L"deng_7audiocolor_check"));
+        }
         ASSERT_EQ(Record().sevenColor, 1);
     }
     void ExpectNothingWritten() {
@@ -147,7 +149,9 @@ TEST_F(MainWindowMusicLightThreads, ChannelEditsTakeAByte) {
             EXPECT_EQ(c.channel == 0 ? colour.red : c.channel == 1 ? colour.green : colour.blue, c.stored)
                 << "target " << target << ", channel " << c.channel;
             EXPECT_EQ(Control(c.edit)->GetText(), std::to_wstring(c.stored)) << "the edit shows what was taken";
-            if (target == 1) EXPECT_EQ(r.sevenColor, 0) << "a foreground of its own is not colourful";
+            if (target == 1) {
+                EXPECT_EQ(r.sevenColor, 0) << "a foreground of its own is not colourful";
+            }
         }
     }
     EXPECT_EQ(StoredAudio()["BkColorR"].asInt(), 42);

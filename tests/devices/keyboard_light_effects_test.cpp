@@ -150,7 +150,9 @@ TEST_F(KeyboardEffectsTest, ColumnWaveSpacesColumnsSevenApart) {
     fx_.StepColumnWave(Light(5, 1, 1));
     for (size_t c = 0; c < KEYBOARD_GRID_COLUMNS; ++c)
         for (uint8_t p : KeyboardLedMatrix[c])
-            if (p < KEYBOARD_KEY_POSITIONS) EXPECT_EQ(ColorOf(Word(p)), ColorWheel[(2 + 7 * c) % 192]) << c;
+            if (p < KEYBOARD_KEY_POSITIONS) {
+                EXPECT_EQ(ColorOf(Word(p)), ColorWheel[(2 + 7 * c) % 192]) << c;
+            }
     // Cells of 126 and above are left alone.
     EXPECT_EQ(Word(126), 0u);
 }
@@ -347,7 +349,9 @@ TEST_F(KeyboardEffectsTest, SilenceSettlesEveryColumnToTheQuietColour) {
     for (int step = 0; step < 200; ++step) fx_.StepMusic(Light(29, 1, 0), Audio(0));
     for (size_t c = 0; c < KEYBOARD_GRID_COLUMNS; ++c)
         for (uint8_t p : KeyboardLedMatrix[c])
-            if (p < KEYBOARD_KEY_POSITIONS) EXPECT_EQ(Word(p), MakeLedWord(kBk, 255)) << int(p);
+            if (p < KEYBOARD_KEY_POSITIONS) {
+                EXPECT_EQ(Word(p), MakeLedWord(kBk, 255)) << int(p);
+            }
 }
 
 TEST_F(KeyboardEffectsTest, ALoudLevelLightsRowsOneToFiveOfItsColumn) {
@@ -409,7 +413,9 @@ TEST_F(KeyboardEffectsTest, HostileLevelsAndPhasesStayInRange) {
             fx_.EffectPhase2 = 255;
             fx_.StepMusic(Light(29, uint8_t(v & 1), 1), Audio(mode, 1));
             // The ripple and drop effects leave the colour phase alone.
-            if (mode != 2 && mode != 4) ASSERT_LT(light_.EffectPhase, 192) << int(mode) << " " << v;
+            if (mode != 2 && mode != 4) {
+                ASSERT_LT(light_.EffectPhase, 192) << int(mode) << " " << v;
+            }
         }
     }
     std::vector<int> levels(25, INT_MIN);
