@@ -28,34 +28,22 @@
 #include "sim/mouse_firmware.h"
 #include "sim/pad_firmware.h"
 #include "sim/sim_bus.h"
-#include "tests/app/main_window_fixture.h"
+#include "tests/app/sim_main_window_fixture.h"
 #include "tests/app/modal_script.h"
 
 namespace {
 
 constexpr int kFinch = 7;  // a wired mouse whose firmware 0x100 is below its update threshold
 
-class ShellDevicesThreads : public MainWindowFixture<CMainWnd> {
+class ShellDevicesThreads : public SimMainWindowFixture<CMainWnd> {
 protected:
     void SetUp() override {
-        MainWindowFixture::SetUp();
-        tolv::sim::RegisterBuiltinModels(models_);
-        tolv::sim::RegisterCommandSetModels(models_);
-        tolv::sim::RegisterMouseModels(models_);
-        tolv::sim::RegisterKeyboardModels(models_);
-        tolv::sim::RegisterPadModels(models_);
-        std::string error;
-        ASSERT_TRUE(tolv::sim::LoadDeviceFile(std::filesystem::path(TOLV_SOURCE_DIR) / "sim/devices/default.json",
-                                              entries_, error))
-            << error;
-        for (tolv::sim::DeviceEntry& e : entries_) e.plugged = false;
-        ASSERT_TRUE(tolv::sim::AddDevices(bus_, models_, entries_, error)) << error;
-        installed_.emplace(clock_);
-        Open();
+        SimMainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The bar selects the new entry, and the selection offers the Finch's update in its
         // modal window: the user closes it.
         CloseTheUpdateOffer();
-        ASSERT_TRUE(bus_.Plug("Finch", error)) << error;
+        Plug("Finch");
         offerDeadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!offerClosed_ && std::chrono::steady_clock::now() < offerDeadline_) {
             tolv::WaitMessage(25);
@@ -67,12 +55,6 @@ protected:
         tolv::AdvanceTimers(clock_, CONNECT_DELAY_MS);  // the device is read
         // The automatic update offer would open its window when later steps move the clock.
         tolv::KillTimer(main_->GetHWND(), TIMER_ID_FIRMWARE_CHECK);
-    }
-    void TearDown() override {
-        if (main_) CloseAndQuit();
-        main_.reset();
-        installed_.reset();
-        MainWindowFixture::TearDown();
     }
     CQuandrelMouseDevice* Current() { return dynamic_cast<CQuandrelMouseDevice*>(main_->GetCurrentDevice()); }
     // A step that closes the update window once it is open. The window opens inside a
@@ -94,12 +76,6 @@ protected:
         });
     }
 
-    tolv::ManualClock clock_;
-    std::optional<tolv::ScopedClock> installed_;
-    tolv::sim::ModelRegistry models_;
-    std::vector<tolv::sim::DeviceEntry> entries_;
-    tolv::sim::Bus bus_;
-    tolv::hid::ScopedBackend backend_{bus_};
     ModalScript script_;
     bool offerClosed_ = false;
     std::chrono::steady_clock::time_point offerDeadline_;

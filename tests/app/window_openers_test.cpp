@@ -289,7 +289,9 @@ TEST_F(WindowOpenersTest, UpdateWindowStatusesAndTheUpgradeProgram) {
             EXPECT_EQ(Find(*update, L"update_tip")->GetRawText(), L"message_text_34");
             UiTestDriver(update->GetPaintManager()).Click(L"update_btn");
             page = dynamic_cast<tolv::ui::CTabLayoutUI*>(Find(*update, L"update_switch"))->GetCurSel();
-            if (model == 7) EXPECT_EQ(Find(*update, L"update_finish_btn")->GetRawText(), L"message_text_37");
+            if (model == 7) {
+                EXPECT_EQ(Find(*update, L"update_finish_btn")->GetRawText(), L"message_text_37");
+            }
             UiTestDriver(update->GetPaintManager()).Click(L"update_closebtn");
         });
         main_->OpenUpdateWindow(UPDATE_SIDE_RECEIVER, model);
