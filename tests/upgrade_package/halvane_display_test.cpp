@@ -3,7 +3,9 @@
 // so in its log), and it ends when the desktop closes it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "sim/devsim_server.h"
@@ -21,6 +23,21 @@ constexpr int kStartMs = 120000;
 constexpr int kEndMs = 60000;
 
 class HalvaneDisplayThreads : public HalvaneFixture {};
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// The first window id of xdotool's list that is not the dialog's own.
+std::string OtherWindow(const std::string& ids, const std::string& dialog) {
+    std::istringstream lines(ids);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line != dialog) return line;
+    }
+    return {};
+}
 
 TEST_F(HalvaneDisplayThreads, ShowsItsDialogTakesAClickOnUpgradeAndEndsWhenClosed) {
     if (const std::string missing = virtual_display::MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
@@ -58,8 +75,27 @@ TEST_F(HalvaneDisplayThreads, ShowsItsDialogTakesAClickOnUpgradeAndEndsWhenClose
     // The Upgrade button, at the top left under the two version boxes.
     EXPECT_EQ(std::system((x + "xdotool mousemove --sync --window " + id + " 70 178 click 1").c_str()), 0);
     EXPECT_TRUE(halvane.WaitForOutput("Halvane: 54lXX Start upgrading", kStartMs)) << halvane.Stderr();
+    ASSERT_TRUE(halvane.WaitForOutput("54LXX Upgrade failed", kStartMs)) << halvane.Stderr();
 
-    EXPECT_TRUE(virtual_display::RequestClose(display, std::stoul(id))) << "the close request failed";
+    // The upgrade thread logs its failure just before it lets the dialog close; a close that
+    // still comes in between is refused with a box the user dismisses, and then asked again.
+    const std::string refused = "Message box: Programming in progress";
+    bool ended = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndMs);
+    while (!ended && std::chrono::steady_clock::now() < giveUp) {
+        const size_t boxes = Count(halvane.Stderr(), refused);
+        ASSERT_TRUE(virtual_display::RequestClose(display, std::stoul(id))) << "the close request failed";
+        ended = !halvane.WaitForOutputWhere([&](const std::string& err) { return Count(err, refused) > boxes; },
+                                            kEndMs);
+        if (ended) break;
+        // The box has the dialog's caption: it is the second window of that name once mapped.
+        const std::string box = OtherWindow(
+            Output(x + "timeout 60 sh -c 'until [ $(xdotool search --onlyvisible --name \"^Halvane$\" | wc -l) -ge 2 ]; "
+                       "do sleep 0.1; done; xdotool search --onlyvisible --name \"^Halvane$\"' 2>/dev/null"),
+            id);
+        ASSERT_FALSE(box.empty()) << halvane.Stderr();
+        ASSERT_TRUE(virtual_display::RequestClose(display, std::stoul(box))) << "closing the box failed";
+    }
     EXPECT_EQ(halvane.Wait(kEndMs), 0) << halvane.Stderr();
     EXPECT_TRUE(SanitizerClean(halvane.Stderr())) << halvane.Stderr();
     xvfb->Signal(SIGTERM);
