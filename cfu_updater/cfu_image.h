@@ -48,6 +48,16 @@ struct CfuImage {
     uint8_t Segment() const { return offer[CFU_OFFER_FLAGS_BYTE] & 0x0F; }
 };
 
+// The images the library offers, at most CFU_MAX_IMAGES in the order added, and whether
+// adding is open (between StartAddCfuImage and StopAddCfuImage).
+inline constexpr size_t CFU_MAX_IMAGES = 20;
+struct CfuImageList {
+    std::vector<CfuImage> images;
+    bool adding = false;
+
+    bool Full() const { return images.size() >= CFU_MAX_IMAGES; }
+};
+
 // An offer file is exactly 16 bytes; the tags are read from it.
 bool ParseOfferFile(std::span<const uint8_t> bytes, CfuImage& image);
 // A payload file is a whole number of records, at most CFU_MAX_PAYLOAD_RECORDS.

@@ -21,8 +21,7 @@ struct Library {
     uint32_t mode = 0;
     tolv::cfu::UpdateFlags flags;
     std::map<EndpointHandle, std::unique_ptr<CDownloadProcedure>> endpoints;
-    std::vector<tolv::cfu::CfuImage> images;
-    bool adding = false;
+    tolv::cfu::CfuImageList imageList;
     std::vector<uint8_t> acceptedSegments;
 };
 
@@ -139,17 +138,17 @@ void SetUpdateFlags(const uint8_t (&flags)[4]) {
 
 UpdateResult StartAddCfuImage() {
     std::lock_guard lock(Lib().mutex);
-    if (Lib().adding) return UPDATE_ERR_ADDING_OPEN;
-    Lib().images.clear();
+    if (Lib().imageList.adding) return UPDATE_ERR_ADDING_OPEN;
+    Lib().imageList.images.clear();
     Lib().acceptedSegments.clear();
-    Lib().adding = true;
+    Lib().imageList.adding = true;
     return UPDATE_OK;
 }
 
 UpdateResult AddCfuImage(const std::filesystem::path& offerFile, const std::filesystem::path& payloadFile) {
     {
         std::lock_guard lock(Lib().mutex);
-        if (Lib().images.size() >= tolv::cfu::CFU_MAX_IMAGES) return UPDATE_ERR_TOO_MANY_IMAGES;
+        if (Lib().imageList.Full()) return UPDATE_ERR_TOO_MANY_IMAGES;
     }
     tolv::cfu::CfuImage image;
     std::vector<uint8_t> bytes;
@@ -162,14 +161,14 @@ UpdateResult AddCfuImage(const std::filesystem::path& offerFile, const std::file
         return UPDATE_ERR_IMAGE_FILE;
     }
     std::lock_guard lock(Lib().mutex);
-    Lib().images.push_back(std::move(image));
+    Lib().imageList.images.push_back(std::move(image));
     return UPDATE_OK;
 }
 
 UpdateResult StopAddCfuImage() {
     std::lock_guard lock(Lib().mutex);
-    if (!Lib().adding) return UPDATE_ERR_ADDING_NOT_OPEN;
-    Lib().adding = false;
+    if (!Lib().imageList.adding) return UPDATE_ERR_ADDING_NOT_OPEN;
+    Lib().imageList.adding = false;
     return UPDATE_OK;
 }
 
@@ -217,7 +216,7 @@ UpdateFlags CurrentUpdateFlags() {
     return Lib().flags;
 }
 
-const std::vector<CfuImage>& CurrentImages() { return Lib().images; }
+const std::vector<CfuImage>& CurrentImages() { return Lib().imageList.images; }
 
 std::vector<uint8_t> AcceptedSegments() {
     std::lock_guard lock(Lib().mutex);

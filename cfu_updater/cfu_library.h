@@ -102,8 +102,6 @@ class CDownloadProcedure;
 
 namespace tolv::cfu {
 
-inline constexpr size_t CFU_MAX_IMAGES = 20;
-
 // The library's settings as they are now.
 uint32_t CurrentMode();
 UpdateFlags CurrentUpdateFlags();

@@ -109,14 +109,14 @@ CHalvaneDlg::~CHalvaneDlg() {
 bool CHalvaneDlg::OnInitDialog() {
     if (m_mainWindowSlot) m_mainWindowSlot->store(GetHWND());
     LoadPackageConfig();
-    if (m_config.hideWindow && m_config.automaticUpgrade) {
+    if (m_config.Hide_Window && m_config.automatic_upgrade) {
         // No window and no taskbar button: the program runs unseen.
         ShowWindow(false);
         ModifyExStyle(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW);
     }
     if (m_startWatchers) {
-        m_functionalWatcher.Start([this](tolv::Event& stop) { Watch(kFunctionalDevice, stop); });
-        m_bootWatcher.Start([this](tolv::Event& stop) { Watch(kBootDevice, stop); });
+        m_functionalWatcher.Start([this](tolv::Event& stop) { WatchFunctionalDevice(stop); });
+        m_bootWatcher.Start([this](tolv::Event& stop) { WatchBootDevice(stop); });
     }
     return true;
 }
@@ -132,8 +132,10 @@ std::string CHalvaneDlg::LoadConfigText(std::string_view type) {
     return std::string(bytes->begin(), bytes->end());
 }
 
+Json::Value CHalvaneDlg::LoadConfigDocument() { return ParseConfigDocument(LoadConfigText(kResourceType)); }
+
 void CHalvaneDlg::LoadPackageConfig() {
-    const Json::Value document = ParseConfigDocument(LoadConfigText(kResourceType));
+    const Json::Value document = LoadConfigDocument();
     m_config = ReadPackageConfig(document, m_config);
     SetItemText(IDC_54LXX_NEW_VERSION, tolv::Utf8ToWide(m_config.radioRevText));
     SetItemText(IDC_HIGH_SPEED_NEW_VERSION, tolv::Utf8ToWide(m_config.highSpeedRevText));
@@ -213,15 +215,23 @@ tolv::LResult CHalvaneDlg::OnMessage(UINT uMsg, WParam wParam, tolv::LParam lPar
         }
         OnTimer(wParam);
         break;
-    case tolv::WM_SYSCOMMAND:
-        // The close request of the system menu, also the program's own, passes the guard.
-        if ((wParam & 0xFFF0) == tolv::SC_CLOSE) OnCancel();
-        else if ((wParam & 0xFFF0) == IDM_ABOUTBOX) ShowAboutBox();
-        else bHandled = false;
-        break;
+    case tolv::WM_SYSCOMMAND: bHandled = OnSysCommand(static_cast<uint32_t>(wParam), lParam); break;
     default: bHandled = false; break;
     }
     return 0;
+}
+
+bool CHalvaneDlg::OnSysCommand(uint32_t id, tolv::LParam) {
+    // The close request of the system menu, also the program's own, passes the guard.
+    if ((id & 0xFFF0) == tolv::SC_CLOSE) {
+        OnCancel();
+        return true;
+    }
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        ShowAboutBox();
+        return true;
+    }
+    return false;
 }
 
 void CHalvaneDlg::ArmCloseTimer() { ArmTimer(TIMER_ID_CLOSE_HIDDEN, 10); }
@@ -242,7 +252,7 @@ void CHalvaneDlg::OnTimer(uintptr_t id) {
         }
         SetProgressPos(IDC_PROGRESS, value);
         Broadcast(UPDATER_STATUS_PROGRESS, value);
-        if (value >= 100 && m_config.automaticUpgrade) {
+        if (value >= 100 && m_config.automatic_upgrade) {
             // Success is told only after a run that succeeded; a failed one has said FAILED.
             if (m_iapSucceeded) Broadcast(UPDATER_STATUS_SUCCESS, 0);
             tolv::SendMessage(GetHWND(), tolv::WM_SYSCOMMAND, tolv::SC_CLOSE, 0);
@@ -251,7 +261,7 @@ void CHalvaneDlg::OnTimer(uintptr_t id) {
     }
     if (id == TIMER_ID_CLOSE_HIDDEN) {
         tolv::KillTimer(GetHWND(), TIMER_ID_CLOSE_HIDDEN);
-        if (m_config.hideWindow) {
+        if (m_config.Hide_Window) {
             Broadcast(UPDATER_STATUS_FINISHED, 0);
             tolv::SendMessage(GetHWND(), tolv::WM_SYSCOMMAND, tolv::SC_CLOSE, 0);
         }
@@ -333,7 +343,7 @@ void CHalvaneDlg::SendJumpRequest() {
         for (const int id : {IDC_54LXX_UPGRADE, IDC_HIGH_SPEED_UPGRADE, IDC_CLEAR_STATUS}) EnableItem(id, true);
         EnableWindow(true);
     };
-    const RadioReport jump = BuildRadioReport(std::array<uint8_t, 3>{0x06, 0xAA, 0x55});
+    const RadioReport jump = BuildRadioReport(CMD_JUMP_TO_IAP);
     bool sent = false;
     {
         // The watcher probes and reads the version under this lock; the request waits for it.
@@ -344,13 +354,13 @@ void CHalvaneDlg::SendJumpRequest() {
         // The bootloader watcher runs until enumeration fails; a watcher that has ended starts again.
         if (m_startWatchers && !m_bootWatcher.Running()) {
             m_bootWatcher.Stop(tolv::kInfinite);
-            m_bootWatcher.Start([this](tolv::Event& stop) { Watch(kBootDevice, stop); });
+            m_bootWatcher.Start([this](tolv::Event& stop) { WatchBootDevice(stop); });
         }
         return;
     }
     AppendStatusLog(L"Jumping to IAP device failed");
-    RadioReport fallback = BuildRadioReport(std::array<uint8_t, 3>{0x06, 0xAA, 0x55});
-    fallback[0] = 0x04;
+    RadioReport fallback = BuildRadioReport(CMD_JUMP_TO_IAP);
+    fallback[0] = kJumpFallbackReportId;
     bool fallbackSent = false;
     {
         std::lock_guard lock(m_functional.lock);
@@ -401,7 +411,7 @@ void CHalvaneDlg::RunIapUpgrade() {
     if (error == 0) {
         AppendStatusLog(L"IAP upgrade Success!");
         Broadcast(UPDATER_STATUS_SUCCESS, 0);
-    } else if (m_config.hideWindow) {
+    } else if (m_config.Hide_Window) {
         ArmCloseTimer();
     } else {
         wchar_t text[40];
@@ -440,7 +450,7 @@ void CHalvaneDlg::OnDeviceArrived(WParam kind) {
         return;
     }
     if (kind != kFunctionalDevice) return;
-    if (m_config.automaticUpgrade && !RadioChipRunning() && !m_highSpeedPending) OnBnClickedUpgrade();
+    if (m_config.automatic_upgrade && !RadioChipRunning() && !m_highSpeedPending) OnBnClickedUpgrade();
     if (m_highSpeedPending) {
         StartHighSpeedStage();
         return;
@@ -514,6 +524,10 @@ bool CHalvaneDlg::ScanOnce(WParam kind) {
     return true;
 }
 
+void CHalvaneDlg::WatchFunctionalDevice(tolv::Event& stop) { Watch(kFunctionalDevice, stop); }
+
+void CHalvaneDlg::WatchBootDevice(tolv::Event& stop) { Watch(kBootDevice, stop); }
+
 void CHalvaneDlg::Watch(WParam kind, tolv::Event& stop) {
     while (!stop.IsSet()) {
         if (!ScanOnce(kind)) return;
@@ -556,7 +570,7 @@ void CHalvaneDlg::Run54lxxUpgradeThread() {
         Broadcast(UPDATER_STATUS_FAILED, 0);
         EnableWindow(true);
         EnableItem(IDC_UPGRADE, true);
-        if (m_config.hideWindow) ArmCloseTimer();
+        if (m_config.Hide_Window) ArmCloseTimer();
         return;
     }
     // The image goes out with one zero byte after it.
@@ -572,7 +586,7 @@ void CHalvaneDlg::Run54lxxUpgradeThread() {
     m_radioRunning = 0;
     EnableWindow(true);
     EnableItem(IDC_UPGRADE, true);
-    if (m_config.hideWindow) ArmCloseTimer();
+    if (m_config.Hide_Window) ArmCloseTimer();
 }
 
 }  // namespace halvane

@@ -87,6 +87,8 @@ public:
 
     // The configuration resource into the members and the text table.
     void LoadPackageConfig();
+    // The document of the configuration resource; null when it is missing or no JSON.
+    Json::Value LoadConfigDocument();
     const PackageConfig& Config() const { return m_config; }
 
     // Any thread: appends one line and shows the whole log, scrolled to its end.
@@ -102,6 +104,9 @@ public:
     // The watchers' messages.
     void OnDeviceArrived(tolv::WParam kind);
     void OnDeviceRemoved(tolv::WParam kind);
+    // The system menu: the About item (ids 16 to 31) and the close request, through the guard.
+    // False for the commands the default handling takes.
+    bool OnSysCommand(uint32_t id, tolv::LParam parameter);
 
     // One pass of a watcher over its device: the probe of a present device, or a scan for a
     // matching one; false when the enumeration failed (the watcher ends then).
@@ -149,6 +154,9 @@ private:
     void ArmCloseTimer();
     void ShowAboutBox();
     void Broadcast(uint32_t status, intptr_t value) override;
+    // The watcher threads: they run until enumeration fails or the dialog stops them.
+    void WatchFunctionalDevice(tolv::Event& stop);
+    void WatchBootDevice(tolv::Event& stop);
     void Watch(tolv::WParam kind, tolv::Event& stop);
 
     // RadioChipHost

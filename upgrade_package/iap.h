@@ -2,6 +2,7 @@
 // The High-speed chip's upgrade through its USB HID bootloader: 513-byte reports (report id 0)
 // with the erase, program, verify, end and final commands, the image in 32-byte chunks with
 // their 16-bit offsets, and the progress values of a run.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,12 @@ inline constexpr uint8_t IAP_CMD_ERASE = 0x81;
 inline constexpr uint8_t IAP_CMD_VERIFY = 0x82;
 inline constexpr uint8_t IAP_CMD_END = 0x83;
 inline constexpr uint8_t IAP_CMD_FINAL = 0x84;
+
+// The request that makes the functional device jump to its bootloader: a 65-byte feature
+// report with id 0 and these bytes, zeros after them; when the device refuses it, the same as
+// an output report with this id.
+inline constexpr std::array<uint8_t, 3> CMD_JUMP_TO_IAP = {0x06, 0xAA, 0x55};
+inline constexpr uint8_t kJumpFallbackReportId = 0x04;
 
 // The error numbers of a run (0: success).
 inline constexpr int IAP_ERR_TOO_LARGE = 12;

@@ -100,8 +100,8 @@ PackageConfig ReadPackageConfig(const Json::Value& document, PackageConfig confi
     if (IsHexWord(config.radioRevText)) config.radioRev = HexWordValue(config.radioRevText);
     config.highSpeedRevText = TextMember(device, "device_16D03A_REV");
     if (IsHexWord(config.highSpeedRevText)) config.highSpeedRev = HexWordValue(config.highSpeedRevText);
-    config.automaticUpgrade = FlagMember(device, "automatic_upgrade");
-    config.hideWindow = FlagMember(device, "Hide_Window");
+    config.automatic_upgrade = FlagMember(device, "automatic_upgrade");
+    config.Hide_Window = FlagMember(device, "Hide_Window");
 
     config.language = TextMember(device, "language");
     if (!EqualsIgnoringCase(config.language, "English") && !EqualsIgnoringCase(config.language, "Chinese")) return config;

@@ -37,8 +37,8 @@ struct PackageConfig {
     std::string highSpeedRevText;  // "device_16D03A_REV"
     uint16_t radioRev = 0;
     uint16_t highSpeedRev = 0;
-    bool automaticUpgrade = false;  // "automatic_upgrade"
-    bool hideWindow = false;        // "Hide_Window"
+    bool automatic_upgrade = false;  // "automatic_upgrade"
+    bool Hide_Window = false;        // "Hide_Window"
     std::string language;
     // The defaults until a language object replaced them all.
     std::array<std::wstring, kTextCount> texts = DefaultTexts();

@@ -38,7 +38,7 @@ TEST(PackageConfig, ModesAndRevisions) {
         bool expected;
     } cases[] = {{"true", true}, {"1", true}, {"false", false}, {"0", false}, {"\"true\"", false}, {"{}", false}};
     for (const Case& c : cases) {
-        EXPECT_EQ(Read(std::string("{\"device\":{\"automatic_upgrade\":") + c.automatic + "}}").automaticUpgrade,
+        EXPECT_EQ(Read(std::string("{\"device\":{\"automatic_upgrade\":") + c.automatic + "}}").automatic_upgrade,
                   c.expected)
             << c.automatic;
     }
@@ -48,8 +48,8 @@ TEST(PackageConfig, ModesAndRevisions) {
     EXPECT_EQ(config.radioRev, 0x0120);
     EXPECT_EQ(config.highSpeedRevText, "v1.05");  // shown as given, no number
     EXPECT_EQ(config.highSpeedRev, 0);
-    EXPECT_TRUE(config.hideWindow);
-    EXPECT_FALSE(config.automaticUpgrade);
+    EXPECT_TRUE(config.Hide_Window);
+    EXPECT_FALSE(config.automatic_upgrade);
 }
 
 TEST(PackageConfig, LanguageChoosesTheTextObjectByItsNameAsWritten) {
@@ -76,7 +76,7 @@ TEST(PackageConfig, DamagedDocumentsReadAsNone) {
     for (const char* text : {"", "{", "[1,2]", "\"device\"", "{\"device\":[]}", "{\"device\":{\"language\":\"English\"},\"English\":7}"}) {
         const PackageConfig config = Read(text);
         EXPECT_EQ(config.deviceVid, 0) << text;
-        EXPECT_FALSE(config.automaticUpgrade) << text;
+        EXPECT_FALSE(config.automatic_upgrade) << text;
     }
     EXPECT_TRUE(ParseConfigDocument("{").isNull());
     EXPECT_TRUE(ParseConfigDocument(std::string(100, '[')).isNull());  // nested beyond the limit
@@ -124,7 +124,7 @@ TEST_F(HalvaneDialog, MissingConfigurationShowsTheDefaultErrorTextAndConfiguresN
     EXPECT_EQ(boxes_.Shown()[0].text, L"exe内部错误");
     EXPECT_EQ(dlg.Config().deviceVid, 0);
     EXPECT_EQ(dlg.Config().bootVid, 0);
-    EXPECT_FALSE(dlg.Config().automaticUpgrade);
+    EXPECT_FALSE(dlg.Config().automatic_upgrade);
     EXPECT_EQ(dlg.Config().texts[TEXT_PROGRAMMING], L"正在编程，不能退出程序! ");
 }
 
