@@ -248,15 +248,16 @@ void CHalvaneDlg::OnTimer(uintptr_t id) {
                 EnableItem(item, true);
             }
             EnableWindow(true);
+            if (m_config.automatic_upgrade) {
+                // Success is told only after a run that succeeded; a failed one has said FAILED.
+                if (m_iapSucceeded) Broadcast(UPDATER_STATUS_SUCCESS, 0);
+                tolv::SendMessage(GetHWND(), tolv::WM_SYSCOMMAND, tolv::SC_CLOSE, 0);
+            }
             tolv::KillTimer(GetHWND(), TIMER_ID_IAP_PROGRESS);
         }
+        // Every tick shows and tells its value, the last one too (after the success above).
         SetProgressPos(IDC_PROGRESS, value);
         Broadcast(UPDATER_STATUS_PROGRESS, value);
-        if (value >= 100 && m_config.automatic_upgrade) {
-            // Success is told only after a run that succeeded; a failed one has said FAILED.
-            if (m_iapSucceeded) Broadcast(UPDATER_STATUS_SUCCESS, 0);
-            tolv::SendMessage(GetHWND(), tolv::WM_SYSCOMMAND, tolv::SC_CLOSE, 0);
-        }
         return;
     }
     if (id == TIMER_ID_CLOSE_HIDDEN) {

@@ -141,6 +141,12 @@ TEST_F(HalvaneIapThreads, ProgressTimerEndsTheFlowOnlyOnceTheRunHasEnded) {
         bool progress100 = false;
         for (const auto& [status, value] : received) progress100 |= status == UPDATER_STATUS_PROGRESS && value == 100;
         EXPECT_TRUE(progress100);
+        // The last tick tells success before its value.
+        if (c.successes == 2) {
+            ASSERT_GE(received.size(), 2u);
+            EXPECT_EQ(received[received.size() - 2].first, UPDATER_STATUS_SUCCESS);
+            EXPECT_EQ(received.back(), (std::pair<uint32_t, tolv::LParam>{UPDATER_STATUS_PROGRESS, 100}));
+        }
         SetAutomatic(false);
     }
 }

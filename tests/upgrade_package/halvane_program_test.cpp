@@ -52,7 +52,15 @@ TEST_F(HalvaneProgramThreads, UpgradesBothChipsAndBroadcastsItsProgressAndSucces
 
     // The radio chip, the device's new start, the jump, the bootloader's run: success, and
     // the program closes itself.
-    ASSERT_TRUE(waitFor([&] { return listener_.Count(UPDATER_STATUS_SUCCESS) >= 2; })) << halvane.Stderr();
+    // The progress timer's last tick tells SUCCESS, closes the program and then tells its
+    // value, 100.
+    auto endedWithSuccessThen100 = [&] {
+        const auto received = listener_.Received();
+        return received.size() >= 2 && received[received.size() - 2].first == UPDATER_STATUS_SUCCESS &&
+               received.back() == std::pair<uint32_t, tolv::LParam>{UPDATER_STATUS_PROGRESS, 100};
+    };
+    ASSERT_TRUE(waitFor([&] { return listener_.Count(UPDATER_STATUS_SUCCESS) >= 2 && endedWithSuccessThen100(); }))
+        << halvane.Stderr();
     EXPECT_EQ(halvane.Wait(60000), 0) << halvane.Stderr();
     EXPECT_TRUE(SanitizerClean(halvane.Stderr())) << halvane.Stderr();
 
@@ -69,7 +77,6 @@ TEST_F(HalvaneProgramThreads, UpgradesBothChipsAndBroadcastsItsProgressAndSucces
     for (size_t k = 0; k < blocks; ++k) EXPECT_EQ(progress[k], RadioProgress(k, n)) << k;
     for (size_t k = blocks; k < progress.size(); ++k) EXPECT_GE(progress[k], 50) << k;
     EXPECT_EQ(progress.back(), 100);
-    EXPECT_EQ(listener_.Received().back().first, UPDATER_STATUS_SUCCESS);
 
     // The device runs both new images.
     EXPECT_EQ(Radio().Version(), 0x0120);
