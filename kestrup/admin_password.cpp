@@ -4,7 +4,9 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -57,8 +59,28 @@ std::string Trim(std::string_view s) {
 
 }  // namespace
 
+std::string Md5Hex(const uint8_t* bytes, size_t length) {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    if (!context) {
+        std::fputs("malloc failed.\n", stdout);
+        return {};
+    }
+    uint8_t digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    const bool ok = EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1 &&
+                    EVP_DigestUpdate(context, bytes, length) == 1 && EVP_DigestFinal_ex(context, digest, &size) == 1;
+    EVP_MD_CTX_free(context);
+    return ok ? ToHex(digest, size) : std::string();
+}
+
 std::optional<AdminPasswordSetting> ParseAdminPasswordSetting(std::string_view text) {
     const std::string t = Trim(text);
+    if (t.size() == ADMIN_MD5_DIGEST_CHARS &&
+        std::all_of(t.begin(), t.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })) {
+        AdminPasswordSetting s;
+        s.md5Digest = t;
+        return s;
+    }
     std::vector<std::string_view> parts;
     std::string_view rest = t;
     for (;;) {
@@ -82,6 +104,7 @@ std::optional<AdminPasswordSetting> ParseAdminPasswordSetting(std::string_view t
 }
 
 std::string FormatAdminPasswordSetting(const AdminPasswordSetting& setting) {
+    if (!setting.md5Digest.empty()) return setting.md5Digest;
     return std::string(kScheme) + "$" + std::to_string(setting.iterations) + "$" +
            ToHex(setting.salt.data(), setting.salt.size()) + "$" + ToHex(setting.key.data(), setting.key.size());
 }
@@ -96,6 +119,13 @@ std::optional<AdminPasswordSetting> MakeAdminPasswordSetting(std::string_view pa
 }
 
 bool VerifyAdminPassword(const AdminPasswordSetting& setting, std::string_view password) {
+    if (!setting.md5Digest.empty()) {
+        std::string digest = Md5Hex(reinterpret_cast<const uint8_t*>(password.data()), password.size());
+        const bool same = digest.size() == setting.md5Digest.size() &&
+                          CRYPTO_memcmp(digest.data(), setting.md5Digest.data(), digest.size()) == 0;
+        OPENSSL_cleanse(digest.data(), digest.size());
+        return same;
+    }
     std::array<uint8_t, ADMIN_KEY_BYTES> key{};
     if (setting.salt.empty() || !Derive(password, setting.salt, setting.iterations, key)) return false;
     const bool same = CRYPTO_memcmp(key.data(), setting.key.data(), key.size()) == 0;

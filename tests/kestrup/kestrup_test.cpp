@@ -204,11 +204,33 @@ TEST(KestrupPassword, DamagedOrWeakSettingsAreRefused) {
         "pbkdf2-sha256$600000$" + salt + "$" + key + "$",
         "pbkdf2-sha256$6e5$" + salt + "$" + key,
         "pbkdf2-sha256$600000$" + std::string(32, 'g') + "$" + key,
-        // The digest the password was once checked against is no setting.
-        "5f4dcc3b5aa765d61d8327deb882cf99",
+        // A digest setting is 32 lower-case hexadecimal characters.
+        "5F4DCC3B5AA765D61D8327DEB882CF99",
+        "5f4dcc3b5aa765d61d8327deb882cf9",
+        "5f4dcc3b5aa765d61d8327deb882cf99a",
+        "5f4dcc3b5aa765d61d8327deb882cfzz",
     };
     for (const std::string& text : refused) EXPECT_FALSE(ParseAdminPasswordSetting(text)) << text;
     EXPECT_TRUE(ParseAdminPasswordSetting("pbkdf2-sha256$600000$" + salt + "$" + key));
+}
+
+TEST(KestrupPassword, Md5DigestSettingsOfEarlierReleasesStillCheck) {
+    // RFC 1321's test values.
+    const std::pair<std::string, std::string> digests[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+    };
+    for (const auto& [text, hex] : digests) {
+        EXPECT_EQ(Md5Hex(reinterpret_cast<const uint8_t*>(text.data()), text.size()), hex) << text;
+    }
+    const auto setting = ParseAdminPasswordSetting("900150983cd24fb0d6963f7d28e17f72\r\n");
+    ASSERT_TRUE(setting);
+    EXPECT_EQ(FormatAdminPasswordSetting(*setting), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_TRUE(VerifyAdminPassword(*setting, "abc"));
+    EXPECT_FALSE(VerifyAdminPassword(*setting, "abd"));
+    EXPECT_FALSE(VerifyAdminPassword(*setting, "ABC"));
+    EXPECT_FALSE(VerifyAdminPassword(*setting, ""));
 }
 
 TEST(KestrupPassword, ShippedDefaultOpensWithTheDefaultPassword) {
@@ -230,6 +252,12 @@ TEST_F(KestrupDialog, RegistrySettingReplacesTheDefaultAndADamagedOneOpensNothin
     ASSERT_TRUE(setting);
     EXPECT_TRUE(VerifyAdminPassword(*setting, "registry pw"));
     EXPECT_FALSE(VerifyAdminPassword(*setting, kTestPassword));
+    // A digest provisioned for an earlier release: MD5 of "password".
+    key.SetString(ADMIN_PASSWORD_VALUE, L"5f4dcc3b5aa765d61d8327deb882cf99");
+    setting = LoadAdminPasswordSetting();
+    ASSERT_TRUE(setting);
+    EXPECT_TRUE(VerifyAdminPassword(*setting, "password"));
+    EXPECT_FALSE(VerifyAdminPassword(*setting, "registry pw"));
     key.SetString(ADMIN_PASSWORD_VALUE, L"garbage");
     std::string why;
     EXPECT_FALSE(LoadAdminPasswordSetting(&why));
