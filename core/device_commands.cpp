@@ -60,7 +60,6 @@ int CUsbHidComm::Chunked(Kind kind, Lock lock, uint8_t command, uint32_t total, 
     if (total > kAddressSpace || base > kAddressSpace - total || chunkSize == 0 || chunkSize > HID_PAYLOAD_MAX) {
         return HID_NOT_SENT;
     }
-    std::vector<uint8_t> staged(destination ? total : 0);
     std::array<uint8_t, HID_REPORT_SIZE> reply{};
     for (uint32_t offset = 0; offset < total; offset += chunkSize) {
         const uint32_t length = offset + chunkSize >= total ? total - offset : chunkSize;
@@ -70,9 +69,9 @@ int CUsbHidComm::Chunked(Kind kind, Lock lock, uint8_t command, uint32_t total, 
         const int result = Command(kind, lock, command, static_cast<uint8_t>(length), address, data, reply.data());
         if (result != HID_OK) return result;
         if (const int status = JudgeStatus(reply.data()); status != HID_OK) return status;
-        if (destination) std::memcpy(staged.data() + offset, reply.data() + CommandFrame::kData, length);
+        // A read that fails later keeps the chunks read so far; the caller judges the result.
+        if (destination) std::memcpy(destination + offset, reply.data() + CommandFrame::kData, length);
     }
-    if (destination && total) std::memcpy(destination, staged.data(), total);
     return HID_OK;
 }
 
@@ -103,8 +102,13 @@ int CUsbHidComm::BeginSessionDirect() { return CommandWithoutData(Kind::Direct, 
 int CUsbHidComm::EndSessionDirect() { return CommandWithoutData(Kind::Direct, HID_CMD_SESSION_END); }
 
 int CUsbHidComm::ReadDeviceInfo(uint8_t* destination) {
-    return Chunked(Kind::Gated, Lock::Command, HID_CMD_READ_INFO, DEVICE_INFO_SIZE, 0, payloadSize_, nullptr,
-                   destination);
+    // The identity is taken whole or not at all: the caller's block stays as it was unless every
+    // chunk came.
+    std::array<uint8_t, DEVICE_INFO_SIZE> info{};
+    const int result =
+        Chunked(Kind::Gated, Lock::Command, HID_CMD_READ_INFO, DEVICE_INFO_SIZE, 0, payloadSize_, nullptr, info.data());
+    if (result == HID_OK) std::memcpy(destination, info.data(), info.size());
+    return result;
 }
 
 int CUsbHidComm::ReadKeyLayer(uint8_t* destination, uint32_t layer) {

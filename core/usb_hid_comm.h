@@ -113,8 +113,8 @@ private:
                 std::span<const uint8_t> data, uint8_t* reply);
     // One report with no data (begin, end, light control), its status judged.
     int CommandWithoutData(Kind kind, uint8_t command);
-    // A transfer of total bytes in chunks of chunkSize from address base; reads fill the
-    // destination only when every chunk succeeded.
+    // A transfer of total bytes in chunks of chunkSize from address base; a read fills the
+    // destination chunk by chunk, so a failure leaves the chunks read before it.
     int Chunked(Kind kind, Lock lock, uint8_t command, uint32_t total, uint32_t base, uint32_t chunkSize,
                 const uint8_t* source, uint8_t* destination);
     std::recursive_mutex* LockFor(Lock lock);

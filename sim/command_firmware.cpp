@@ -107,8 +107,12 @@ bool CommandSetState::Answer(std::span<const uint8_t> report, std::vector<std::v
 
     CommandFault fault;
     if (auto it = faults_.find(command); it != faults_.end()) {
-        fault = it->second;
-        if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
+        if (it->second.passFirst > 0) {
+            --it->second.passFirst;
+        } else {
+            fault = it->second;
+            if (it->second.times > 0 && --it->second.times == 0) faults_.erase(it);
+        }
     }
     if (fault.failWrite) return false;  // never received: nothing is listed or answered
     // Light frames come a thousand chunks a second for as long as the device runs: they are

@@ -54,6 +54,7 @@ struct CommandFault {
     uint8_t replyCommand = 0;    // byte 3 of the reply to force, 0 to echo the command
     bool failWrite = false;      // the host's write of the frame fails; the device takes nothing
     int times = -1;              // frames the fault applies to; -1 for all
+    int passFirst = 0;           // frames of the command answered normally before the fault applies
 };
 
 struct WriteRecord {

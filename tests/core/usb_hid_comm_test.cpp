@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -186,7 +187,7 @@ TEST_F(CommandChannelTest, ReadsChunkByLinkAndKeyLayers) {
     EXPECT_EQ(total, 170u);
 }
 
-TEST_F(CommandChannelTest, ErrorStatusStopsAtTheFailingChunkAndLeavesReadsUntouched) {
+TEST_F(CommandChannelTest, ErrorStatusStopsAtTheFailingChunk) {
     OpenWired();
     // The block memory ends at 0x1000: the second chunk runs past it.
     std::vector<uint8_t> data(128, 0x5A);
@@ -195,7 +196,21 @@ TEST_F(CommandChannelTest, ErrorStatusStopsAtTheFailingChunkAndLeavesReadsUntouc
 
     std::vector<uint8_t> destination(128, 0xEE);
     EXPECT_EQ(comm_.ReadBlock(destination.data(), 128, 0x1000 - 60), HID_ERR_STATUS_FE);
-    EXPECT_EQ(destination, std::vector<uint8_t>(128, 0xEE)) << "a failed read leaves no half-new data";
+    // The first chunk came and stays; the rest of the destination is as it was.
+    std::vector<uint8_t> expected(128, 0xEE);
+    std::fill_n(expected.begin(), 56, 0x5A);
+    EXPECT_EQ(destination, expected) << "a read keeps the chunks read before the failing one";
+
+    // The identity alone is taken whole or not at all.
+    OpenReceiver();
+    uint8_t info[DEVICE_INFO_SIZE];
+    std::memset(info, 0xEE, sizeof info);
+    state_->SetFault(HID_CMD_READ_INFO, CommandFault{.status = 0xFE, .passFirst = 1});
+    EXPECT_EQ(comm_.ReadDeviceInfo(info), HID_ERR_STATUS_FE);
+    EXPECT_EQ(Sent(*dongle_).size(), 2u) << "the second of its two chunks failed";
+    EXPECT_EQ(info[5], 0xEE) << "a device-information read that fails leaves the block as it was";
+    state_->ClearFaults();
+    OpenWired();
 
     state_->SetFault(HID_CMD_READ_BLOCK, CommandFault{.status = 0xFF});
     EXPECT_EQ(comm_.ReadBlock(destination.data(), 10, 0), HID_ERR_STATUS_FF);
