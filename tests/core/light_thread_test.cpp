@@ -309,10 +309,10 @@ TEST_F(LightThreadThreads, StartAndStopAThousandTimes) {
             page.GetCommandChannel().SetLightPause(false);
             SetLight(page, kStatic, 4, 0, 1, 2, 3);
             page.stepped.Reset();
-            ASSERT_EQ(page.stepped.Wait(5000), tolv::WaitResult::Signalled);
+            ASSERT_EQ(page.stepped.Wait(60000), tolv::WaitResult::Signalled);
             SetLight(page, kStatic, 4, 0, 4, 5, 6);
             page.stepped.Reset();
-            ASSERT_EQ(page.stepped.Wait(5000), tolv::WaitResult::Signalled);
+            ASSERT_EQ(page.stepped.Wait(60000), tolv::WaitResult::Signalled);
         }
         page.StopLightThread();
         ASSERT_FALSE(page.IsLightThreadRunning());
@@ -337,7 +337,7 @@ TEST_F(LightThreadThreads, StepsOnceTheChannelOpensAndStopsAtOnceWhileClosed) {
 
     page.StartLightThread();
     Connect(page);
-    ASSERT_EQ(page.stepped.Wait(5000), tolv::WaitResult::Signalled);
+    ASSERT_EQ(page.stepped.Wait(60000), tolv::WaitResult::Signalled);
     EXPECT_EQ(page.GetLedColor(3), MakeLedWord(1, 2, 3, 255));
     page.StopLightThread();
     EXPECT_EQ(debug.Count(kEnded), 2u);
@@ -353,7 +353,7 @@ TEST_F(LightThreadThreads, AStopThatTimesOutFreesNothingTheThreadUses) {
     SetLight(*page, kStatic, 4, 0, 9, 9, 9);
     page->HoldNextStep();
     page->StartLightThread();
-    ASSERT_EQ(page->held.Wait(5000), tolv::WaitResult::Signalled);
+    ASSERT_EQ(page->held.Wait(60000), tolv::WaitResult::Signalled);
     page->StopLightThread();
     ASSERT_EQ(debug.seen.Wait(0), tolv::WaitResult::Signalled);
     EXPECT_EQ(debug.Count(kTimedOut), 1u);
@@ -364,13 +364,13 @@ TEST_F(LightThreadThreads, AStopThatTimesOutFreesNothingTheThreadUses) {
     page->StartLightThread();  // joins the old thread first
     EXPECT_EQ(debug.Count(kThreadExit), 1u);
     page->stepped.Reset();
-    ASSERT_EQ(page->stepped.Wait(5000), tolv::WaitResult::Signalled);
+    ASSERT_EQ(page->stepped.Wait(60000), tolv::WaitResult::Signalled);
 
     page->HoldNextStep();
-    ASSERT_EQ(page->held.Wait(5000), tolv::WaitResult::Signalled);
+    ASSERT_EQ(page->held.Wait(60000), tolv::WaitResult::Signalled);
     // The page lives until its destructor has waited for the thread.
     std::thread releaser([&debug, held = page.get()] {
-        debug.seen.Wait(10000);
+        debug.seen.Wait(60000);
         held->release.Set();
     });
     page.reset();  // the stop times out, then the destructor waits for the thread

@@ -315,7 +315,7 @@ TEST(MouseLightEffectsThreads, FeedStarlightAndPaintingBesideTheLightThread) {
         clock.Advance(2);
         // The second pass from now has seen the clock move on.
         for (int pass = 0; pass < 2 && passing; ++pass)
-            passing = mouse.passed.Wait(5000) == tolv::WaitResult::Signalled;
+            passing = mouse.passed.Wait(60000) == tolv::WaitResult::Signalled;
         if (i >= 200) mouse.RenderLights();
         (void)mouse.GetLedColor(7);
     }

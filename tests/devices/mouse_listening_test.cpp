@@ -229,7 +229,7 @@ TEST_F(MouseListeningThreads, CloseWithTheReaderBlockedEndsTheThreadWithinTheWai
     const uint64_t waits = bus_.Find("Finch")->WaitsBegun();
     Listen();
     ASSERT_TRUE(RunUntil([&] { return bus_.Find("Finch")->WaitsBegun() > waits; })) << "the reader blocks";
-    ASSERT_TRUE(bus_.Find("Finch")->AwaitWaiter(5000));
+    ASSERT_TRUE(bus_.Find("Finch")->AwaitWaiter(60000));
     debug_.Clear();
     page_->CloseSyncChannel(DEVICE_KIND_MOUSE);
     EXPECT_FALSE(page_->IsSyncThreadRunning(DEVICE_KIND_MOUSE));

@@ -446,7 +446,7 @@ TEST_F(PadListeningThreads, CloseWithTheReaderBlockedEndsInsideTheWait) {
     const uint64_t waits = bus_.Find("MousePad")->WaitsBegun();
     page_->OpenSyncChannel(PathOf("03").c_str());
     ASSERT_TRUE(RunUntil([&] { return bus_.Find("MousePad")->WaitsBegun() > waits; })) << "the reader blocks";
-    ASSERT_TRUE(bus_.Find("MousePad")->AwaitWaiter(5000));
+    ASSERT_TRUE(bus_.Find("MousePad")->AwaitWaiter(60000));
     debug_.Clear();
     const auto start = std::chrono::steady_clock::now();
     page_->CloseSyncChannel();

@@ -139,8 +139,11 @@ TEST_F(KestrupSoakThreads, TermSignalLetsTheUpdateEndAndClosesAtOnce) {
     auto device = AddDevice();
     tolv::sim::CfuFirmware& firmware = tolv::cfutest::Firmware(*device);
     std::atomic<pid_t> child{-1};
+    std::atomic<std::chrono::steady_clock::time_point> signalled{};
     firmware.SetContentObserver([&](size_t reports) {
-        if (reports == kRecords / 2) ::kill(child.load(), SIGTERM);
+        if (reports != kRecords / 2) return;
+        signalled = std::chrono::steady_clock::now();
+        ::kill(child.load(), SIGTERM);
     });
     ChildProgram kestrup("/bin/sh",
                          {{"TOLV_HID", "sim"},
@@ -150,10 +153,9 @@ TEST_F(KestrupSoakThreads, TermSignalLetsTheUpdateEndAndClosesAtOnce) {
                           {"TOLV_CONFIG_HOME", config_.Path().string()}},
                          {"-c", "exec \"$0\" >/dev/null", TOLV_KESTRUP_PROGRAM});
     child.store(kestrup.Pid());
-    const auto start = std::chrono::steady_clock::now();
     // Without the signal the run would take its 12 s of waits.
     EXPECT_EQ(kestrup.Wait(60000), 0) << kestrup.Stderr();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled.load(), std::chrono::seconds(10));
     firmware.SetContentObserver({});
     EXPECT_EQ(firmware.ContentReports(), kRecords);
     EXPECT_EQ(firmware.ActiveImage(), ImageOf(payload));

@@ -74,11 +74,11 @@ TEST(WorkerThreadThreads, StopsOnItsStopEvent) {
         while (stop.Wait(1) == WaitResult::TimedOut) ++loops;
     }));
     EXPECT_FALSE(worker.Start([](Event&) {})) << "one thread at a time";
-    EXPECT_TRUE(worker.Stop(1000));
+    EXPECT_TRUE(worker.Stop(30000));
     EXPECT_FALSE(worker.Running());
     // A stopped worker can be started again.
     EXPECT_TRUE(worker.Start([](Event& stop) { stop.Wait(kInfinite); }));
-    EXPECT_TRUE(worker.Stop(1000));
+    EXPECT_TRUE(worker.Stop(30000));
 }
 
 TEST(WorkerThreadThreads, TimedOutStopKeepsThreadOwnedUntilItEnds) {

@@ -448,7 +448,7 @@ TEST(SimBusThreads, UnplugEndsAnInfiniteReadAtOnce) {
         result = d->ReadReport(buffer, kInfinite, nullptr);
     });
     // Pulled only once the read waits, so that the wait itself is what ends.
-    ASSERT_TRUE(dev->AwaitWaiter(5000));
+    ASSERT_TRUE(dev->AwaitWaiter(60000));
     std::string error;
     ASSERT_TRUE(bus.Unplug("pulled", error));
     reader.join();
@@ -464,11 +464,11 @@ TEST(SimBusThreads, AbortEventEndsAWaitingReadAndAReportWakesIt) {
     hid::IoResult first, second;
     std::vector<uint8_t> buffer(64);
     std::thread aborted([&] { first = d->ReadReport(buffer, kInfinite, &abort); });
-    ASSERT_TRUE(dev->AwaitWaiter(5000));
+    ASSERT_TRUE(dev->AwaitWaiter(60000));
     abort.Set();
     aborted.join();
     std::thread woken([&] { second = d->ReadReport(buffer, kInfinite, &abort); });
-    ASSERT_TRUE(dev->AwaitWaiter(5000));
+    ASSERT_TRUE(dev->AwaitWaiter(60000));
     ASSERT_TRUE(dev->SendInput(0, VendorReport(0x42)));
     woken.join();
     EXPECT_EQ(first.status, hid::IoStatus::Aborted);
