@@ -30,7 +30,7 @@ inline constexpr uint8_t HS_LIGHT_OFF = 8;
 // The headset's settings block has the pad's layout (profile, mode, brightness, speed as
 // 9 - speed, direction, colourful flag, colour, then bytes of its own) and the same addresses:
 // read at profile x 128, written at profile x 64.
-using HeadsetSettingsBytes = PadSettingsBytes;
+using HeadsetSettingsBytes = PadSettingsBlock;
 inline constexpr uint32_t HS_SETTINGS_READ_STRIDE = PAD_SETTINGS_READ_STRIDE;
 inline constexpr uint32_t HS_SETTINGS_WRITE_STRIDE = PAD_SETTINGS_WRITE_STRIDE;
 

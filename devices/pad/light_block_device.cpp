@@ -51,9 +51,9 @@ constinit const LightModeMap PadLightModeMap{
     LightModeRow{PAD_LIGHT_USER_SEQUENCE, &RunLightStep<Page, &Page::StepUserLightSequence>, LightCadence::EveryPass, 0},
     true};
 
-PadSettingsBytes DecodePadSettings(std::span<const uint8_t, PAD_SETTINGS_BLOCK_SIZE> block, uint8_t profile,
+PadSettingsBlock DecodePadSettings(std::span<const uint8_t, PAD_SETTINGS_BLOCK_SIZE> block, uint8_t profile,
                                    std::span<const int> codes) {
-    PadSettingsBytes s{};
+    PadSettingsBlock s{};
     std::copy_n(block.begin(), PAD_SETTINGS_SIZE, s.begin());
     s[PAD_BYTE_PROFILE] = profile;
     const auto match = std::find(codes.begin(), codes.end(), int(s[PAD_BYTE_MODE]));
@@ -62,8 +62,8 @@ PadSettingsBytes DecodePadSettings(std::span<const uint8_t, PAD_SETTINGS_BLOCK_S
     return s;
 }
 
-PadSettingsBytes EncodePadSettings(const PadSettingsBytes& settings, std::span<const int> codes) {
-    PadSettingsBytes s = settings;
+PadSettingsBlock EncodePadSettings(const PadSettingsBlock& settings, std::span<const int> codes) {
+    PadSettingsBlock s = settings;
     const size_t mode = s[PAD_BYTE_MODE];
     // A mode that names no entry (a code the list did not know when it was read) goes back as
     // it came.
@@ -146,17 +146,17 @@ CLightBlockDevice::CLightBlockDevice(const LightBlockKind& kind)
 
 // ---- the settings block ----
 
-PadSettingsBytes CLightBlockDevice::GetSettingsBlock() const {
+PadSettingsBlock CLightBlockDevice::GetSettingsBlock() const {
     tolv::LockGuard guard(Light.LedLock);
     return Block;
 }
 
-void CLightBlockDevice::SetSettingsBlock(const PadSettingsBytes& settings) {
+void CLightBlockDevice::SetSettingsBlock(const PadSettingsBlock& settings) {
     tolv::LockGuard guard(Light.LedLock);
     StoreBlock(settings);
 }
 
-void CLightBlockDevice::StoreBlock(const PadSettingsBytes& s) {
+void CLightBlockDevice::StoreBlock(const PadSettingsBlock& s) {
     Block = s;
     // The shared kernels draw from the light record: it follows what the device runs.
     LightInfo.mode = s[PAD_BYTE_MODE];
@@ -170,7 +170,7 @@ void CLightBlockDevice::StoreBlock(const PadSettingsBytes& s) {
 
 void CLightBlockDevice::TakeLightRecord(const ::LightInfo& light) {
     tolv::LockGuard guard(Light.LedLock);
-    PadSettingsBytes s = Block;  // the direction byte and the kind's own bytes stay
+    PadSettingsBlock s = Block;  // the direction byte and the kind's own bytes stay
     s[PAD_BYTE_MODE] = light.mode;
     s[PAD_BYTE_LIGHT] = light.brightness;
     s[PAD_BYTE_SPEED] = std::min(light.speed, PAD_SPEED_MAX);
@@ -227,7 +227,7 @@ int CLightBlockDevice::WriteSettings(int profile, int, int, int, int, int quiet)
     }
     // A copy goes out in the device's form; the block held keeps the list index and the panel
     // speed the light thread runs.
-    const PadSettingsBytes bytes = EncodePadSettings(GetSettingsBlock(), LightModeCodes);
+    const PadSettingsBlock bytes = EncodePadSettings(GetSettingsBlock(), LightModeCodes);
     const int result = mouse_io::WriteInBatch(channel, [&] {
         return channel.WriteBlock(bytes.data(), uint32_t(bytes.size()), uint32_t(profile) * PAD_SETTINGS_WRITE_STRIDE);
     });
@@ -357,7 +357,7 @@ LightSelection CLightBlockDevice::GetLightSelection() {
 void CLightBlockDevice::LightTrailRing() { LightTrailRingOf(Light, LedCount); }
 
 LightChaseBlock CLightBlockDevice::ChaseBlock() const {
-    const PadSettingsBytes& s = Block;
+    const PadSettingsBlock& s = Block;
     return {s[PAD_BYTE_MODE], s[PAD_BYTE_LIGHT], s[PAD_BYTE_FX], s[PAD_BYTE_MULTICOLOR],
             s[PAD_BYTE_RED], s[PAD_BYTE_GREEN], s[PAD_BYTE_BLUE]};
 }

@@ -35,15 +35,15 @@ inline constexpr size_t PAD_BYTE_RED = 6, PAD_BYTE_GREEN = 7, PAD_BYTE_BLUE = 8;
 inline constexpr uint8_t PAD_SPEED_INVERT = 9;
 inline constexpr uint8_t PAD_SPEED_MAX = 4;
 
-using PadSettingsBytes = std::array<uint8_t, PAD_SETTINGS_SIZE>;
+using PadSettingsBlock = std::array<uint8_t, PAD_SETTINGS_SIZE>;
 
 // Device block -> PadSettings: byte 0 becomes the profile index, the mode code the index of the
 // first equal entry of codes (the code itself when none is), the speed 9 - byte brought into 0-4.
-PadSettingsBytes DecodePadSettings(std::span<const uint8_t, PAD_SETTINGS_BLOCK_SIZE> block, uint8_t profile,
+PadSettingsBlock DecodePadSettings(std::span<const uint8_t, PAD_SETTINGS_BLOCK_SIZE> block, uint8_t profile,
                                    std::span<const int> codes);
 // PadSettings -> the bytes written: the panel mode becomes its code (a mode past the list goes
 // as it is), the panel speed (brought into 0-4) becomes 9 - speed.
-PadSettingsBytes EncodePadSettings(const PadSettingsBytes& settings, std::span<const int> codes);
+PadSettingsBlock EncodePadSettings(const PadSettingsBlock& settings, std::span<const int> codes);
 
 // The seven LED pairs of the pair chase.
 inline constexpr std::array<std::array<uint8_t, 2>, 7> PadPairTable = {{
@@ -152,9 +152,9 @@ public:
 
 protected:
     // The block held; UI thread writers and the light thread's readers take LedLock.
-    PadSettingsBytes GetSettingsBlock() const;
-    void SetSettingsBlock(const PadSettingsBytes& settings);
-    const PadSettingsBytes& SettingsBlock() const { return Block; }  // under LedLock
+    PadSettingsBlock GetSettingsBlock() const;
+    void SetSettingsBlock(const PadSettingsBlock& settings);
+    const PadSettingsBlock& SettingsBlock() const { return Block; }  // under LedLock
     // A page without a skin file has no buttons and no LEDs: true when that was so and the
     // page was cleared.
     bool ClearPageWithoutSkin();
@@ -166,14 +166,14 @@ protected:
     const LightBlockKind Kind;
 
 private:
-    void StoreBlock(const PadSettingsBytes& settings);  // under LedLock
+    void StoreBlock(const PadSettingsBlock& settings);  // under LedLock
     // The light record of a profile or of the panel becomes the page's and the block's (its
     // mode, brightness, speed, colourful flag and colour; the block's other bytes stay).
     void TakeLightRecord(const ::LightInfo& light);
     LightChaseBlock ChaseBlock() const;  // under LedLock
 
     // Under Light.LedLock: the light thread reads mode and speed.
-    PadSettingsBytes Block{};
+    PadSettingsBlock Block{};
     uint8_t ChaseCounter = 0;
     RefreshListener Sync;
 };

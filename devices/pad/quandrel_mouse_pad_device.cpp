@@ -84,7 +84,7 @@ void CQuandrelMousePadDevice::BindPageControls() {
 // ---- lighting ----
 
 void CQuandrelMousePadDevice::StepWave() {
-    const PadSettingsBytes& s = SettingsBlock();
+    const PadSettingsBlock& s = SettingsBlock();
     const uint8_t fx = s[PAD_BYTE_FX];
     const uint8_t level = BrightnessOf(s[PAD_BYTE_LIGHT]);
     const size_t leds = std::min(Light.LedColors.size(), LIGHT_LED_LIMIT);

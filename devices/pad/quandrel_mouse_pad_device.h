@@ -37,9 +37,9 @@ public:
     // 1 when the information block was read; 0 otherwise (closed channel included).
     int ReadDeviceIdentity();
     // PadSettings: the settings block as the pad's light thread runs it.
-    PadSettingsBytes GetPadSettings() const { return GetSettingsBlock(); }
+    PadSettingsBlock GetPadSettings() const { return GetSettingsBlock(); }
     // UI thread: the light mode and its state change together under LedLock.
-    void SetPadSettings(const PadSettingsBytes& settings) { SetSettingsBlock(settings); }
+    void SetPadSettings(const PadSettingsBlock& settings) { SetSettingsBlock(settings); }
     const std::vector<tolv::ui::CDuiString>& GetMacroNames() const { return MacroNames; }
     const std::vector<tolv::ui::CDuiString>& GetDefaultLightNames() const { return DefaultLightNames; }
     const std::vector<int>& GetDefaultLightVisible() const { return DefaultLightVisible; }

@@ -81,19 +81,19 @@ TEST(PadSettingsConversion, ModeCodesAndSpeedBothWays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PadSettingsBytes s = DecodePadSettings(Block(c.deviceMode, c.deviceSpeed), 3, codes);
+        const PadSettingsBlock s = DecodePadSettings(Block(c.deviceMode, c.deviceSpeed), 3, codes);
         EXPECT_EQ(s[PAD_BYTE_PROFILE], 3);
         EXPECT_EQ(s[PAD_BYTE_MODE], c.panelMode);
         EXPECT_EQ(s[PAD_BYTE_SPEED], c.panelSpeed);
         EXPECT_EQ(s[20], 0x5A) << "the used bytes all come along";
-        const PadSettingsBytes sent = EncodePadSettings(s, codes);
+        const PadSettingsBlock sent = EncodePadSettings(s, codes);
         EXPECT_EQ(sent[PAD_BYTE_MODE], c.sentMode);
         EXPECT_EQ(sent[PAD_BYTE_SPEED], c.sentSpeed);
     }
-    PadSettingsBytes past{};
+    PadSettingsBlock past{};
     past[PAD_BYTE_MODE] = 4;  // a profile's mode past the list
     past[PAD_BYTE_SPEED] = 200;
-    const PadSettingsBytes sent = EncodePadSettings(past, codes);
+    const PadSettingsBlock sent = EncodePadSettings(past, codes);
     EXPECT_EQ(sent[PAD_BYTE_MODE], 4);
     EXPECT_EQ(sent[PAD_BYTE_SPEED], 5) << "a panel speed above 4 is sent as 4";
 }
@@ -204,7 +204,7 @@ TEST_F(PadPage, AButtonNamedOneLedAndGivenAnothersUserDataIsBoth) {
     LightTickCounter counter(PadLightModeMap.counting, 0);
     OpenCommand();
     for (uint8_t mode = 0; mode <= 9; ++mode) {
-        PadSettingsBytes s{};
+        PadSettingsBlock s{};
         s[PAD_BYTE_MODE] = mode;
         page_->SetPadSettings(s);
         for (int i = 0; i < 40; ++i) page_->RunLightPass(PadLightModeMap, counter);
@@ -225,7 +225,7 @@ TEST_F(PadPage, SettingsRoundTripAtThePadsAddresses) {
     ASSERT_GE(reads.size(), 2u);
     EXPECT_EQ(reads.front(), (std::pair<uint16_t, uint8_t>{0, 1}));
     EXPECT_EQ(reads[1].first, 2 * PAD_SETTINGS_READ_STRIDE) << "profile 2's block";
-    PadSettingsBytes s = page_->GetPadSettings();
+    PadSettingsBlock s = page_->GetPadSettings();
     EXPECT_EQ(s[PAD_BYTE_PROFILE], 2);
     EXPECT_EQ(s[PAD_BYTE_MODE], PAD_LIGHT_BREATHING) << "profile 2 runs code 2";
     EXPECT_EQ(s[PAD_BYTE_SPEED], 2) << "device byte 7";
@@ -271,7 +271,7 @@ TEST_F(PadPage, SettingsRoundTripAtThePadsAddresses) {
 
 TEST_F(PadPage, FailuresAreReportedAndKeepTheSettings) {
     // Closed channel: nothing read, the settings as they were, no write reported as done.
-    PadSettingsBytes before = page_->GetPadSettings();
+    PadSettingsBlock before = page_->GetPadSettings();
     uint8_t profile = 0xEE;
     EXPECT_EQ(page_->ReadProfileSettings(&profile), 1);
     EXPECT_EQ(profile, before[PAD_BYTE_PROFILE]);
@@ -298,7 +298,7 @@ TEST_F(PadPage, FailuresAreReportedAndKeepTheSettings) {
 class PadLight : public PadPage {
 protected:
     void Select(uint8_t mode, uint8_t multiColor, uint8_t fx) {
-        PadSettingsBytes s{};
+        PadSettingsBlock s{};
         s[PAD_BYTE_MODE] = mode;
         s[PAD_BYTE_LIGHT] = 4;
         s[PAD_BYTE_SPEED] = 4;

@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<int> codes;
     for (size_t i = block.size() + 1; i < size; ++i) codes.push_back(data[i]);
 
-    const PadSettingsBytes read = DecodePadSettings(block, profile, codes);
+    const PadSettingsBlock read = DecodePadSettings(block, profile, codes);
     // The light thread indexes the speed table by this level.
     if (read[PAD_BYTE_PROFILE] != profile || read[PAD_BYTE_SPEED] > PAD_SPEED_MAX) std::abort();
-    const PadSettingsBytes written = EncodePadSettings(read, codes);
+    const PadSettingsBlock written = EncodePadSettings(read, codes);
     // A mode code goes back as it came when the list knew it, or when it names no entry.
     const uint8_t code = block[PAD_BYTE_MODE];
     const auto known = std::find(codes.begin(), codes.end(), int(code));
