@@ -20,13 +20,26 @@ constexpr int kValueShift = 4;
 }  // namespace
 
 SyncLinkPair::Body CQuandrelKeyboardDevice::SyncThreadBody(int modelIndex) {
-    return [this, modelIndex](tolv::Event& stop, bool receiver) { SyncThreadProc(stop, receiver, modelIndex); };
+    return [this, modelIndex](tolv::Event& stop, bool receiver) {
+        if (receiver) {
+            DongleSyncThreadProc(stop, modelIndex);
+        } else {
+            SyncThreadProc(stop, modelIndex);
+        }
+    };
+}
+
+void CQuandrelKeyboardDevice::SyncThreadProc(tolv::Event& stop, int modelIndex) { ListenOnLink(stop, false, modelIndex); }
+
+void CQuandrelKeyboardDevice::DongleSyncThreadProc(tolv::Event& stop, int modelIndex) {
+    ListenOnLink(stop, true, modelIndex);
 }
 
 // The listening thread. It reaches the page only through atomics (the open flags, the refresh
 // target, PendingSyncCode), the code queue and the light engine's key events; what a profile
-// code changes on the page happens on the UI thread.
-void CQuandrelKeyboardDevice::SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex) {
+// code changes on the page happens on the UI thread. Nothing here dispatches through the page's
+// vtable: the page's destructors rewrite it while they stop this thread.
+void CQuandrelKeyboardDevice::ListenOnLink(tolv::Event& stop, bool receiverLink, int modelIndex) {
     const std::shared_ptr<SyncCodeQueue> codes = SyncCodes;
     int counted = 0;
     ListenForSyncCodes(stop, ListeningChannel, receiverLink, [&](uint16_t code) {
@@ -34,9 +47,9 @@ void CQuandrelKeyboardDevice::SyncThreadProc(tolv::Event& stop, bool receiverLin
         WriteLog(SyncLogLine(receiverLink, modelIndex, code));
         const uint16_t kind = code & kCodeKindMask;
         if (kind == SYNC_CODE_KEY_DOWN) {
-            OnDeviceKeyEvent(code & kKeyCodeMask, 1);
+            CQuandrelKeyboardDevice::OnDeviceKeyEvent(code & kKeyCodeMask, KEY_EVENT_PRESS);
         } else if (kind == SYNC_CODE_KEY_UP) {
-            OnDeviceKeyEvent(code & kKeyCodeMask, 2);
+            CQuandrelKeyboardDevice::OnDeviceKeyEvent(code & kKeyCodeMask, KEY_EVENT_RELEASE);
         } else if (code == SYNC_CODE_REFRESH || code == SYNC_CODE_RELOAD) {
             DebugOut(SYNC_TRACE_REFRESH);
             if (code == SYNC_CODE_RELOAD) PendingSyncCode.store(SYNC_CODE_RELOAD);

@@ -355,7 +355,10 @@ protected:
     // The listening threads' body: key codes to the light engine, refresh and reload codes to
     // the device-bar entry's re-read timer, profile codes handed to the UI thread.
     SyncLinkPair::Body SyncThreadBody(int modelIndex) override;
-    void SyncThreadProc(tolv::Event& stop, bool receiverLink, int modelIndex);
+    // The cable's and the receiver's listening threads, one body for both links.
+    void SyncThreadProc(tolv::Event& stop, int modelIndex);
+    void DongleSyncThreadProc(tolv::Event& stop, int modelIndex);
+    void ListenOnLink(tolv::Event& stop, bool receiverLink, int modelIndex);
     void TakeSyncCodes() override;
 
 private:

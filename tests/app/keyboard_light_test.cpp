@@ -178,4 +178,34 @@ TEST_F(KeyboardLightThreads, AKeyPressedOnTheKeyboardLightsItsPositionInTheReact
     EXPECT_EQ(light.LedIntensity[position], 255);
 }
 
+// Key codes still arriving while the page goes: the listening thread's key events reach the
+// light engine without going through the page's virtual table, which the page's destructors
+// rewrite while they stop the thread (ThreadSanitizer sees the difference).
+TEST_F(KeyboardLightThreads, KeyCodesArrivingWhileThePageIsDestroyedAreHarmless) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    Until([&] { return keyboard_->IsSyncThreadRunning(DEVICE_KIND_KEYBOARD); }, "the cable's reader listens");
+    const auto [position, key] = SomeKey();
+    ASSERT_NE(key, KEY_INDEX_NONE);
+    SetLight(KB_LIGHT_REACTIVE_FADE);
+    std::string error;
+    auto burst = [&] {
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_TRUE(tolv::sim::ActOnKeyboard(*device_, tolv::sim::KeyboardAction::Key, key, error)) << error;
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(burst());
+    auto& light = keyboard_->GetLightState();
+    Until([&] {
+        tolv::LockGuard guard(light.LedLock);
+        return keyboard_->GetLightEffects().ReactiveState[position] == REACTIVE_RELEASED;
+    }, "the key events reach the light state");
+    // Another burst, and the window with its pages goes while the codes are in flight.
+    ASSERT_NO_FATAL_FAILURE(burst());
+    CloseAndQuit();
+    main_.reset();
+    keyboard_ = nullptr;
+    // The keyboard goes on sending to an interface nobody reads.
+    ASSERT_NO_FATAL_FAILURE(burst());
+}
+
 }  // namespace
