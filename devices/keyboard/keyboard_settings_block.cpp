@@ -89,7 +89,9 @@ KeyboardSettingsBlock EncodeKeyboardSettingsBlock(const KeyboardSettingsBlock& k
     b[KB_BYTE_WFLAG] = uint8_t(stages.WFlag);
     b[KB_BYTE_KEY6FLAG] = uint8_t(stages.Key6Flag);
     b[KB_BYTE_WINFLAG] = uint8_t(stages.WinFlag);
-    b[KB_BYTE_POLLING_RATE] = uint8_t(stages.PollingRate);
+    // Only one of the keyboard's rates is sent; any other number (an imported profile's) leaves
+    // the keyboard's own rate as it is.
+    if (stages.PollingRate <= KB_POLLING_RATE_MAX) b[KB_BYTE_POLLING_RATE] = uint8_t(stages.PollingRate);
     if (remoteModel) {
         WriteWord(b, KB_BYTE_REMOTE_HORIZONTAL, EncodeRemoteHorizontal(stages.RemoteHorizontalPositioning));
         WriteWord(b, KB_BYTE_REMOTE_VERTICAL, EncodeRemoteVertical(stages.RemoteVerticalPositioning));
@@ -101,7 +103,8 @@ KeyboardSettingsBlock EncodeKeyboardSettingsBlock(const KeyboardSettingsBlock& k
     const int code = light.mode < modeCodes.size() ? modeCodes[light.mode] : int(light.mode);
     b[KB_BYTE_MODE] = code == KB_LIGHT_HELPER_COLOUR || code == KB_LIGHT_MUSIC ? KB_LIGHT_KEEP : uint8_t(code);
     b[KB_BYTE_LIGHT] = light.brightness;
-    b[KB_BYTE_SPEED] = uint8_t(KB_SPEED_INVERT - light.speed);
+    // A speed past the levels is sent as the slowest level, the inverse of the read.
+    b[KB_BYTE_SPEED] = uint8_t(KB_SPEED_INVERT - std::min(light.speed, KB_SPEED_INVERT));
     b[KB_BYTE_FX] = light.direction;
     b[KB_BYTE_MULTICOLOR] = light.multiColor;
     b[KB_BYTE_RED] = light.red;

@@ -43,6 +43,8 @@ inline constexpr size_t KB_BYTE_REMOTE_DOWNWARD = 104;
 // The device stores 4 - the host's speed level (0-4); a byte above 4 reads as level 0.
 inline constexpr uint8_t KB_SPEED_INVERT = 4;
 
+// The polling-rate options of a keyboard: 0-3.
+inline constexpr uint16_t KB_POLLING_RATE_MAX = 3;
 // Mode byte of a block: the keyboard keeps its own stored mode (the host streams the frames).
 inline constexpr uint8_t KB_LIGHT_KEEP = 254;
 

@@ -53,16 +53,21 @@ TEST(KeyboardSettingsBlock, WriteKeepsUnknownBytesAndEncodesTheHostValues) {
     struct Case {
         const char* name;
         uint8_t mode, speed;
-        uint8_t modeByte, speedByte;
-    };
-    const Case cases[] = {
-        {"speed 0 stored as 4", 0, 0, 0, 4},
-        {"speed 4 stored as 0", 1, 4, 3, 0},
-        {"streamed code 29 keeps the device's mode", 4, 2, KB_LIGHT_KEEP, 2},
-        {"streamed code 19 keeps the device's mode", 3, 2, KB_LIGHT_KEEP, 2},
-        {"a mode past the list goes as it is", 40, 2, 40, 2},
+        uint16_t polling;
+        uint8_t modeByte, speedByte, pollingByte;
     };
     const KeyboardSettingsBlock kept = OwnBytes();
+    const uint8_t ownRate = kept[KB_BYTE_POLLING_RATE];
+    const Case cases[] = {
+        {"speed 0 stored as 4", 0, 0, 2, 0, 4, 2},
+        {"speed 4 stored as 0", 1, 4, 3, 3, 0, 3},
+        {"streamed code 29 keeps the device's mode", 4, 2, 0, KB_LIGHT_KEEP, 2, 0},
+        {"streamed code 19 keeps the device's mode", 3, 2, 2, KB_LIGHT_KEEP, 2, 2},
+        {"a mode past the list goes as it is", 40, 2, 2, 40, 2, 2},
+        {"a speed past the levels goes as the slowest", 0, 9, 2, 0, 0, 2},
+        {"a rate that is no option keeps the keyboard's", 0, 2, 4, 0, 2, ownRate},
+        {"a rate past a byte keeps the keyboard's", 0, 2, 300, 0, 2, ownRate},
+    };
     for (const Case& c : cases) {
         LightInfo light{};
         light.mode = c.mode;
@@ -72,7 +77,7 @@ TEST(KeyboardSettingsBlock, WriteKeepsUnknownBytesAndEncodesTheHostValues) {
         light.qrlxMode = 5;
         light.customGroup = 2;
         KeyboardSystemStages stages{};
-        stages.WFlag = 1, stages.Key6Flag = 1, stages.WinFlag = 1, stages.PollingRate = 2;
+        stages.WFlag = 1, stages.Key6Flag = 1, stages.WinFlag = 1, stages.PollingRate = c.polling;
         stages.RemoteHorizontalPositioning = 1000;
         const KeyboardSettingsBlock b = EncodeKeyboardSettingsBlock(kept, light, stages, kCodes, false);
         EXPECT_EQ(b[KB_BYTE_MODE], c.modeByte) << c.name;
@@ -84,7 +89,7 @@ TEST(KeyboardSettingsBlock, WriteKeepsUnknownBytesAndEncodesTheHostValues) {
         EXPECT_EQ(b[KB_BYTE_QRLX_MODE], 5) << c.name;
         EXPECT_EQ(b[KB_BYTE_CUSTOM_GROUP], 2) << c.name;
         EXPECT_EQ(b[KB_BYTE_WFLAG], 1) << c.name;
-        EXPECT_EQ(b[KB_BYTE_POLLING_RATE], 2) << c.name;
+        EXPECT_EQ(b[KB_BYTE_POLLING_RATE], c.pollingByte) << c.name;
         // Off the remote model the remote words and every byte the host does not know stay.
         for (size_t i : {0, 9, 15, 17, 23, 24, 26, 97, 98, 99, 104, 105, 127}) EXPECT_EQ(b[i], kept[i]) << c.name << " byte " << i;
     }
