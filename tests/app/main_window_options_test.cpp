@@ -308,9 +308,9 @@ TEST_F(MainWindowOptionsThreads, StageRowsShowTheDevicesStagesAndChoosingOneKeep
     EXPECT_EQ(SettingsBlock("Badger"), expected);
 }
 
-// The polling-rate list opened from its button: a rate picked in it is the button's text, the
-// list closes and the rate reaches the mouse.
-TEST_F(MainWindowOptionsThreads, ARatePickedFromItsListIsShownAndWritten) {
+// The polling-rate and lift-off lists opened from their buttons: a row picked in one is the
+// button's text, the list closes and the value reaches the mouse.
+TEST_F(MainWindowOptionsThreads, ARateOrLiftOffPickedFromItsListIsShownAndWritten) {
     CQuandrelMouseDevice* mouse = ConnectBadger();
     ASSERT_NE(mouse, nullptr);
     mouse->SwitchFunctionTab(FUNCTION_TAB_OTHER);  // the performance page in front
@@ -324,6 +324,13 @@ TEST_F(MainWindowOptionsThreads, ARatePickedFromItsListIsShownAndWritten) {
     // Layout B keeps the polling-rate stage in bytes 10, 11 and 87.
     const std::vector<uint8_t> block = SettingsBlock("Badger");
     for (size_t at : {10u, 11u, 87u}) EXPECT_EQ(block[at], 1) << at;
+
+    ASSERT_TRUE(driver.Click(L"LOD_option"));
+    ASSERT_TRUE(Control(L"LOD_option_list_layout")->IsVisible());
+    ASSERT_TRUE(driver.Click(L"LOD_option_item_2"));
+    EXPECT_EQ(Control(L"LOD_option")->GetText(), Control(L"LOD_option_item_2")->GetText());
+    EXPECT_FALSE(Control(L"LOD_option_list_layout")->IsVisible());
+    EXPECT_EQ(mouse->GetSystemStages().Lod, 2);
 }
 
 TEST_F(MainWindowOptionsThreads, DpiStagesBeyondTheBlockAreRefused) {

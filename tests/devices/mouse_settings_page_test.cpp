@@ -280,13 +280,17 @@ TEST_F(MouseSettingsPage, OptionSlidersPollingOptionsAndLiftOff) {
     page_->SetStabilizationSlider(1);
     EXPECT_EQ(page_->GetStabilizationSlider(), 1);
 
-    // The polling-rate options of a page that shows them as a row (this skin's list holds
-    // "rate_option_item_" rows).
-    for (int k = 0; k < 5; ++k) {
-        auto* option = new COptionUI;
-        option->SetName(L"polling_rate_option_" + std::to_wstring(k));
-        page_->Add(option);
-    }
+    // The polling-rate and lift-off options of a page that shows them as rows (this skin's
+    // lists hold "rate_option_item_" and "LOD_option_item_" rows).
+    auto addOptions = [&](const std::wstring& prefix, int count) {
+        for (int k = 0; k < count; ++k) {
+            auto* option = new COptionUI;
+            option->SetName(prefix + std::to_wstring(k));
+            page_->Add(option);
+        }
+    };
+    addOptions(L"polling_rate_option_", 5);
+    addOptions(L"performance_LOD_", 11);
     page_->SetPollingRateOption(7);
     EXPECT_TRUE(Selected(L"polling_rate_option_0")) << "outside 0-4 is option 0";
     page_->SetPollingRateOption(3);
@@ -302,6 +306,9 @@ TEST_F(MouseSettingsPage, OptionSlidersPollingOptionsAndLiftOff) {
     EXPECT_EQ(Control(L"performance_LOD_count")->GetToolTip(), L"0.7");
     page_->SelectLodOption(4);
     EXPECT_TRUE(Selected(L"performance_LOD_4"));
+    page_->SelectLodOption(10);
+    EXPECT_TRUE(Selected(L"performance_LOD_10"));
+    EXPECT_FALSE(Selected(L"performance_LOD_4"));
 
     page_->SetModelIndex(15);
     page_->SetLodCountText(5);
