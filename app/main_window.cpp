@@ -12,10 +12,12 @@
 #include "devices/headset/quandrel_hs6533_device.h"
 #include "devices/pad/quandrel_mouse_pad_device.h"
 #include "panels/about_control.h"
+#include "panels/chart_controls.h"
 #include "panels/config_control.h"
 #include "panels/device_picture.h"
 #include "panels/device_profile.h"
 #include "panels/edit_controls.h"
+#include "panels/image_buttons.h"
 #include "panels/key_set_control.h"
 #include "panels/light_control.h"
 #include "panels/shoot_control.h"
@@ -40,13 +42,13 @@ namespace {
 std::atomic<tolv::Hwnd> g_mainWindow{tolv::kNullHwnd};
 
 constexpr MainControlTag kTags[] = {
-    {L"CircleProgress", L"CCircleProgressUI", nullptr, nullptr},
+    {L"CircleProgress", L"CCircleProgressUI", nullptr, &CCircleProgressUI::CreateInstance},
     {L"SelectPanel", L"CSelectPanelUI", nullptr, &NewControl<CSelectPanelUI>},
     {L"DeviceKeyButton", L"CDeviceKeyButtonUI", nullptr, &NewControl<CDeviceKeyButtonUI>},
-    {L"HandImgButton", L"CHandImgButtonUI", nullptr, nullptr},
-    {L"AudioRecord", L"CAudioRecordUI", nullptr, nullptr},
-    {L"HandImgSelectButton", L"CHandImgSelectButtonUI", nullptr, nullptr},
-    {L"RedioMacroButton", L"CRedioMacroButtonUI", nullptr, nullptr},
+    {L"HandImgButton", L"CHandImgButtonUI", nullptr, &CHandImgButtonUI::CreateInstance},
+    {L"AudioRecord", L"CAudioRecordUI", nullptr, &CAudioRecordUI::CreateInstance},
+    {L"HandImgSelectButton", L"CHandImgSelectButtonUI", nullptr, &CHandImgSelectButtonUI::CreateInstance},
+    {L"RedioMacroButton", L"CRedioMacroButtonUI", nullptr, &CRedioMacroButtonUI::CreateInstance},
     {L"ComboEditContainerElement", L"CComboEditContainerElementUI", nullptr, &CComboEditContainerElementUI::CreateInstance},
     {L"QuandrelMousePadDevice", L"CQuandrelMousePadDevice", nullptr, &CQuandrelMousePadDevice::CreateControl},
     {L"QuandrelHS6533Device", L"CQuandrelHS6533Device", nullptr, &CQuandrelHS6533Device::CreateControl},

@@ -10,10 +10,12 @@
 #include "core/quandrel_usb_device.h"
 #include "macro/macro_control.h"
 #include "panels/about_control.h"
+#include "panels/chart_controls.h"
 #include "panels/config_control.h"
 #include "panels/device_picture.h"
 #include "panels/device_profile.h"
 #include "panels/edit_controls.h"
+#include "panels/image_buttons.h"
 #include "panels/key_set_control.h"
 #include "panels/light_control.h"
 #include "panels/option_layout.h"
@@ -33,9 +35,9 @@ using tolv::ui::CControlUI;
 namespace {
 
 constexpr ControlRegistration kRegistrations[] = {
-    {L"CCircleProgressUI", nullptr},
-    {L"CChartViewUI", nullptr},
-    {L"CWndUI", nullptr},
+    {L"CCircleProgressUI", &CCircleProgressUI::CreateInstance},
+    {L"CChartViewUI", &CChartViewUI::CreateInstance},
+    {L"CWndUI", &CWndUI::CreateInstance},
     {L"CSelectPanelUI", &NewControl<CSelectPanelUI>},
     {L"CDeviceKeyButtonUI", &NewControl<CDeviceKeyButtonUI>},
     {L"CCloudShareListItemUI", &CCloudShareListItemUI::CreateInstance},
@@ -43,10 +45,10 @@ constexpr ControlRegistration kRegistrations[] = {
     {L"CDeviceOptionUI", &CDeviceOptionUI::CreateControl},
     {L"CMpDevicePowerUI", &CMpDevicePowerUI::CreateControl},
     {L"CComboEditContainerElementUI", &CComboEditContainerElementUI::CreateInstance},
-    {L"CHandImgButtonUI", nullptr},
-    {L"CHandImgSelectButtonUI", nullptr},
-    {L"CRedioMacroButtonUI", nullptr},
-    {L"CAudioRecordUI", nullptr},
+    {L"CHandImgButtonUI", &CHandImgButtonUI::CreateInstance},
+    {L"CHandImgSelectButtonUI", &CHandImgSelectButtonUI::CreateInstance},
+    {L"CRedioMacroButtonUI", &CRedioMacroButtonUI::CreateInstance},
+    {L"CAudioRecordUI", &CAudioRecordUI::CreateInstance},
     {L"CLightControlUI", &CLightControlUI::CreateInstance},
     {L"CMacroControlUI", &CMacroControlUI::CreateInstance},
     {L"CKeySetControlUI", &CKeySetControlUI::CreateInstance},

@@ -12,6 +12,7 @@
 // the minimum); a range that is not positive sweeps nothing, and the sweep stays in 0-360.
 class CCircleProgressUI : public tolv::ui::CProgressUI {
 public:
+    static tolv::ui::CControlUI* CreateInstance() { return new CCircleProgressUI; }
     tolv::ui::CDuiString GetClass() const override;
     void* GetInterface(const wchar_t* pstrName) override;
     // Whole degrees of the fore colour's pie.
@@ -25,6 +26,7 @@ public:
 // for as many as fit; a sample of 8192 is full height.
 class CAudioRecordUI : public tolv::ui::CLabelUI {
 public:
+    static tolv::ui::CControlUI* CreateInstance() { return new CAudioRecordUI; }
     static constexpr int kSampleCount = 500;
     static constexpr int kFullScale = 8192;
 
@@ -47,6 +49,7 @@ private:
 // shadow image ("histpgram").
 class CChartViewUI : public tolv::ui::CControlUI {
 public:
+    static tolv::ui::CControlUI* CreateInstance() { return new CChartViewUI; }
     enum View : int32_t { kPie = 0, kHistogram = 1 };
     struct Item {
         tolv::ui::CDuiString text;
@@ -99,6 +102,7 @@ private:
 // hosted until a window is attached.
 class CWndUI : public tolv::ui::CControlUI {
 public:
+    static tolv::ui::CControlUI* CreateInstance() { return new CWndUI; }
     tolv::ui::CDuiString GetClass() const override;
     void* GetInterface(const wchar_t* pstrName) override;
     void SetPos(tolv::ui::RECT rc, bool bNeedInvalidate = true) override;

@@ -36,6 +36,18 @@ bool CHandImageButtonBase::DoPaint(IRenderEngine& render, const RECT& rcPaint) {
     return painted;
 }
 
+void CHandImageButtonBase::DoEvent(TEventUI& event) {
+    const bool enter = event.Type == UIEVENT_MOUSEENTER;
+    if ((enter || event.Type == UIEVENT_MOUSELEAVE) && IsEnabled()) {
+        if (enter) m_uButtonState |= UISTATE_HOT;
+        else m_uButtonState &= ~UISTATE_HOT;
+        Notify(enter ? L"msenter" : L"msleave", 0, 0);
+        Invalidate();
+        return;
+    }
+    CButtonUI::DoEvent(event);
+}
+
 void CHandImageButtonBase::DrawDescription(IRenderEngine& render, const TDrawInfo& kit, const TDrawInfo& outside) {
     const RECT dest = ImageDestination(*this, kit.rcDest);
     DrawImageInto(*this, render, IsSkinImageFile(kit.sImageName) ? kit : outside, dest, PaintRect());
@@ -180,7 +192,7 @@ void CHandImgSelectButtonUI::DoEvent(TEventUI& event) {
     default:
         break;
     }
-    CButtonUI::DoEvent(event);
+    CHandImageButtonBase::DoEvent(event);
 }
 
 // ---- CRedioMacroButtonUI ----

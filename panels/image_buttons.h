@@ -6,12 +6,13 @@
 
 #include "platform/ui/controls.h"
 
-// What the two hand-image buttons share: the rectangle being painted and the drawing of a
-// description. The pointer entering and leaving ("msenter", "msleave" while enabled, with the
-// hot state) is the kit's button's.
+// What the two hand-image buttons share: the rectangle being painted, the drawing of a
+// description, and the pointer entering and leaving: while enabled the hot state follows it
+// and "msenter" / "msleave" go out with wParam and lParam 0.
 class CHandImageButtonBase : public tolv::ui::CButtonUI {
 public:
     bool DoPaint(tolv::ui::IRenderEngine& render, const tolv::ui::RECT& rcPaint) override;
+    void DoEvent(tolv::ui::TEventUI& event) override;
 
 protected:
     // The rectangle being painted while DoPaint runs, else the control's.
@@ -30,6 +31,7 @@ private:
 // kit's button's.
 class CHandImgButtonUI : public CHandImageButtonBase {
 public:
+    static tolv::ui::CControlUI* CreateInstance() { return new CHandImgButtonUI; }
     tolv::ui::CDuiString GetClass() const override;
     void* GetInterface(const wchar_t* pstrName) override;
     // "handimage" (repaints), "deletenormalimage", "deletehotimage"; the rest goes to the button.
@@ -50,6 +52,7 @@ private:
 // pulls the picture along, the window staying inside the picture.
 class CHandImgSelectButtonUI : public CHandImageButtonBase {
 public:
+    static tolv::ui::CControlUI* CreateInstance() { return new CHandImgSelectButtonUI; }
     tolv::ui::CDuiString GetClass() const override;
     void* GetInterface(const wchar_t* pstrName) override;
     // "handimage" (SetHandImage), "cursor" with one of the system cursor names; the rest goes
@@ -91,6 +94,7 @@ private:
 // out and in (timer 100, every 50 ms).
 class CRedioMacroButtonUI : public tolv::ui::CButtonUI {
 public:
+    static tolv::ui::CControlUI* CreateInstance() { return new CRedioMacroButtonUI; }
     static constexpr tolv::ui::UINT kPulseTimer = 100;
     static constexpr tolv::ui::UINT kPulseMs = 50;
 

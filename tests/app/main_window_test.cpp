@@ -100,6 +100,14 @@ TEST_F(MainWindowTest, CreateControlMakesEveryTagInAnyCaseAndNothingForOthers) {
             }
         }
     }
+    // The program's own picture and meter controls are built here too, not left to the kit.
+    for (auto [tag, cls] : {std::pair{L"CircleProgress", L"CircleProgress"}, {L"AudioRecord", L"AudioRecord"},
+                            {L"HandImgButton", L"HandImgButton"}, {L"HandImgSelectButton", L"HandImgSelectButton"},
+                            {L"RedioMacroButton", L"RedioMacroButton"}}) {
+        std::unique_ptr<CControlUI> made(main_->CreateControl(tag));
+        ASSERT_TRUE(made) << tag;
+        EXPECT_EQ(made->GetClass(), cls);
+    }
     std::unique_ptr<CControlUI> light(main_->CreateControl(L"lightcontrol"));
     EXPECT_NE(dynamic_cast<CLightControlUI*>(light.get()), nullptr);
     for (const wchar_t* other : {L"Button", L"QuandrelMouse", L"", L"PerformanceControlUIx"}) {

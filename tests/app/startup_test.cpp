@@ -112,6 +112,12 @@ TEST(StartupTest, SkinSetUpReadsResourceListAndRegistersTheClasses) {
         std::unique_ptr<tolv::ui::CControlUI> made(factory.CreateControl(r.ClassName));
         EXPECT_EQ(made != nullptr, r.Create != nullptr) << std::wstring(r.ClassName);
     }
+    // Every control class of the panels is made by the factory under its class name.
+    for (const wchar_t* name : {L"CCircleProgressUI", L"CChartViewUI", L"CWndUI", L"CHandImgButtonUI",
+                                L"CHandImgSelectButtonUI", L"CRedioMacroButtonUI", L"CAudioRecordUI"}) {
+        std::unique_ptr<tolv::ui::CControlUI> made(factory.CreateControl(name));
+        EXPECT_TRUE(made) << std::wstring(name);
+    }
     std::unique_ptr<tolv::ui::CControlUI> entry(factory.CreateControl(L"CDeviceOptionUI"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->GetClass(), L"DeviceOption");

@@ -228,6 +228,12 @@ TEST_F(ImageButtonsTest, HandButtonReportsHoverAndClicks) {
     EXPECT_EQ(D().Count(L"click", L"h"), 1);
     D().Leave();
     EXPECT_EQ(D().Count(L"msleave", L"h"), 1);
+    // Both carry no pointer data: wParam and lParam 0.
+    for (const auto& note : D().Notifications()) {
+        if (note.type != L"msenter" && note.type != L"msleave") continue;
+        EXPECT_EQ(note.wParam, 0u) << note.type;
+        EXPECT_EQ(note.lParam, 0) << note.type;
+    }
     // A disabled button says nothing.
     TEventUI enter;
     enter.Type = UIEVENT_MOUSEENTER;
