@@ -1,8 +1,10 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cwctype>
 
+#include "app/empty_layouts.h"
 #include "app/music_styles.h"
 #include "app/startup.h"
 #include "catalogue/device_capture.h"
@@ -62,8 +64,8 @@ constexpr MainControlTag kTags[] = {
     {L"ShootControl", L"CShootControlUI", nullptr, &CShootControlUI::CreateInstance},
     {L"AboutControl", L"CAboutControlUI", nullptr, &CAboutControlUI::CreateInstance},
     {L"ConfigControl", L"CConfigControlUI", nullptr, &CConfigControlUI::CreateInstance},
-    {L"OtherControl", L"COtherControlUI", nullptr, nullptr},
-    {L"PerformanceControl", L"CPerformanceControlUI", nullptr, nullptr},
+    {L"OtherControl", L"COtherControlUI", nullptr, &COtherControlUI::CreateInstance},
+    {L"PerformanceControl", L"CPerformanceControlUI", nullptr, &CPerformanceControlUI::CreateInstance},
     {L"DeviceProfileUI", nullptr, L"XML\\CustomControlXML\\DeviceProfile.xml", nullptr},
     {L"LightSetControlUI", nullptr, L"XML\\CustomControlXML\\LightControl.xml", nullptr},
     {L"Voice6533SetControlUI", nullptr, L"XML\\CustomControlXML\\Voice6533Control.xml", nullptr},
@@ -109,6 +111,11 @@ CMainWnd::CMainWnd() {
 CMainWnd::~CMainWnd() {
     CMenuWnd::DestroyMenu();
     RemoveVirtualWnd(L"mainpage");
+    // The program's loop can end without this window's close (the system close of a secondary
+    // window quits it too): the workers, which use the pages, stop before the pages go.
+    if (std::any_of(m_workers.begin(), m_workers.end(), [](const auto& w) { return w && w->Running(); })) {
+        StopWorkerThreads();
+    }
     RemoveDevicePages();
     // Workers are stopped by the shutdown before this; a slot still running is joined here,
     // before anything it uses goes.

@@ -231,6 +231,19 @@ public:
     // The default "AudioFile.json" written over the user's, and taken as the held document.
     virtual void ResetMusicStyles();
 
+    // ---- The catalogue lookups, and the capture thread's work on the working tables ----
+    static int FindModelIndex(int vendorId, int productId, int kind, int variant, int modelIndex) {
+        return ::FindModelIndex(vendorId, productId, kind, variant, modelIndex);
+    }
+    static int FindSlotIndex(int vendorId, int productId, int kind, int role, int modelIndex) {
+        return ::FindSlotIndex(vendorId, productId, kind, role, modelIndex);
+    }
+    // True also before the working tables exist: there is no slot to bind then.
+    bool AllDeviceSlotsTaken() const;
+    bool FindFreeDeviceSlot(HidDeviceId& candidate) const;
+    bool CheckDeviceAndReadId(HidDeviceId& candidate, CUsbHidComm& channel);
+    bool ClaimDeviceSlot(HidDeviceId& candidate, int& slotIndex);
+
     // ---- Device pages: one page, device-bar entry and battery indicator per model ----
     // Each builds the model's three controls for the slot's row and answers 1, or 0 when the
     // model is not catalogued or a skin file does not build (a kind whose page class is not

@@ -82,7 +82,7 @@ void CSkinFrame::Notify(TNotifyUI& msg) {
         request.owner = GetHWND();
         request.defaultExtension = L"png";
         request.initialName = L"*.png";
-        request.flags = OFN_HIDEREADONLY;
+        request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
         request.filter = L"(*.png) | *.png |(*.*)|*.*||";
         if (const auto chosen = GetOpenFileName(request)) observer.SendToAll({false, 0, *chosen});
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/empty_layouts.h"
 #include "app/main_window.h"
 #include "app/private_font.h"
 #include "app/window_messages.h"
@@ -56,8 +57,8 @@ constexpr ControlRegistration kRegistrations[] = {
     {L"CShootControlUI", &CShootControlUI::CreateInstance},
     {L"CMagicControlUI", &CMagicControlUI::CreateInstance},
     {L"CVoice6533ControlUI", &CVoice6533ControlUI::CreateInstance},
-    {L"CPerformanceControlUI", nullptr},
-    {L"COtherControlUI", nullptr},
+    {L"CPerformanceControlUI", &CPerformanceControlUI::CreateInstance},
+    {L"COtherControlUI", &COtherControlUI::CreateInstance},
     {L"CAboutControlUI", &CAboutControlUI::CreateInstance},
     {L"CCustomEditUI", &CCustomEditUI::CreateInstance},
     {L"CConfigControlUI", &CConfigControlUI::CreateInstance},

@@ -103,6 +103,23 @@ bool CMainWnd::SlotInTable(int slot) const {
     return m_slotTables && slot >= 0 && static_cast<size_t>(slot) < m_slotTables->SlotCount();
 }
 
+bool CMainWnd::AllDeviceSlotsTaken() const { return !m_slotTables || m_slotTables->AllDeviceSlotsTaken(); }
+
+bool CMainWnd::FindFreeDeviceSlot(HidDeviceId& candidate) const {
+    return m_slotTables && m_slotTables->FindFreeDeviceSlot(candidate);
+}
+
+bool CMainWnd::CheckDeviceAndReadId(HidDeviceId& candidate, CUsbHidComm& channel) {
+    return m_slotTables && m_slotTables->CheckDeviceAndReadId(candidate, channel);
+}
+
+bool CMainWnd::ClaimDeviceSlot(HidDeviceId& candidate, int& slotIndex) {
+    size_t slot = 0;
+    if (!m_slotTables || !m_slotTables->ClaimDeviceSlot(candidate, slot)) return false;
+    slotIndex = static_cast<int>(slot);
+    return true;
+}
+
 // ---- Creation and removal ----
 
 void CMainWnd::CreateDeviceOptions() {

@@ -20,6 +20,7 @@
 #include "app/startup.h"
 #include "panels/light_control.h"
 #include "core/json_file_store.h"
+#include "platform/base/debug_out.h"
 #include "platform/base/paths.h"
 #include "platform/base/text.h"
 #include "platform/ui/resource_manager.h"
@@ -132,7 +133,7 @@ TEST_F(MainWindowTest, WindowIsBuiltFromTheSkinWithEveryNamedControl) {
          {L"root", L"closebtn", L"maxbtn", L"restorebtn", L"minbtn", L"skinbtn", L"gamemodebtn", L"cloudbtn",
           L"smarteyesbtn", L"setbtn", L"home_page_layout", L"returnbtn", L"msg_bos_layout",
           L"language_option_list_layout", L"str_test", L"setting_progress", L"device_select_layout", L"device_switch",
-          L"device_power_switch", L"No_device_Link"}) {
+          L"device_power_switch", L"No_device_Link", L"device_select_prev", L"device_select_next"}) {
         EXPECT_NE(main_->GetPaintManager().FindControl(name), nullptr) << std::wstring(name);
     }
     // The Chinese texts of InitWindow gave way to the stored language: none yet, so English.
@@ -327,6 +328,22 @@ TEST_F(MainWindowInitThreads, WindowInitStepsRunInOrder) {
     CloseAndQuit();
     EXPECT_FALSE(main_->IsWorkerRunning(WORKER_SLOT_CAPTURE));
     EXPECT_FALSE(main_->IsWorkerRunning(WORKER_SLOT_LIGHT_SYNC));
+}
+
+// The loop can end by a quit that did not come through this window's close (the system close
+// of a secondary window posts it): deleting the window then stops its workers first, as its
+// close would, before the pages they use go.
+TEST_F(MainWindowInitThreads, DeletingTheWindowWithoutItsCloseStopsTheWorkersFirst) {
+    Open();
+    ASSERT_TRUE(main_->IsWorkerRunning(WORKER_SLOT_CAPTURE));
+    ASSERT_TRUE(main_->IsWorkerRunning(WORKER_SLOT_LIGHT_SYNC));
+    tolv::DebugCapture debug;
+    main_.reset();
+    // The stop waits for the workers still running once all were signalled (a worker that has
+    // ended by its turn needs no wait), each ending or timing out on a slow machine.
+    size_t waited = 0;
+    for (const std::wstring& line : debug.Lines()) waited += line.find(L"所有对象处于") != std::wstring::npos;
+    EXPECT_GE(waited, 1u);
 }
 
 }  // namespace

@@ -112,6 +112,8 @@ TEST_F(ShellEventsTest, SkinPickerBroadcastsChoicesAndWritesImageChoicesOnly) {
     ASSERT_TRUE(driver.Click(L"skin_Custom"));
     EXPECT_EQ(receiver_.got.size(), 3u);
     EXPECT_EQ(asked.defaultExtension, L"png");
+    EXPECT_EQ(asked.initialName, L"*.png");
+    EXPECT_EQ(asked.flags, tolv::ui::OFN_HIDEREADONLY | tolv::ui::OFN_OVERWRITEPROMPT);
     EXPECT_EQ(asked.filter, L"(*.png) | *.png |(*.*)|*.*||");
     answer = L"/home/user/me.png";
     ASSERT_TRUE(driver.Click(L"skin_Custom"));

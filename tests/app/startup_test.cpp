@@ -13,6 +13,7 @@
 #include "app/window_messages.h"
 #include "platform/base/debug_out.h"
 #include "platform/base/instance_lock.h"
+#include "platform/ui/container.h"
 #include "platform/ui/resource_manager.h"
 #include "platform/ui/ui_fonts.h"
 #include "platform/winmsg/message_loop.h"
@@ -117,6 +118,11 @@ TEST(StartupTest, SkinSetUpReadsResourceListAndRegistersTheClasses) {
                                 L"CHandImgSelectButtonUI", L"CRedioMacroButtonUI", L"CAudioRecordUI"}) {
         std::unique_ptr<tolv::ui::CControlUI> made(factory.CreateControl(name));
         EXPECT_TRUE(made) << std::wstring(name);
+    }
+    // The two empty layouts a skin may place.
+    for (const wchar_t* name : {L"COtherControlUI", L"CPerformanceControlUI"}) {
+        std::unique_ptr<tolv::ui::CControlUI> made(factory.CreateControl(name));
+        EXPECT_NE(dynamic_cast<tolv::ui::CHorizontalLayoutUI*>(made.get()), nullptr) << std::wstring(name);
     }
     std::unique_ptr<tolv::ui::CControlUI> entry(factory.CreateControl(L"CDeviceOptionUI"));
     ASSERT_TRUE(entry);
