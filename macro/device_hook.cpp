@@ -51,9 +51,11 @@ tolv::LResult CDeviceHook::LowLevelKeyboardProc(int code, tolv::WParam wParam, t
     const auto* record = reinterpret_cast<const tolv::KBDLLHOOKSTRUCT*>(lParam);
     const bool lockKey = record->vkCode == tolv::VK_CAPITAL || record->vkCode == tolv::VK_NUMLOCK ||
                          record->vkCode == tolv::VK_SCROLL;
-    // Keys are withheld only while the user works in our window: a hook left on while the
-    // user went to another program must not leave the keyboard dead there.
-    if (lockKey || tolv::GetForegroundWindow() != target) {
+    // A recording withholds every key from the whole desktop. The key capture of the key
+    // edit stays on for as long as the edit has the focus, also while the user has gone to
+    // another program: its keys pass there, so the keyboard is not dead outside our window.
+    const bool captureElsewhere = s.mode == HOOK_MODE_SINGLEKEY && tolv::GetForegroundWindow() != target;
+    if (lockKey || captureElsewhere) {
         return tolv::CallNextHookEx(State().ownHook, code, wParam, lParam);
     }
     return 1;

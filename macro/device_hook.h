@@ -44,8 +44,8 @@ public:
     int RemoveHooks();
 
     // The own hook's procedure. The event goes to the target window as the mode's message;
-    // the lock keys, and every key while the target is not the foreground window, then go on
-    // to the other programs, every other key is withheld.
+    // the lock keys, and in the key-capture mode every key while the target is not the
+    // foreground window, then go on to the other programs; every other key is withheld.
     static tolv::LResult LowLevelKeyboardProc(int code, tolv::WParam wParam, tolv::LParam lParam);
 
     // The process-wide state, for callers that show it.

@@ -24,8 +24,8 @@ inline constexpr size_t MOUSE_STAGES_B = 7;
 // Light modes from this number on are the host's own sequences; the device has no code for them.
 inline constexpr uint8_t MOUSE_FIRST_HOST_LIGHT_MODE = 12;
 
-// Polling-rate options the block can hold (0-4).
-inline constexpr uint16_t MOUSE_POLLING_OPTIONS = 5;
+// Polling-rate stages a profile can give (0-6: the seven positions of the page's rate slider).
+inline constexpr uint16_t MOUSE_POLLING_OPTIONS = 7;
 
 // Stabilisation option index 0-6 -> layout-A device code.
 inline constexpr std::array<uint8_t, 7> StabilizationCodes = {0, 1, 2, 4, 8, 16, 24};

@@ -189,8 +189,9 @@ TEST(MouseSettingsBlock, ValuesOutsideTheDevicesOptionsKeepItsBytes) {
         int modeCode;
     };
     const Case cases[] = {
-        {"all valid", 4, 6, 5, 7},
-        {"polling 5", 5, 0, 0, 7},
+        {"all valid", 6, 6, 5, 7},
+        {"polling 5 from the rate slider", 5, 0, 0, 7},
+        {"polling 7", 7, 0, 0, 7},
         {"stabilisation 7", 0, 7, 0, 7},
         {"active stage beyond the stages", 0, 0, 6, 7},
         {"mode code beyond a byte", 0, 0, 0, 300},
@@ -207,7 +208,7 @@ TEST(MouseSettingsBlock, ValuesOutsideTheDevicesOptionsKeepItsBytes) {
             const std::vector<int> codes{c.modeCode};
             LightInfo light{};
             const auto b = EncodeMouseSettingsBlock(layout, image, light, c.activeStage, stages, stages.size(), system, codes);
-            const bool pollingBad = c.polling >= MOUSE_POLLING_OPTIONS;
+            const bool pollingBad = c.polling > 6;
             const std::vector<size_t> pollingBytes = layout == MouseBlockLayout::A ? std::vector<size_t>{10, 11, 96}
                                                                                   : std::vector<size_t>{10, 11, 87};
             for (size_t at : pollingBytes) EXPECT_EQ(b[at] == 0xAB, pollingBad) << "polling byte " << at;

@@ -1,6 +1,6 @@
 // The main window's input hooks: the message of each hook mode, the keys withheld and the
-// lock keys passed, keys passed while another program has the user, a failed install, the
-// order of the calls when the mode changes, and removing twice.
+// lock keys passed, the key capture's keys passed while another program has the user, a
+// failed install, the order of the calls when the mode changes, and removing twice.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -82,19 +82,32 @@ TEST_F(DeviceHook, EachModeSendsItsMessage) {
     }
 }
 
-TEST_F(DeviceHook, LockKeysAndKeysWhileAnotherProgramHasTheUserGetThrough) {
+TEST_F(DeviceHook, LockKeysGetThroughAndARecordingWithholdsTheRestEverywhere) {
     ASSERT_EQ(hook_.SetHook(0, HOOK_MODE_KBMACRO, target_.Handle(), true, true), 1);
     EXPECT_TRUE(InjectKeyStroke(VK_CAPITAL, 0x3A, false));
     EXPECT_TRUE(InjectKeyStroke(VK_NUMLOCK, 0x45, false));
     EXPECT_TRUE(InjectKeyStroke(VK_SCROLL, 0x46, false));
     EXPECT_FALSE(InjectKeyStroke('A', 0x1E, false));
     EXPECT_EQ(got_.size(), 8u);  // the lock keys are recorded too
-    // The user went to another window: the keys reach it, and still reach the target.
+    // Typing into another program while a recording runs gives it no characters.
+    SetForegroundWindow(other_.Handle());
+    EXPECT_FALSE(InjectKeyStroke('A', 0x1E, false));
+    SetForegroundWindow(kNullHwnd);
+    EXPECT_FALSE(InjectKeyStroke('A', 0x1E, false));
+    EXPECT_TRUE(InjectKeyStroke(VK_CAPITAL, 0x3A, false));
+    EXPECT_EQ(got_.size(), 14u);
+}
+
+TEST_F(DeviceHook, KeyCaptureLetsKeysThroughWhileAnotherProgramHasTheUser) {
+    ASSERT_EQ(hook_.SetHook(0, HOOK_MODE_SINGLEKEY, target_.Handle(), true, true), 1);
+    EXPECT_FALSE(InjectKeyStroke('A', 0x1E, false));
+    // The key edit kept the focus while the user went elsewhere: the keys reach that
+    // program, and the capture still sees them.
     SetForegroundWindow(other_.Handle());
     EXPECT_TRUE(InjectKeyStroke('A', 0x1E, false));
     SetForegroundWindow(kNullHwnd);
     EXPECT_TRUE(InjectKeyStroke('A', 0x1E, false));
-    EXPECT_EQ(got_.size(), 12u);
+    EXPECT_EQ(got_.size(), 6u);
     SetForegroundWindow(target_.Handle());
     EXPECT_FALSE(InjectKeyStroke('A', 0x1E, false));
 }
