@@ -28,13 +28,12 @@ constexpr int kTypeListWidth = 166;
 constexpr int kTypeListHeight = 128;
 
 // The constant delay typed into the edit: its leading digits as an unsigned 32-bit number
-// (saturated); a number with a minus sign in front counts as above the maximum, anything
-// else as 0.
+// (saturated); a number with a minus sign in front counts as above the maximum, and text
+// that begins with anything else (a space or a plus sign too) as 0.
 uint64_t TypedDelay(const std::wstring& text) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == L' ' || text[i] == L'\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
+    const bool negative = !text.empty() && text[0] == L'-';
+    if (negative) ++i;
     if (i >= text.size() || text[i] < L'0' || text[i] > L'9') return 0;
     if (negative) return UINT32_MAX;
     uint64_t value = 0;

@@ -401,6 +401,7 @@ TEST_F(MacroActions, RecordingDisablesTheEditorAndTakesTheConstantDelay) {
     };
     const Case cases[] = {
         {L"70000", 50, L"65535", 65535}, {L"050", 50, L"050", 50}, {L"", 50, L"0", 0},  {L"12ms", 50, L"12", 12},
+        {L" 70", 50, L"0", 0},           {L"+70", 50, L"0", 0},    {L"-x", 50, L"0", 0},
         {L"-5", 50, L"65535", 65535},    {L"abc", 7, L"0", 0},     {L"99999999999", 50, L"65535", 65535},
     };
     auto* edit = Pm().FindControl(L"macro_fixed_time_edit");
