@@ -57,7 +57,7 @@ MouseBlockReading DecodeMouseSettingsBlock(MouseBlockLayout layout, std::span<co
                                            uint8_t profileIndex, std::span<const int> lightModeCodes,
                                            bool xyOpenFromBlock, std::vector<DpiStage>& stages,
                                            MouseSystemStages& system) {
-    std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> b{};
+    MouseSettingsBlock b{};
     std::memcpy(b.data(), block.data(), std::min(block.size(), b.size()));
     b[kProfileIndex] = profileIndex;
 
@@ -102,11 +102,11 @@ MouseBlockReading DecodeMouseSettingsBlock(MouseBlockLayout layout, std::span<co
     return r;
 }
 
-std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> EncodeMouseSettingsBlock(
+MouseSettingsBlock EncodeMouseSettingsBlock(
     MouseBlockLayout layout, std::span<const uint8_t> image, const LightInfo& light, uint8_t activeStage,
     std::span<const DpiStage> stages, size_t deviceStageCount, const MouseSystemStages& system,
     std::span<const int> lightModeCodes) {
-    std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> b{};
+    MouseSettingsBlock b{};
     const size_t imageSize = MouseImageSize(layout);
     std::memcpy(b.data(), image.data(), std::min(image.size(), imageSize));
 

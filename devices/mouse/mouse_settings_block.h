@@ -14,6 +14,8 @@
 enum class MouseBlockLayout { A, B };
 
 inline constexpr size_t MOUSE_SETTINGS_BLOCK_SIZE = 128;
+// One profile's settings block as the device stores it, in either layout.
+using MouseSettingsBlock = std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE>;
 inline constexpr size_t MOUSE_IMAGE_A_SIZE = 106;
 inline constexpr size_t MOUSE_IMAGE_B_SIZE = 97;
 // Stage records a block has room for.
@@ -62,7 +64,7 @@ MouseBlockReading DecodeMouseSettingsBlock(MouseBlockLayout layout, std::span<co
 // deviceStageCount bounds the stage records written, as does the layout's room. A value that
 // is none of the device's options (a polling stage above 4, a stabilisation index above 6, an
 // active stage beyond the stages, a mode code that is no byte) leaves the image's byte.
-std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> EncodeMouseSettingsBlock(
+MouseSettingsBlock EncodeMouseSettingsBlock(
     MouseBlockLayout layout, std::span<const uint8_t> image, const LightInfo& light, uint8_t activeStage,
     std::span<const DpiStage> stages, size_t deviceStageCount, const MouseSystemStages& system,
     std::span<const int> lightModeCodes);

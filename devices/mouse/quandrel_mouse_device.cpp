@@ -352,7 +352,7 @@ int CQuandrelMouseDevice::ReadProfileSettings(uint8_t* profileIndex, int /*retri
         return 0;
     }
     DeviceProfileIndex = index;
-    std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> block{};
+    MouseSettingsBlock block{};
     result = channel.ReadBlock(block.data(), MOUSE_SETTINGS_BLOCK_SIZE, uint32_t(index) * MOUSE_SETTINGS_BLOCK_SIZE);
     if (result != HID_OK) {
         Trace(L"ReadProfileSettings: the settings block of profile " + std::to_wstring(index) + L" was not read",

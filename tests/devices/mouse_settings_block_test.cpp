@@ -9,8 +9,8 @@ namespace {
 // Light mode i -> device code; modes 12 and above have none.
 const std::vector<int> kCodes = {0x00, 0x01, 0x02, 0x03, 0x05, 0x06, 0x07, 0x10, 0x11, 0x12, 0x13, 0x20};
 
-std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> DeviceBlock() {
-    std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> b{};
+MouseSettingsBlock DeviceBlock() {
+    MouseSettingsBlock b{};
     std::iota(b.begin(), b.end(), 0x80);  // every byte distinct, so a moved byte shows
     return b;
 }
@@ -77,14 +77,14 @@ TEST(MouseSettingsBlock, SystemValuesInEachLayout) {
         {MouseBlockLayout::A, 11, 2, &MouseSystemStages::ReportStageActive, 2},
     };
     for (const auto& r : reads) {
-        std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> block{};
+        MouseSettingsBlock block{};
         block[r.at] = r.value;
         std::vector<DpiStage> none;
         MouseSystemStages got{};
         DecodeMouseSettingsBlock(r.layout, block, 0, kCodes, true, none, got);
         EXPECT_EQ(got.*r.field, r.expected) << "byte " << r.at << " = " << int(r.value);
     }
-    std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> sleepA{};
+    MouseSettingsBlock sleepA{};
     sleepA[88] = 299 & 0xFF;
     sleepA[89] = 299 >> 8;
     std::vector<DpiStage> none;
@@ -94,7 +94,7 @@ TEST(MouseSettingsBlock, SystemValuesInEachLayout) {
 }
 
 TEST(MouseSettingsBlock, LightModeCodesAndSpeed) {
-    std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> block{};
+    MouseSettingsBlock block{};
     block[1] = 0x11;  // the code of mode 8
     block[3] = 9;
     std::vector<DpiStage> none;

@@ -48,7 +48,7 @@ TEST_P(SimulatedMouseTest, IdentityKeysAndSettingsReadAndWriteBack) {
     uint8_t profile = 0xFF;
     ASSERT_EQ(comm_.ReadBlock(&profile, 1, 0), 1);
     EXPECT_EQ(profile, 2);
-    std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> block{};
+    MouseSettingsBlock block{};
     ASSERT_EQ(comm_.ReadBlock(block.data(), 128, profile * 128u), 1);
 
     const std::vector<int> codes = {0, 1, 2, 3};

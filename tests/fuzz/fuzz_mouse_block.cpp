@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const uint8_t flags = data[0];
     const MouseBlockLayout layout = flags & 1 ? MouseBlockLayout::B : MouseBlockLayout::A;
-    std::array<uint8_t, MOUSE_SETTINGS_BLOCK_SIZE> block{};
+    MouseSettingsBlock block{};
     const size_t blockBytes = std::min(size - 1, block.size());
     std::memcpy(block.data(), data + 1, blockBytes);
     std::vector<int> codes;
