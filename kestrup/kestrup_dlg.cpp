@@ -164,6 +164,10 @@ CKestrupDlg* CKestrupDlg::Current() { return g_dialog.load(); }
 const KestrupTexts& CKestrupDlg::Texts() const { return *texts_.load(); }
 
 bool CKestrupDlg::OnInitDialog() {
+    // The About item carries the text of string resource 101 and stays greyed out.
+    AppendSystemMenuSeparator();
+    AppendSystemMenuItem(IDM_ABOUTBOX, UPDATER_STATUS_MSG_NAME);
+    EnableSystemMenuItem(IDM_ABOUTBOX, false);
     if (env_.mainWindow) env_.mainWindow->store(GetHWND());
     SetReadOnly(IDC_LOG, true);
     SetItemFont(IDC_LOG, kLogFontPx, true);

@@ -107,6 +107,10 @@ CHalvaneDlg::~CHalvaneDlg() {
 }
 
 bool CHalvaneDlg::OnInitDialog() {
+    if (const std::wstring_view about = kAboutMenuText; !about.empty()) {
+        AppendSystemMenuSeparator();
+        AppendSystemMenuItem(IDM_ABOUTBOX, about);
+    }
     if (m_mainWindowSlot) m_mainWindowSlot->store(GetHWND());
     LoadPackageConfig();
     if (m_config.Hide_Window && m_config.automatic_upgrade) {

@@ -33,8 +33,10 @@ inline constexpr int IDC_HIGH_SPEED_OLD_VERSION = 1007;
 inline constexpr int IDC_HIGH_SPEED_NEW_VERSION = 1008;
 inline constexpr int IDC_UPGRADE = 1009;
 inline constexpr int IDI_MAINFRAME = 128;
-// The system menu's About item.
+// The system menu's About item and its text (string resource 101).
 inline constexpr unsigned IDM_ABOUTBOX = 16;
+inline constexpr int IDS_ABOUTBOX = 101;
+inline constexpr const wchar_t* kAboutMenuText = L"关于 Halvane(&A)...";
 
 // Private messages to the dialog, sent by the watchers: wParam 0 the device in its normal
 // mode, 1 in its bootloader; lParam 0.

@@ -260,6 +260,33 @@ void CDialog::ModifyExStyle(DWORD remove, DWORD add) {
     exStyle_ = (exStyle_ & ~remove) | add;
 }
 
+void CDialog::AppendSystemMenuSeparator() {
+    std::lock_guard lock(mutex_);
+    SystemMenuItem item;
+    item.separator = true;
+    systemMenu_.push_back(std::move(item));
+}
+
+void CDialog::AppendSystemMenuItem(UINT id, std::wstring_view text) {
+    std::lock_guard lock(mutex_);
+    systemMenu_.push_back({id, std::wstring(text), false, true});
+}
+
+bool CDialog::EnableSystemMenuItem(UINT id, bool enable) {
+    std::lock_guard lock(mutex_);
+    for (SystemMenuItem& item : systemMenu_) {
+        if (item.separator || item.id != id) continue;
+        item.enabled = enable;
+        return true;
+    }
+    return false;
+}
+
+std::vector<SystemMenuItem> CDialog::SystemMenu() const {
+    std::lock_guard lock(mutex_);
+    return systemMenu_;
+}
+
 template <typename F>
 bool CDialog::Change(int id, F&& f) {
     bool changed;

@@ -67,6 +67,15 @@ struct DialogItem {
     bool bold = false;
 };
 
+// An entry a dialog adds to its system menu: a separator, or a command that reaches the
+// dialog as WM_SYSCOMMAND with its id.
+struct SystemMenuItem {
+    UINT id = 0;
+    std::wstring text;
+    bool separator = false;
+    bool enabled = true;
+};
+
 class CDialogView;
 
 // Window styles of a dialog that the programs change.
@@ -115,6 +124,12 @@ public:
     bool IsWindowEnabled() const;
     DWORD ExStyle() const;
     void ModifyExStyle(DWORD remove, DWORD add);
+    // The dialog's additions to its system menu, in order.
+    void AppendSystemMenuSeparator();
+    void AppendSystemMenuItem(UINT id, std::wstring_view text);
+    // False when the menu holds no command of that id.
+    bool EnableSystemMenuItem(UINT id, bool enable);
+    std::vector<SystemMenuItem> SystemMenu() const;
 
     // Item state; false (or empty) for an id the template does not hold.
     bool HasItem(int id) const;
@@ -175,6 +190,7 @@ private:
     bool visible_ = false;
     bool enabled_ = true;
     DWORD exStyle_ = WS_EX_APPWINDOW;
+    std::vector<SystemMenuItem> systemMenu_;
     std::map<int, std::function<void()>> commands_;
     Hwnd hwnd_ = kNullHwnd;
     std::optional<int> result_;

@@ -295,6 +295,12 @@ TEST_F(KestrupDialog, AdminPanelOpensWithTheRightPasswordOnly) {
     ModalScript script({
         [&](tolv::ui::CDialog& main) {
             EXPECT_EQ(main.ResourceId(), IDD_KESTRUP_DIALOG);
+            const std::vector<tolv::ui::SystemMenuItem> menu = main.SystemMenu();
+            ASSERT_EQ(menu.size(), 2u);
+            EXPECT_TRUE(menu[0].separator);
+            EXPECT_EQ(menu[1].id, static_cast<tolv::ui::UINT>(IDM_ABOUTBOX));
+            EXPECT_EQ(menu[1].text, UPDATER_STATUS_MSG_NAME);
+            EXPECT_FALSE(menu[1].enabled);
             shownAfter.push_back(shown(main));
             EXPECT_TRUE(main.ClickItem(IDC_ADMIN));  // runs the password dialog's loop
             shownAfter.push_back(shown(main));

@@ -101,6 +101,12 @@ TEST_F(HalvaneDialog, StartsWithThePackagesConfigurationAndItsControls) {
     CHalvaneDlg& dlg = Open();
     EXPECT_TRUE(boxes_.Shown().empty());
     EXPECT_EQ(dlg.Caption(), L"Halvane");
+    const std::vector<tolv::ui::SystemMenuItem> menu = dlg.SystemMenu();
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_TRUE(menu[0].separator);
+    EXPECT_EQ(menu[1].id, IDM_ABOUTBOX);
+    EXPECT_EQ(menu[1].text, L"关于 Halvane(&A)...");
+    EXPECT_TRUE(menu[1].enabled);
     EXPECT_EQ(dlg.Config().deviceVid, 0x1209);
     EXPECT_EQ(dlg.Config().devicePid, 0x000D);
     EXPECT_EQ(dlg.Config().bootPid, 0xB00D);
