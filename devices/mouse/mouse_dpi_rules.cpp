@@ -38,8 +38,8 @@ bool In(const int (&models)[N], int model) {
     return std::find(std::begin(models), std::end(models), model) != std::end(models);
 }
 
-constexpr int kFewOptionModels[] = {4, 6, 12, 18, 23, 24, 25, 26};
-constexpr int kLodScaleModels[] = {15, 16, 19, 20, 29, 30, 31, 32, 34, 35, 36, 37};
+constexpr int FewOptionModels[] = {4, 6, 12, 18, 23, 24, 25, 26};
+constexpr int LodScaleModels[] = {15, 16, 19, 20, 29, 30, 31, 32, 34, 35, 36, 37};
 constexpr int kHighDpi3311Models[] = {12, 18};
 
 // A slider of option indices: the distance between two options' positions, the position from
@@ -161,8 +161,8 @@ int StageIndexOfDpi(const MouseDpiScale& s, int d) {
 
 int TypedDpi(std::wstring_view text, int minDpi) { return std::max(tolv::ui::ToInt(text), minDpi); }
 
-bool IsFewOptionModel(int modelIndex) { return In(kFewOptionModels, modelIndex); }
-bool IsLodScaleModel(int modelIndex) { return In(kLodScaleModels, modelIndex); }
+bool IsFewOptionModel(int modelIndex) { return In(FewOptionModels, modelIndex); }
+bool IsLodScaleModel(int modelIndex) { return In(LodScaleModels, modelIndex); }
 bool IsHighDpi3311Model(int modelIndex) { return In(kHighDpi3311Models, modelIndex); }
 
 int OptionSliderPosition(OptionSlider slider, int modelIndex, int k) {
