@@ -315,6 +315,12 @@ TEST_F(KeySetPanel, BindingResetAndLanguage) {
     EXPECT_EQ(panel_->GetPageEditText(KeySetEdit::FireCount), L"2");
     EXPECT_EQ(panel_->GetPageEditText(KeySetEdit::MacroCycle), L"1");
     EXPECT_EQ(panel_->GetPageComboItem(KeySetCombo::Gun), 0);
+    for (const wchar_t* older : {L"keyset_mousekey_combo", L"keyset_mousedpi_combo", L"keyset_media_combo",
+                                 L"keyset_system_combo", L"keyset_macro_combo", L"keyset_combokey_combo"}) {
+        ASSERT_NE(As<CComboUI>(older), nullptr) << older;
+        EXPECT_EQ(As<CComboUI>(older)->GetCurSel(), 0) << older;
+        EXPECT_FALSE(Shown(older)) << older;
+    }
     EXPECT_EQ(As<COptionUI>(L"macro_option")->GetText(), L"Select the recorded macro here");
     for (int page = 0; page < KEYSET_PAGE_COUNT; ++page) EXPECT_FALSE(Shown((L"function_switch_" + std::to_wstring(page)).c_str()));
 
