@@ -339,11 +339,12 @@ TEST_F(MainWindowInitThreads, DeletingTheWindowWithoutItsCloseStopsTheWorkersFir
     ASSERT_TRUE(main_->IsWorkerRunning(WORKER_SLOT_LIGHT_SYNC));
     tolv::DebugCapture debug;
     main_.reset();
-    // The stop waits for the workers still running once all were signalled (a worker that has
-    // ended by its turn needs no wait), each ending or timing out on a slow machine.
-    size_t waited = 0;
-    for (const std::wstring& line : debug.Lines()) waited += line.find(L"所有对象处于") != std::wstring::npos;
-    EXPECT_GE(waited, 1u);
+    // The capture thread ended on its stop event. Whether the stop still had to wait for it
+    // depends on how fast it answered, so only its end is certain; a worker outliving the pages
+    // it uses is what the sanitizer runs of this test catch.
+    size_t exited = 0;
+    for (const std::wstring& line : debug.Lines()) exited += line.find(L"抓取设备线程设定退出") != std::wstring::npos;
+    EXPECT_EQ(exited, 1u);
 }
 
 }  // namespace
