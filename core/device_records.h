@@ -122,5 +122,9 @@ bool ParseMacroAction(const Json::Value& element, MacroEvent& out);
 
 // Fills out.size() entries from a "LightList" array. Always true.
 bool ParseLedRecords(const Json::Value& array, std::span<LightListEntry> out);
+// The same into count entries at out.
+inline bool ParseLedRecords(const Json::Value& array, LightListEntry* out, size_t count) {
+    return ParseLedRecords(array, std::span<LightListEntry>(out, out ? count : 0));
+}
 
 void ZeroBytes(void* buffer, size_t count);

@@ -100,6 +100,12 @@ class CHs6533Profiledata : public CBasicProfiledata {
 public:
     HeadsetSystemSetStages ReadSystemSetStages();
     void WriteSystemSetStages(const HeadsetSystemSetStages& stages);
+    // The same from the eight values in record order.
+    void WriteSystemSetStages(int32_t magicEnable, int32_t magicType, int32_t eqType, int32_t customEqSeletIndex,
+                              int32_t micInSelect, int32_t micInValue, int32_t micMoniterSelect, int32_t micMoniterValue) {
+        WriteSystemSetStages(HeadsetSystemSetStages{magicEnable, magicType, eqType, customEqSeletIndex, micInSelect,
+                                                    micInValue, micMoniterSelect, micMoniterValue});
+    }
     // The ten band values of a built-in preset; empty for the custom preset.
     std::vector<int32_t> ReadEqValues(int eqType);
     void WriteEqValues(int eqType, const std::vector<int32_t>& values);
