@@ -186,7 +186,7 @@ void CMainWnd::InitWindow() {
 void CMainWnd::OnWindowInit() {
     for (uint32_t id : MainWindowFilterMessages()) tolv::ChangeWindowMessageFilter(id, tolv::MSGFLT_ADD);
     // Corvun drives the device lighting.
-    tolv::BroadcastMessage(RegisteredIds().appStarted, 1, 1);
+    tolv::BroadcastMessage(RegisteredIds().WM_APP_STARTED_MSG, 1, 1);
     ApplyLanguage(ReadLanguageSetting());
     BuildLanguageList();
     m_nDeviceIndex = ReadDeviceIndex();

@@ -182,7 +182,7 @@ void CMainWnd::OnClick(TNotifyUI& msg) {
         }
     } else if (Named(name, L"control_light_status")) {
         m_nLightControl = m_nLightControl == 0 ? 1 : 0;
-        tolv::BroadcastMessage(RegisteredIds().appStarted, 1, m_nLightControl);
+        tolv::BroadcastMessage(RegisteredIds().WM_APP_STARTED_MSG, 1, m_nLightControl);
         if (CControlUI* status = m_pm.FindControl(L"control_light_status")) {
             status->SetText(m_nLightControl ? LIGHT_CONTROL_ON_TEXT : LIGHT_CONTROL_OFF_TEXT);
         }

@@ -328,12 +328,12 @@ LResult CMainWnd::HandleCustomMessage(UINT uMsg, WParam wParam, LParam lParam, b
         tolv::OutputDebugText(text);
         WriteLog("WM_APPACTIVE");
         RestoreAndRaise();
-    } else if (ids.updaterStatus != 0 && uMsg == ids.updaterStatus) {
+    } else if (ids.WM_UPDATER_STATUS_MSG != 0 && uMsg == ids.WM_UPDATER_STATUS_MSG) {
         const tolv::Hwnd update = GetSecondaryWindow(SecondaryWindow::Update);
         if (update != tolv::kNullHwnd && tolv::IsWindow(update)) tolv::PostMessage(update, uMsg, wParam, lParam);
-    } else if (ids.lightControl != 0 && uMsg == ids.lightControl) {
+    } else if (ids.WM_LIGHT_CONTROL_MSG != 0 && uMsg == ids.WM_LIGHT_CONTROL_MSG) {
         if (wParam == 1) OnLightControlRequest(lParam);
-    } else if (ids.modelTableRequest != 0 && uMsg == ids.modelTableRequest) {
+    } else if (ids.WM_MODEL_TABLE_REQUEST_MSG != 0 && uMsg == ids.WM_MODEL_TABLE_REQUEST_MSG) {
         ReplyToWorkTool();
     } else if (uMsg == tolv::WM_DESTROY) {
         tolv::OutputDebugText(L"退出测试");

@@ -94,7 +94,7 @@ void CMainWnd::ForwardAudioHelperValues() {
 
 void CMainWnd::CloseAudioCapture() {
     m_hAudioCapture = tolv::FindWindow(std::wstring_view(kAudioCaptureClass), std::wstring_view(kAudioCaptureTitle));
-    const uint32_t command = RegisteredIds().audioHelperCmd;
+    const uint32_t command = RegisteredIds().WM_AUDIO_HELPER_CMD_MSG;
     if (m_hAudioCapture == tolv::kNullHwnd || command == 0) return;
     // The program is another process: a hung one must not hold Corvun's end.
     for (tolv::WParam c : kAudioCaptureCommands) {

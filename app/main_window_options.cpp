@@ -588,10 +588,10 @@ void CMainWnd::OnValueChanged(TNotifyUI& msg) {
 void CMainWnd::SendMusicColourChannel(int channel, int value) {
     static constexpr const wchar_t* kLabels[] = {L"R_light_label", L"G_light_label", L"B_light_label"};
     static constexpr const wchar_t* kFormats[] = {L"R %d", L"G %d", L"B %d"};
-    if (m_hAudioCapture != tolv::kNullHwnd && RegisteredIds().audioHelperCmd != 0) {
+    if (m_hAudioCapture != tolv::kNullHwnd && RegisteredIds().WM_AUDIO_HELPER_CMD_MSG != 0) {
         // An outside program: one that hangs must not hold the UI.
         tolv::LResult result = 0;
-        tolv::SendMessageTimeout(m_hAudioCapture, RegisteredIds().audioHelperCmd,
+        tolv::SendMessageTimeout(m_hAudioCapture, RegisteredIds().WM_AUDIO_HELPER_CMD_MSG,
                                  kAudioHelperRed + static_cast<tolv::WParam>(channel), value, tolv::SMTO_BLOCK,
                                  kAudioHelperTimeoutMs, &result);
     }

@@ -292,7 +292,7 @@ void CSetWnd::OnNotify(TNotifyUI& msg) {
 
 tolv::LResult CSetWnd::HandleCustomMessage(UINT uMsg, tolv::WParam wParam, tolv::LParam lParam, bool& bHandled) {
     bHandled = false;
-    const uint32_t status = RegisteredIds().updaterStatus;
+    const uint32_t status = RegisteredIds().WM_UPDATER_STATUS_MSG;
     if (status != 0 && uMsg == status) PostMessage(tolv::WM_CLOSE, 0, 0);
     else if (uMsg == tolv::WM_DPICHANGED) OnDpiChanged(wParam, lParam);
     else if (uMsg == WM_LANGUAGE_CHANGED) OnLanguageRedraw();

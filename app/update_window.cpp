@@ -118,7 +118,7 @@ void CUpdateWnd::OnWindowClick(TNotifyUI& msg) {
 
 tolv::LResult CUpdateWnd::HandleCustomMessage(UINT uMsg, tolv::WParam wParam, tolv::LParam lParam, bool& bHandled) {
     bHandled = false;
-    const uint32_t statusMsg = RegisteredIds().updaterStatus;
+    const uint32_t statusMsg = RegisteredIds().WM_UPDATER_STATUS_MSG;
     if (statusMsg != 0 && uMsg == statusMsg) {
         switch (static_cast<uint32_t>(wParam)) {
         case UPDATER_STATUS_SUCCESS: ShowResult(L"message_text_36"); break;

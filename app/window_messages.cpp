@@ -55,11 +55,11 @@ uint32_t RegisterBrandMessage() {
 
 void RegisterGuidMessages() {
     RegisteredMessageIds& ids = Ids();
-    ids.updaterStatus = tolv::RegisterWindowMessage(UPDATER_STATUS_MSG_NAME);
-    ids.appStarted = tolv::RegisterWindowMessage(APP_STARTED_MSG_NAME);
-    ids.lightControl = tolv::RegisterWindowMessage(LIGHT_CONTROL_MSG_NAME);
-    ids.modelTableRequest = tolv::RegisterWindowMessage(MODEL_TABLE_REQUEST_MSG_NAME);
-    ids.audioHelperCmd = tolv::RegisterWindowMessage(AUDIO_HELPER_CMD_MSG_NAME);
+    ids.WM_UPDATER_STATUS_MSG = tolv::RegisterWindowMessage(UPDATER_STATUS_MSG_NAME);
+    ids.WM_APP_STARTED_MSG = tolv::RegisterWindowMessage(APP_STARTED_MSG_NAME);
+    ids.WM_LIGHT_CONTROL_MSG = tolv::RegisterWindowMessage(LIGHT_CONTROL_MSG_NAME);
+    ids.WM_MODEL_TABLE_REQUEST_MSG = tolv::RegisterWindowMessage(MODEL_TABLE_REQUEST_MSG_NAME);
+    ids.WM_AUDIO_HELPER_CMD_MSG = tolv::RegisterWindowMessage(AUDIO_HELPER_CMD_MSG_NAME);
 }
 
 const std::array<uint32_t, HOOK_AND_GAME_MESSAGE_NAMES.size()>& HookAndGameMessageIds() {
@@ -69,7 +69,7 @@ const std::array<uint32_t, HOOK_AND_GAME_MESSAGE_NAMES.size()>& HookAndGameMessa
 
 std::vector<uint32_t> MainWindowFilterMessages() {
     const RegisteredMessageIds& ids = Ids();
-    std::vector<uint32_t> out = {ids.brand, ids.updaterStatus, ids.appStarted, ids.modelTableRequest};
+    std::vector<uint32_t> out = {ids.brand, ids.WM_UPDATER_STATUS_MSG, ids.WM_APP_STARTED_MSG, ids.WM_MODEL_TABLE_REQUEST_MSG};
     const auto& hooks = HookAndGameMessageIds();
     out.insert(out.end(), hooks.begin(), hooks.begin() + HOOK_MESSAGE_COUNT);
     std::erase(out, 0u);

@@ -83,12 +83,12 @@ inline constexpr size_t HOOK_MESSAGE_COUNT = 19;
 // The ids this process got for the names above; 0 until registered (and for a name whose
 // registration failed, which then never matches).
 struct RegisteredMessageIds {
-    uint32_t brand = 0;              // "Tolv" (WM_APPACTIVE in log texts)
-    uint32_t updaterStatus = 0;      // WM_UPDATER_STATUS_MSG
-    uint32_t appStarted = 0;         // WM_APP_STARTED_MSG
-    uint32_t lightControl = 0;       // WM_LIGHT_CONTROL_MSG
-    uint32_t modelTableRequest = 0;  // WM_MODEL_TABLE_REQUEST_MSG
-    uint32_t audioHelperCmd = 0;     // WM_AUDIO_HELPER_CMD_MSG
+    uint32_t brand = 0;  // "Tolv" (WM_APPACTIVE in log texts)
+    uint32_t WM_UPDATER_STATUS_MSG = 0;
+    uint32_t WM_APP_STARTED_MSG = 0;
+    uint32_t WM_LIGHT_CONTROL_MSG = 0;
+    uint32_t WM_MODEL_TABLE_REQUEST_MSG = 0;
+    uint32_t WM_AUDIO_HELPER_CMD_MSG = 0;
 };
 const RegisteredMessageIds& RegisteredIds();
 // Start-up registers the brand message first, the five GUID-named ones later, in table order.

@@ -41,7 +41,7 @@ void Kernel(benchmark::State& state) {
     for (auto _ : state) {
         page.Busy();
         (page.effects.*Step)(info);
-        benchmark::DoNotOptimize(page.light.LedColors.data());
+        benchmark::DoNotOptimize(page.light.LedColorWords.data());
     }
 }
 
@@ -53,7 +53,7 @@ void Music(benchmark::State& state) {
     for (auto _ : state) {
         page.Busy();
         page.effects.StepMusic(info, audio);
-        benchmark::DoNotOptimize(page.light.LedColors.data());
+        benchmark::DoNotOptimize(page.light.LedColorWords.data());
     }
 }
 
@@ -85,7 +85,7 @@ void Frame(benchmark::State& state) {
     for (size_t p = 0; p < KEYBOARD_KEY_POSITIONS; ++p) slots[p] = uint8_t(KEYBOARD_KEY_POSITIONS - 1 - p);
     std::array<uint8_t, LIGHT_FRAME_BUFFER_SIZE> frame;
     for (auto _ : state) {
-        BuildKeyboardLightFrame(page.light.LedColors, slots, true, frame);
+        BuildKeyboardLightFrame(page.light.LedColorWords, slots, true, frame);
         benchmark::DoNotOptimize(frame.data());
     }
 }

@@ -40,7 +40,7 @@ void BaseKernel(benchmark::State& state) {
     for (auto _ : state) {
         (page.light.*Kernel)(info);
         page.NextFrame();
-        benchmark::DoNotOptimize(page.light.LedColors.data());
+        benchmark::DoNotOptimize(page.light.LedColorWords.data());
     }
 }
 
@@ -48,7 +48,7 @@ void LightsOff(benchmark::State& state) {
     Page page;
     for (auto _ : state) {
         page.light.StepLightsOff();
-        benchmark::DoNotOptimize(page.light.LedColors.data());
+        benchmark::DoNotOptimize(page.light.LedColorWords.data());
     }
 }
 
@@ -68,7 +68,7 @@ void UserSequence(benchmark::State& state) {
     for (auto _ : state) {
         page.light.StepUserLightSequence(device);
         page.NextFrame();
-        benchmark::DoNotOptimize(page.light.LedColors.data());
+        benchmark::DoNotOptimize(page.light.LedColorWords.data());
     }
 }
 
@@ -88,7 +88,7 @@ void ComposedLayers(benchmark::State& state) {
     for (auto _ : state) {
         page.light.ComposeCustomLayers();
         page.NextFrame();
-        benchmark::DoNotOptimize(page.light.LedColors.data());
+        benchmark::DoNotOptimize(page.light.LedColorWords.data());
     }
 }
 
@@ -97,7 +97,7 @@ void FrameBytes(benchmark::State& state) {
     page.light.StepColorWheel(Info(4, 1, 0));
     std::array<uint8_t, LIGHT_FRAME_BUFFER_SIZE> frame;
     for (auto _ : state) {
-        BuildLightFrame(page.light.LedColors, frame);
+        BuildLightFrame(page.light.LedColorWords, frame);
         benchmark::DoNotOptimize(frame.data());
     }
 }
@@ -161,7 +161,7 @@ void MouseKernel(benchmark::State& state) {
     for (auto _ : state) {
         page.Loud();
         (page.effects.*Kernel)(info);
-        benchmark::DoNotOptimize(page.light.LedColors.data());
+        benchmark::DoNotOptimize(page.light.LedColorWords.data());
     }
 }
 
@@ -173,7 +173,7 @@ void Starlight(benchmark::State& state) {
         // The mouse starts it about once a second of frames.
         if (++frame % 100 == 0) page.effects.RestartStarlight(info);
         page.effects.StepStarlight(info);
-        benchmark::DoNotOptimize(page.light.LedColors.data());
+        benchmark::DoNotOptimize(page.light.LedColorWords.data());
     }
 }
 
@@ -185,7 +185,7 @@ void MusicEffect(benchmark::State& state) {
     for (auto _ : state) {
         page.Loud();
         page.effects.StepMusic(info, audio);
-        benchmark::DoNotOptimize(page.light.LedColors.data());
+        benchmark::DoNotOptimize(page.light.LedColorWords.data());
     }
 }
 

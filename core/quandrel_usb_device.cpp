@@ -368,8 +368,8 @@ void CQuandrelUSBDevice::RenderLights() {
     {
         // Only the words and the frame under the lock: the light thread never waits for painting.
         tolv::LockGuard guard(Light.LedLock);
-        const size_t count = std::min(size_t(LedCount), Light.LedColors.size());
-        words.assign(Light.LedColors.begin(), Light.LedColors.begin() + std::ptrdiff_t(count));
+        const size_t count = std::min(size_t(LedCount), Light.LedColorWords.size());
+        words.assign(Light.LedColorWords.begin(), Light.LedColorWords.begin() + std::ptrdiff_t(count));
         BuildLightFrame(words, frame);
     }
     PaintLedButtons(words);

@@ -161,12 +161,12 @@ void CQuandrelHS6533Device::StepWave() {
     const HeadsetSettingsBytes& s = SettingsBlock();
     const uint8_t fx = s[PAD_BYTE_FX];
     const uint8_t level = BrightnessOf(s[PAD_BYTE_LIGHT]);
-    const size_t leds = std::min(Light.LedColors.size(), LIGHT_LED_LIMIT);
+    const size_t leds = std::min(Light.LedColorWords.size(), LIGHT_LED_LIMIT);
     if (s[PAD_BYTE_MULTICOLOR]) {
         Light.EffectPhase = StepPhase(fx, COLOR_WHEEL_SIZE, Light.EffectPhase, 1);
         size_t c = (Light.EffectPhase + 1u) % COLOR_WHEEL_SIZE;
         for (size_t i = 0; i < leds; ++i) {
-            Light.LedColors[i] = MakeLedWord(ColorWheel[c], level);
+            Light.LedColorWords[i] = MakeLedWord(ColorWheel[c], level);
             c = (c + 16) % COLOR_WHEEL_SIZE;
         }
         return;
@@ -175,7 +175,7 @@ void CQuandrelHS6533Device::StepWave() {
     Light.EffectPhase = StepPhase(fx, WAVE_CURVE_SIZE, Light.EffectPhase, 3);
     size_t w = Light.EffectPhase % WAVE_CURVE_SIZE;
     for (size_t i = 0; i < leds; ++i) {
-        Light.LedColors[i] = MakeLedWord(color, ScaleByte(level, WaveCurve[w]));
+        Light.LedColorWords[i] = MakeLedWord(color, ScaleByte(level, WaveCurve[w]));
         w = (w + 10) % WAVE_CURVE_SIZE;
     }
 }
@@ -220,8 +220,8 @@ void CQuandrelHS6533Device::RenderLights() {
     size_t count = 0;
     {
         tolv::LockGuard guard(Light.LedLock);
-        count = std::min({size_t(std::max(LedCount, 0)), Light.LedColors.size(), words.size()});
-        std::copy_n(Light.LedColors.begin(), count, words.begin());
+        count = std::min({size_t(std::max(LedCount, 0)), Light.LedColorWords.size(), words.size()});
+        std::copy_n(Light.LedColorWords.begin(), count, words.begin());
     }
     const std::span<const uint32_t> frame(words.data(), count);
     PaintLedButtons(frame);

@@ -110,9 +110,9 @@ void Keyboard::RenderLights() {
     {
         // Only the words and the frame under the lock: the light thread never waits for painting.
         tolv::LockGuard guard(Light.LedLock);
-        count = std::min({size_t(std::max(LedCount, 0)), Light.LedColors.size(), KEY_POSITION_COUNT});
-        std::copy_n(Light.LedColors.begin(), count, words.begin());
-        BuildKeyboardLightFrame(std::span(words).first(count), KeyboardLight.Maps.byteMap, true, frame);
+        count = std::min({size_t(std::max(LedCount, 0)), Light.LedColorWords.size(), KEY_POSITION_COUNT});
+        std::copy_n(Light.LedColorWords.begin(), count, words.begin());
+        BuildKeyboardLightFrame(std::span(words).first(count), KeyboardLight.Maps.LedKeyByteMap, true, frame);
     }
     const bool lightingTab = GetFunctionTab() == FUNCTION_TAB_LIGHTING;
     const size_t painted = std::min(count, LedButtons.size());
@@ -198,10 +198,10 @@ void Keyboard::StepKeyRipple() { KeyboardLight.StepKeyRipple(LightInfo); }
 
 void Keyboard::StepCustomLight() {
     const uint8_t level = BrightnessOf(LightInfo.brightness);
-    const size_t count = std::min<size_t>(Light.LedColors.size(), KEYBOARD_KEY_POSITIONS);
+    const size_t count = std::min<size_t>(Light.LedColorWords.size(), KEYBOARD_KEY_POSITIONS);
     for (size_t p = 0; p < count; ++p) {
-        const uint32_t word = Light.LedColors[p];
-        Light.LedColors[p] = MakeLedWord(LedRed(word), LedGreen(word), LedBlue(word), level);
+        const uint32_t word = Light.LedColorWords[p];
+        Light.LedColorWords[p] = MakeLedWord(LedRed(word), LedGreen(word), LedBlue(word), level);
     }
 }
 
@@ -211,7 +211,7 @@ bool Keyboard::SendKeyColours(bool scaled) {
     std::array<uint8_t, LIGHT_FRAME_BUFFER_SIZE> frame;
     {
         tolv::LockGuard guard(Light.LedLock);
-        BuildKeyboardLightFrame(Light.LedColors, KeyboardLight.Maps.byteMap, scaled, frame);
+        BuildKeyboardLightFrame(Light.LedColorWords, KeyboardLight.Maps.LedKeyByteMap, scaled, frame);
     }
     const size_t length = KeyboardFrameLength(DeviceInfo[DEVICE_INFO_KEY_COUNT]);
     const int result = CommandChannel.WriteKeyColors(frame.data(), uint32_t(length), uint32_t(group), kColourSetStride);
@@ -223,14 +223,14 @@ bool Keyboard::SendKeyColours(bool scaled) {
 
 std::vector<LedColor> Keyboard::ShownColours() {
     tolv::LockGuard guard(Light.LedLock);
-    return ColoursOf(Light.LedColors);
+    return ColoursOf(Light.LedColorWords);
 }
 
 void Keyboard::ShowColours(const std::vector<LedColor>& colours) {
     tolv::LockGuard guard(Light.LedLock);
-    const size_t count = std::min(colours.size(), Light.LedColors.size());
+    const size_t count = std::min(colours.size(), Light.LedColorWords.size());
     for (size_t i = 0; i < count; ++i)
-        Light.LedColors[i] = MakeLedWord(colours[i].red, colours[i].green, colours[i].blue, colours[i].alpha);
+        Light.LedColorWords[i] = MakeLedWord(colours[i].red, colours[i].green, colours[i].blue, colours[i].alpha);
 }
 
 void Keyboard::StoreColours(int group) {
@@ -253,10 +253,10 @@ void Keyboard::ReadCustomLightColors() {
     }
     {
         tolv::LockGuard guard(Light.LedLock);
-        ReadKeyboardColorImage(frame, KeyboardLight.Maps.byteMap, Light.LedColors);
+        ReadKeyboardColorImage(frame, KeyboardLight.Maps.LedKeyByteMap, Light.LedColorWords);
     }
     ProfileData.WriteKeyColors(ShownColours(), group);
-    ShowColours(ProfileData.ReadKeyColors(group, int(Light.LedColors.size())));
+    ShowColours(ProfileData.ReadKeyColors(group, int(Light.LedColorWords.size())));
     WriteCustomLightColors();
 }
 
@@ -267,7 +267,7 @@ int Keyboard::WriteCustomLightColors() {
 }
 
 void Keyboard::ApplyCustomLightColors() {
-    ShowColours(ProfileData.ReadKeyColors(LightInfo.customGroup, int(Light.LedColors.size())));
+    ShowColours(ProfileData.ReadKeyColors(LightInfo.customGroup, int(Light.LedColorWords.size())));
     SendKeyColours(true);
 }
 
@@ -280,14 +280,14 @@ void Keyboard::SelectCustomLight(int index) {
 
 void Keyboard::LoadCustomLight() {
     const int group = ProfileData.ReadCustomLightGroup();
-    ShowColours(ProfileData.ReadKeyColors(group, int(Light.LedColors.size())));
+    ShowColours(ProfileData.ReadKeyColors(group, int(Light.LedColorWords.size())));
     if (LightControlItem) LightControlItem->SelectCustomLightMode(group);
     WriteCustomLightColors();
 }
 
 void Keyboard::ReloadCustomLight() {
     const int group = ProfileData.ReadCustomLightGroup();
-    ShowColours(ProfileData.ReadKeyColors(group, int(Light.LedColors.size())));
+    ShowColours(ProfileData.ReadKeyColors(group, int(Light.LedColorWords.size())));
     WriteCustomLightColors();
 }
 
@@ -297,8 +297,8 @@ void Keyboard::SetCustomLedColor(int position) {
     if (LightInfo.mode != KB_LIGHT_CUSTOM || position < 0 || position >= LedCount) return;
     {
         tolv::LockGuard guard(Light.LedLock);
-        if (size_t(position) >= Light.LedColors.size()) return;
-        uint32_t& word = Light.LedColors[size_t(position)];
+        if (size_t(position) >= Light.LedColorWords.size()) return;
+        uint32_t& word = Light.LedColorWords[size_t(position)];
         word = MakeLedWord(LightInfo.red, LightInfo.green, LightInfo.blue, LedBrightness(word));
     }
     const int group = PanelCustomGroup();
@@ -311,9 +311,9 @@ void Keyboard::FillCustomLight(int on) {
     const uint32_t colour = on ? MakeLedWord(LightInfo.red, LightInfo.green, LightInfo.blue, 0) : 0;
     {
         tolv::LockGuard guard(Light.LedLock);
-        const size_t count = std::min<size_t>(Light.LedColors.size(), KEYBOARD_KEY_POSITIONS);
+        const size_t count = std::min<size_t>(Light.LedColorWords.size(), KEYBOARD_KEY_POSITIONS);
         for (size_t p = 0; p < count; ++p)
-            Light.LedColors[p] = (colour & 0xFFFFFF) | (Light.LedColors[p] & 0xFF000000u);
+            Light.LedColorWords[p] = (colour & 0xFFFFFF) | (Light.LedColorWords[p] & 0xFF000000u);
     }
     WriteCustomLightColors();
     const int group = PanelCustomGroup();

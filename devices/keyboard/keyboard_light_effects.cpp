@@ -78,12 +78,12 @@ LedMaps BuildLedMaps(std::span<const uint8_t> layer0Defaults, std::span<const ui
                      const std::array<KeyFunction, KEY_POSITION_COUNT>& positions,
                      const std::array<KeyFunction, KEY_POSITION_COUNT>& remotePositions) {
     LedMaps maps;
-    maps.index = MapKeyPositions(layer0Defaults, keyCount, positions);
-    maps.remoteIndex = MapKeyPositions(layer1Defaults, keyCount, remotePositions);
-    maps.byteMap.fill(KEY_INDEX_NONE);
+    maps.LedKeyIndexMap = MapKeyPositions(layer0Defaults, keyCount, positions);
+    maps.RemoteLedKeyIndexMap = MapKeyPositions(layer1Defaults, keyCount, remotePositions);
+    maps.LedKeyByteMap.fill(KEY_INDEX_NONE);
     for (size_t p = 0; p < KEY_POSITION_COUNT; ++p) {
-        const uint8_t key = maps.index[p];
-        if (key != KEY_INDEX_NONE && key < keyBytes.size()) maps.byteMap[p] = keyBytes[key];
+        const uint8_t key = maps.LedKeyIndexMap[p];
+        if (key != KEY_INDEX_NONE && key < keyBytes.size()) maps.LedKeyByteMap[p] = keyBytes[key];
     }
     return maps;
 }
@@ -122,15 +122,15 @@ void ReadKeyboardColorImage(std::span<const uint8_t, LIGHT_FRAME_BUFFER_SIZE> fr
 
 // ---- common ----
 
-size_t KeyboardLightEffects::Leds() const { return std::min(light_.LedColors.size(), KEY_POSITION_COUNT); }
+size_t KeyboardLightEffects::Leds() const { return std::min(light_.LedColorWords.size(), KEY_POSITION_COUNT); }
 
 void KeyboardLightEffects::SetLed(uint8_t position, RgbColor color, uint8_t brightness) {
-    if (Drawn(position)) light_.LedColors[position] = MakeLedWord(color, brightness);
+    if (Drawn(position)) light_.LedColorWords[position] = MakeLedWord(color, brightness);
 }
 
 RgbColor KeyboardLightEffects::ColorOfLed(uint8_t position) const {
     if (!Drawn(position)) return {0, 0, 0};
-    const uint32_t word = light_.LedColors[position];
+    const uint32_t word = light_.LedColorWords[position];
     return {LedRed(word), LedGreen(word), LedBlue(word)};
 }
 
@@ -425,9 +425,9 @@ void KeyboardLightEffects::OnDeviceKeyEvent(int key, int type, const LightInfo& 
     // The listening thread marks while the light thread steps, and the maps are rebuilt on the
     // UI thread: all under the LED lock.
     tolv::LockGuard guard(light_.LedLock);
-    const auto found = std::find(Maps.index.begin(), Maps.index.end(), uint8_t(key));
-    if (found == Maps.index.end()) return;
-    DispatchReactiveKey(uint8_t(found - Maps.index.begin()), type, info.mode);
+    const auto found = std::find(Maps.LedKeyIndexMap.begin(), Maps.LedKeyIndexMap.end(), uint8_t(key));
+    if (found == Maps.LedKeyIndexMap.end()) return;
+    DispatchReactiveKey(uint8_t(found - Maps.LedKeyIndexMap.begin()), type, info.mode);
 }
 
 void KeyboardLightEffects::DispatchReactiveKey(uint8_t position, int type, uint8_t mode) {

@@ -31,14 +31,14 @@ inline constexpr size_t KEYBOARD_LIGHT_HELPER_VALUES = 6;
 // Audio sub-modes of the music mode that draw something; 2 is the ripple fed by the spectrum.
 inline constexpr uint8_t KB_MUSIC_EFFECTS = 7;
 inline constexpr uint8_t KB_MUSIC_RIPPLE = 2;
-// The maps from key positions to the keyboard's keys: index and remoteIndex, the keyboard's
-// key of each position in its layer-0 and layer-1 key tables (found by factory function, as
-// MapKeyPositions does); byteMap, that key's light-frame slot as the keyboard reported it.
-// KEY_INDEX_NONE where there is none.
+// The maps from key positions to the keyboard's keys: LedKeyIndexMap and RemoteLedKeyIndexMap,
+// the keyboard's key of each position in its layer-0 and layer-1 key tables (found by factory
+// function, as MapKeyPositions does); LedKeyByteMap, that key's light-frame slot as the
+// keyboard reported it. KEY_INDEX_NONE where there is none.
 struct LedMaps {
-    KeyIndexMap index;
-    KeyIndexMap remoteIndex;
-    KeyIndexMap byteMap;
+    KeyIndexMap LedKeyIndexMap;
+    KeyIndexMap RemoteLedKeyIndexMap;
+    KeyIndexMap LedKeyByteMap;
 };
 LedMaps BuildLedMaps(std::span<const uint8_t> layer0Defaults, std::span<const uint8_t> layer1Defaults,
                      std::span<const uint8_t> keyBytes, int keyCount,

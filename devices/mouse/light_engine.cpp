@@ -59,7 +59,7 @@ uint32_t LightState::Now() const { return clock_ ? clock_->TickCount() : tolv::G
 void LightState::SetLedCount(size_t count) {
     tolv::LockGuard led(LedLock);
     tolv::LockGuard layers(LayerLock);
-    LedColors.assign(count, 0);
+    LedColorWords.assign(count, 0);
     LightLayers.assign(count, LightListEntry{});
 }
 
@@ -79,7 +79,7 @@ void LightState::LoadSequence(std::vector<LedEffectStep> steps) {
     EffectStepIndex = 0;
 }
 
-void LightState::FillAll(uint32_t word) { std::fill(LedColors.begin(), LedColors.end(), word); }
+void LightState::FillAll(uint32_t word) { std::fill(LedColorWords.begin(), LedColorWords.end(), word); }
 
 void LightState::StepBreathing(const LightInfo& info) {
     EffectPhase = StepPhase(info.direction, BREATHING_CURVE_SIZE, EffectPhase, 1);
@@ -138,12 +138,12 @@ void LightState::StepLightsOff() { FillAll(0); }
 
 void LightState::SetLedColor(int index, uint32_t word) {
     tolv::LockGuard guard(LedLock);
-    if (index >= 0 && size_t(index) < LedColors.size()) LedColors[size_t(index)] = word;
+    if (index >= 0 && size_t(index) < LedColorWords.size()) LedColorWords[size_t(index)] = word;
 }
 
 uint32_t LightState::GetLedColor(int index) const {
     tolv::LockGuard guard(LedLock);
-    return index >= 0 && size_t(index) < LedColors.size() ? LedColors[size_t(index)] : 0;
+    return index >= 0 && size_t(index) < LedColorWords.size() ? LedColorWords[size_t(index)] : 0;
 }
 
 void LightState::FadeLed(uint8_t led, uint8_t mode) {
@@ -192,14 +192,14 @@ void LightState::FillWave(const LightInfo& step, uint8_t phase) {
     }
     const uint8_t level = BrightnessOf(step.brightness);
     if (step.multiColor) {
-        for (uint32_t& word : LedColors) {
+        for (uint32_t& word : LedColorWords) {
             word = MakeLedWord(WheelColor(d), level);
             d = uint8_t((d + 12) % COLOR_WHEEL_SIZE);
         }
         return;
     }
     size_t w = (d + 12) % WAVE_CURVE_SIZE;
-    for (uint32_t& word : LedColors) {
+    for (uint32_t& word : LedColorWords) {
         word = MakeLedWord(ColorOf(step), ScaleByte(level, WaveCurve[w]));
         w = (w + 12) % WAVE_CURVE_SIZE;
     }
@@ -282,7 +282,7 @@ void LightState::StepUserLightSequence(const LightInfo& info) {
 }
 
 size_t LightState::LayerLimit(size_t entries) const {
-    return std::min({entries, LedColors.size(), LIGHT_LED_LIMIT});
+    return std::min({entries, LedColorWords.size(), LIGHT_LED_LIMIT});
 }
 
 uint8_t LightState::NextBreathingLayerIndex(uint8_t index) const {
@@ -305,7 +305,7 @@ void LightState::ApplyBreathingLayer(std::span<const LightListEntry> layers, boo
             phase = 0;
             colorIndex = NextBreathingLayerIndex(colorIndex);
         }
-        LedColors[i] = MakeLedWord(color, ScaleByte(BreathingCurve[phase], BrightnessOf(entry.brightness)));
+        LedColorWords[i] = MakeLedWord(color, ScaleByte(BreathingCurve[phase], BrightnessOf(entry.brightness)));
     }
 }
 
@@ -331,11 +331,11 @@ void LightState::ApplyBlinkLayer(std::span<const LightListEntry> layers, bool re
         const LightListEntry& entry = layers[i];
         if (entry.mode != LAYER_MODE_BLINK) continue;
         if (!blinkLayer_.on[i]) {
-            LedColors[i] = 0;
+            LedColorWords[i] = 0;
             continue;
         }
         const RgbColor color = entry.multiColor ? WheelColor(blinkLayer_.colorIndex[i]) : ColorOf(entry);
-        LedColors[i] = MakeLedWord(color, BrightnessOf(entry.brightness));
+        LedColorWords[i] = MakeLedWord(color, BrightnessOf(entry.brightness));
     }
 }
 
@@ -357,7 +357,7 @@ void LightState::ApplyColorWheelLayer(std::span<const LightListEntry> layers, bo
             wheelLayer_.index[i] = uint8_t(wheelLayer_.index[i] + 1);
             if (wheelLayer_.index[i] >= COLOR_WHEEL_SIZE) wheelLayer_.index[i] = 0;
         }
-        LedColors[i] = MakeLedWord(WheelColor(wheelLayer_.index[i]), BrightnessOf(entry.brightness));
+        LedColorWords[i] = MakeLedWord(WheelColor(wheelLayer_.index[i]), BrightnessOf(entry.brightness));
     }
 }
 
@@ -365,13 +365,13 @@ void LightState::ApplyStaticLayer(std::span<const LightListEntry> layers) {
     const size_t n = LayerLimit(layers.size());
     for (size_t i = 0; i < n; ++i)
         if (layers[i].mode == LAYER_MODE_STATIC)
-            LedColors[i] = MakeLedWord(ColorOf(layers[i]), BrightnessOf(layers[i].brightness));
+            LedColorWords[i] = MakeLedWord(ColorOf(layers[i]), BrightnessOf(layers[i].brightness));
 }
 
 void LightState::ApplyOffLayer(std::span<const LightListEntry> layers) {
     const size_t n = LayerLimit(layers.size());
     for (size_t i = 0; i < n; ++i)
-        if (layers[i].mode == LAYER_MODE_OFF) LedColors[i] = 0;
+        if (layers[i].mode == LAYER_MODE_OFF) LedColorWords[i] = 0;
 }
 
 void LightState::ComposeCustomLayers() {

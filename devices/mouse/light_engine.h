@@ -1,6 +1,6 @@
 #pragma once
 // The light state of one device page and the light kernels that every device kind shares.
-// The device's light thread computes one colour word per LED into LedColors, frame by frame;
+// The device's light thread computes one colour word per LED into LedColorWords, frame by frame;
 // the UI thread paints the words on the page and, in the streamed modes, sends them to the
 // device as a light frame built by BuildLightFrame. The kinds add kernels of their own over
 // the same state.
@@ -97,7 +97,7 @@ public:
     void SeedRandom(uint32_t seed) { random_.seed(seed); }
     uint32_t Random() { return uint32_t(random_()); }
 
-    // Sizes LedColors and LightLayers to the page's LED count and zeroes both. Takes LedLock
+    // Sizes LedColorWords and LightLayers to the page's LED count and zeroes both. Takes LedLock
     // and LayerLock.
     void SetLedCount(size_t count);
     // A profile's custom layers, with the three layer resets; takes LedLock and LayerLock.
@@ -148,7 +148,7 @@ public:
 
     LightKindSettings Settings;
 
-    std::vector<uint32_t> LedColors;
+    std::vector<uint32_t> LedColorWords;
     std::array<uint8_t, LIGHT_LED_LIMIT> LedIntensity{};
     std::array<uint8_t, LIGHT_LED_LIMIT> LedColorIndex{};
     std::array<uint8_t, TRAIL_RING_SIZE> TrailRing{};

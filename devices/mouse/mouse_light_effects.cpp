@@ -39,14 +39,14 @@ uint8_t StepOf(int64_t count) { return uint8_t(uint64_t(count) & 0xFF); }
 
 }  // namespace
 
-size_t MouseLightEffects::Leds() const { return std::min(light_.LedColors.size(), LIGHT_LED_LIMIT); }
+size_t MouseLightEffects::Leds() const { return std::min(light_.LedColorWords.size(), LIGHT_LED_LIMIT); }
 
 void MouseLightEffects::SetLed(uint8_t led, RgbColor color, uint8_t brightness) {
-    if (Drawn(led)) light_.LedColors[led] = MakeLedWord(color, brightness);
+    if (Drawn(led)) light_.LedColorWords[led] = MakeLedWord(color, brightness);
 }
 
 RgbColor MouseLightEffects::ColorOfLed(uint8_t led) const {
-    const uint32_t word = light_.LedColors[led];
+    const uint32_t word = light_.LedColorWords[led];
     return {LedRed(word), LedGreen(word), LedBlue(word)};
 }
 
@@ -119,7 +119,7 @@ void MouseLightEffects::StepStarlight(const LightInfo& info) {
             intensity = intensity > kStarStep ? uint8_t(intensity - kStarStep) : 0;
         }
         const RgbColor color = info.multiColor ? WheelColor(light_.LedColorIndex[i]) : ColorOf(info);
-        light_.LedColors[i] = MakeLedWord(color, ScaleByte(level, intensity));
+        light_.LedColorWords[i] = MakeLedWord(color, ScaleByte(level, intensity));
     }
 }
 

@@ -636,7 +636,7 @@ void CQuandrelMouseDevice::RenderLights() {
     {
         // The words only under the lock: the light thread never waits for painting.
         tolv::LockGuard guard(Light.LedLock);
-        words = Light.LedColors;
+        words = Light.LedColorWords;
     }
     // An LED the page does not have reads as 0, as GetLedColor answers.
     auto paint = [&](CDeviceKeyButtonUI* button, int led) {

@@ -94,7 +94,7 @@ void StepTrailChase(LightState& light, const LightChaseBlock& s, uint8_t& counte
     }
     ++counter;
 
-    const size_t leds = std::min(light.LedColors.size(), LIGHT_LED_LIMIT);
+    const size_t leds = std::min(light.LedColorWords.size(), LIGHT_LED_LIMIT);
     if (leds == 0) return;
     const uint8_t level = BrightnessOf(s.light);
     const bool colourful = s.multiColor != 0;
@@ -107,7 +107,7 @@ void StepTrailChase(LightState& light, const LightChaseBlock& s, uint8_t& counte
         light.EffectPhase = uint8_t(light.EffectPhase + 12);
         const uint8_t index = light.EffectPhase % COLOR_WHEEL_SIZE;
         if (light.LedIntensity[head] != 0) {
-            const uint32_t word = light.LedColors[led];
+            const uint32_t word = light.LedColorWords[led];
             return {LedRed(word), LedGreen(word), LedBlue(word)};
         }
         return ColorWheel[index];
@@ -116,7 +116,7 @@ void StepTrailChase(LightState& light, const LightChaseBlock& s, uint8_t& counte
         for (size_t i = 0; i < leds; ++i) {
             light.FadeLed(uint8_t(i), mode);
             const RgbColor color = colourOf(i);
-            light.LedColors[i] = MakeLedWord(color, ScaleByte(level, light.LedIntensity[i]));
+            light.LedColorWords[i] = MakeLedWord(color, ScaleByte(level, light.LedIntensity[i]));
         }
         return;
     }
@@ -127,8 +127,8 @@ void StepTrailChase(LightState& light, const LightChaseBlock& s, uint8_t& counte
         const size_t first = pair[0], second = pair[1];
         const RgbColor color = colourOf(first < leds ? first : head);
         const uint32_t word = MakeLedWord(color, ScaleByte(level, light.LedIntensity[p]));
-        if (first < leds) light.LedColors[first] = word;
-        if (second < leds) light.LedColors[second] = word;
+        if (first < leds) light.LedColorWords[first] = word;
+        if (second < leds) light.LedColorWords[second] = word;
     }
 }
 

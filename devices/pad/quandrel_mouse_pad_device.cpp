@@ -87,12 +87,12 @@ void CQuandrelMousePadDevice::StepWave() {
     const PadSettingsBlock& s = SettingsBlock();
     const uint8_t fx = s[PAD_BYTE_FX];
     const uint8_t level = BrightnessOf(s[PAD_BYTE_LIGHT]);
-    const size_t leds = std::min(Light.LedColors.size(), LIGHT_LED_LIMIT);
+    const size_t leds = std::min(Light.LedColorWords.size(), LIGHT_LED_LIMIT);
     if (s[PAD_BYTE_MULTICOLOR]) {
         Light.EffectPhase = StepPhase(fx, COLOR_WHEEL_SIZE, Light.EffectPhase, 1);
         size_t b = (Light.EffectPhase + 1u) % COLOR_WHEEL_SIZE;
         for (size_t i = 0; i < leds; ++i) {
-            Light.LedColors[i] = MakeLedWord(ColorWheel[b], level);
+            Light.LedColorWords[i] = MakeLedWord(ColorWheel[b], level);
             b = (b + 7) % COLOR_WHEEL_SIZE;
         }
         return;
@@ -101,7 +101,7 @@ void CQuandrelMousePadDevice::StepWave() {
     Light.EffectPhase = StepPhase(fx, WAVE_CURVE_SIZE, Light.EffectPhase, 1);
     size_t w = (Light.EffectPhase + 1u) % WAVE_CURVE_SIZE;
     for (size_t i = 0; i < leds; ++i) {
-        Light.LedColors[i] = MakeLedWord(color, ScaleByte(level, WaveCurve[w]));
+        Light.LedColorWords[i] = MakeLedWord(color, ScaleByte(level, WaveCurve[w]));
         w = (w + 7) % WAVE_CURVE_SIZE;
     }
 }

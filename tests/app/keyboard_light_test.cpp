@@ -51,7 +51,7 @@ protected:
         std::vector<uint8_t> bytes(3 * keys_, 0);
         const LedMaps& maps = keyboard_->GetLightEffects().Maps;
         for (size_t p = 0; p < KEYBOARD_KEY_POSITIONS; ++p) {
-            const uint8_t slot = maps.byteMap[p];
+            const uint8_t slot = maps.LedKeyByteMap[p];
             if (slot == KEY_INDEX_NONE || 3u * slot + 2 >= bytes.size()) continue;
             bytes[3u * slot] = colour.red;
             bytes[3u * slot + 1] = colour.green;
@@ -66,13 +66,13 @@ protected:
     }
     uint32_t Word(size_t p) {
         tolv::LockGuard guard(keyboard_->GetLightState().LedLock);
-        return keyboard_->GetLightState().LedColors.at(p);
+        return keyboard_->GetLightState().LedColorWords.at(p);
     }
     // A main key position the keyboard has a key for, and that key.
     std::pair<uint8_t, uint8_t> SomeKey() {
         const LedMaps& maps = keyboard_->GetLightEffects().Maps;
         for (size_t p = 30; p < KEYBOARD_KEY_POSITIONS; ++p)
-            if (maps.index[p] != KEY_INDEX_NONE && maps.byteMap[p] != KEY_INDEX_NONE) return {uint8_t(p), maps.index[p]};
+            if (maps.LedKeyIndexMap[p] != KEY_INDEX_NONE && maps.LedKeyByteMap[p] != KEY_INDEX_NONE) return {uint8_t(p), maps.LedKeyIndexMap[p]};
         return {0, KEY_INDEX_NONE};
     }
 
@@ -107,7 +107,7 @@ TEST_F(KeyboardLightThreads, StreamedModesSendTheKeysColoursInTheirSlotsAndOther
     ASSERT_GE(frame.size(), 3 * keys_);
     frame.resize(3 * keys_);
     EXPECT_EQ(frame, Image({ScaleByte(10, 255), ScaleByte(200, 255), ScaleByte(30, 255)}));
-    EXPECT_EQ(frame[3u * keyboard_->GetLightEffects().Maps.byteMap[position] + 1], 199);
+    EXPECT_EQ(frame[3u * keyboard_->GetLightEffects().Maps.LedKeyByteMap[position] + 1], 199);
 }
 
 TEST_F(KeyboardLightThreads, CustomColourSetsMoveBetweenKeyboardPageAndProfile) {
@@ -130,7 +130,7 @@ TEST_F(KeyboardLightThreads, CustomColourSetsMoveBetweenKeyboardPageAndProfile) 
     SetLight(KB_LIGHT_CUSTOM, 1, {50, 60, 70});
     keyboard_->SetCustomLedColor(position);
     EXPECT_EQ(ColorOf(Word(position)), (RgbColor{50, 60, 70}));
-    const uint8_t slot = keyboard_->GetLightEffects().Maps.byteMap[position];
+    const uint8_t slot = keyboard_->GetLightEffects().Maps.LedKeyByteMap[position];
     if (panelSet >= 0) {
         EXPECT_EQ(DeviceSet(1)[3u * slot], 50);
     } else {

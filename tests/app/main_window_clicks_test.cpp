@@ -290,7 +290,7 @@ TEST_F(ClickDispatchTest, NoDeviceButtonHidesTheWindow) {
 
 TEST_F(ClickDispatchTest, LightControlSwitchBroadcastsAndLabels) {
     std::vector<tolv::LParam> broadcasts;
-    const uint32_t started = RegisteredIds().appStarted;
+    const uint32_t started = RegisteredIds().WM_APP_STARTED_MSG;
     tolv::Window listener({L"Listener", L"listener"}, [&](tolv::Hwnd, uint32_t m, tolv::WParam w, tolv::LParam l) {
         if (m == started) {
             EXPECT_EQ(w, 1u);
@@ -455,7 +455,7 @@ TEST_F(ClickDispatchTest, ModelTableGoesToTheWorkToolWindowOnRequest) {
         }
         return tolv::LResult{0};
     });
-    main_->SendMessage(RegisteredIds().modelTableRequest, 0, 0);
+    main_->SendMessage(RegisteredIds().WM_MODEL_TABLE_REQUEST_MSG, 0, 0);
     ASSERT_EQ(received.size(), MODEL_TABLE_BYTES);
     EXPECT_EQ(from, main_->GetHWND());
     const ModelTableReply words = BuildModelTableReply();

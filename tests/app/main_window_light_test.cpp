@@ -194,7 +194,7 @@ TEST_F(MainWindowLightThreads, AModeWithoutASharedEffectChangesNothing) {
 TEST_F(MainWindowLightThreads, LightControlRequestSwitchesEveryPageAndTheLabel) {
     auto* label = main_->GetPaintManager().FindControl(L"control_light_status");
     ASSERT_NE(label, nullptr);
-    const uint32_t message = RegisteredIds().lightControl;
+    const uint32_t message = RegisteredIds().WM_LIGHT_CONTROL_MSG;
     ASSERT_NE(message, 0u);
 
     main_->SendMessage(message, 1, 0);

@@ -291,7 +291,7 @@ class MainWindowInitThreads : public MainWindowTest {};
 TEST_F(MainWindowInitThreads, WindowInitStepsRunInOrder) {
     // Another top-level window of the program hears the start broadcast.
     std::vector<std::pair<tolv::WParam, tolv::LParam>> started;
-    const uint32_t appStarted = RegisteredIds().appStarted;
+    const uint32_t appStarted = RegisteredIds().WM_APP_STARTED_MSG;
     tolv::Window listener({L"Listener", L"", true}, [&](tolv::Hwnd, uint32_t msg, tolv::WParam w, tolv::LParam l) {
         if (msg == appStarted) started.emplace_back(w, l);
         return tolv::LResult{0};

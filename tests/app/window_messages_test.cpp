@@ -36,10 +36,10 @@ TEST(MessageTable, HookAndGameMessagesRegisteredBeforeMain) {
 TEST(MessageTable, GuidMessagesGetTheirNamedIds) {
     RegisterGuidMessages();
     const RegisteredMessageIds& ids = RegisteredIds();
-    EXPECT_EQ(ids.updaterStatus, tolv::FindRegisteredMessage(L"{4695579F-999A-41d4-9FAF-EFFCE93EBF15}"));
-    EXPECT_EQ(ids.lightControl, tolv::FindRegisteredMessage(L"{4695579F-999A-41d4-9FAF-EFFCE93EBF17}"));
+    EXPECT_EQ(ids.WM_UPDATER_STATUS_MSG, tolv::FindRegisteredMessage(L"{4695579F-999A-41d4-9FAF-EFFCE93EBF15}"));
+    EXPECT_EQ(ids.WM_LIGHT_CONTROL_MSG, tolv::FindRegisteredMessage(L"{4695579F-999A-41d4-9FAF-EFFCE93EBF17}"));
     // The audio helper's name differs in one letter from the others' pattern.
-    EXPECT_EQ(ids.audioHelperCmd, tolv::FindRegisteredMessage(L"{4695579F-999A-41d4-9FAF-EFFCE93EBE19}"));
+    EXPECT_EQ(ids.WM_AUDIO_HELPER_CMD_MSG, tolv::FindRegisteredMessage(L"{4695579F-999A-41d4-9FAF-EFFCE93EBE19}"));
     EXPECT_EQ(tolv::FindRegisteredMessage(L"{4695579F-999A-41d4-9FAF-EFFCE93EBF19}"), 0u);
 }
 

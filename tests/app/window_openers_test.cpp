@@ -127,7 +127,7 @@ TEST_F(WindowOpenersTest, SettingsWindowListsTheProgramRowKeepsTheFirstDateAndCl
         auto* set = Window<CSetWnd>(L"SetWnd");
         rows = set->GetUpdateRows();
         date = set->GetLastCheckDate();
-        set->SendMessage(RegisteredIds().updaterStatus, UPDATER_STATUS_PROGRESS, 10);
+        set->SendMessage(RegisteredIds().WM_UPDATER_STATUS_MSG, UPDATER_STATUS_PROGRESS, 10);
     });
     main_->OpenSettingsWindow(0);
     ASSERT_EQ(rows.size(), 1u);
@@ -250,7 +250,7 @@ TEST_F(WindowOpenersTest, UpdateWindowStatusesAndTheUpgradeProgram) {
     std::ofstream(program.Path() / "DefaultData" / "Finch-Kite-3395.exe") << "#!/bin/sh\n";
     std::vector<tolv::StartCommand> started;
     tolv::SetStartRecorder([&](const tolv::StartCommand& c) { return started.push_back(c), 0u; });
-    const uint32_t status = RegisteredIds().updaterStatus;
+    const uint32_t status = RegisteredIds().WM_UPDATER_STATUS_MSG;
 
     script_.Then([&] {
         auto* update = Window<CUpdateWnd>(L"UpdateWnd");

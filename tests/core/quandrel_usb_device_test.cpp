@@ -287,7 +287,7 @@ TEST_F(DevicePageTest, PageWithoutSkinFileHasNoButtons) {
     EXPECT_EQ(page_->GetLedCount(), 0);
     EXPECT_TRUE(page_->GetKeyButtons().empty());
     EXPECT_TRUE(page_->GetLedButtons().empty());
-    EXPECT_TRUE(page_->GetLightState().LedColors.empty());
+    EXPECT_TRUE(page_->GetLightState().LedColorWords.empty());
 }
 
 TEST(DevicePageCounts, SetLedCountZeroesAndSetKeyCountResizes) {

@@ -288,14 +288,14 @@ TEST_F(HeadsetPage, WaveStepsThreeAlongTheCurveTenPerLed) {
     light.EffectPhase = 0;
     page_->StepWave();
     const uint8_t level = BrightnessOf(4);
-    EXPECT_EQ(LedBrightness(light.LedColors[0]), ScaleByte(level, WaveCurve[3]));
-    EXPECT_EQ(LedBrightness(light.LedColors[1]), ScaleByte(level, WaveCurve[13]));
+    EXPECT_EQ(LedBrightness(light.LedColorWords[0]), ScaleByte(level, WaveCurve[3]));
+    EXPECT_EQ(LedBrightness(light.LedColorWords[1]), ScaleByte(level, WaveCurve[13]));
     s[PAD_BYTE_MULTICOLOR] = 1;
     page_->SetHeadsetSettings(s);
     light.EffectPhase = 0;
     page_->StepWave();
-    EXPECT_EQ(light.LedColors[0], MakeLedWord(ColorWheel[2], level));
-    EXPECT_EQ(light.LedColors[1], MakeLedWord(ColorWheel[18], level));
+    EXPECT_EQ(light.LedColorWords[0], MakeLedWord(ColorWheel[2], level));
+    EXPECT_EQ(light.LedColorWords[1], MakeLedWord(ColorWheel[18], level));
 }
 
 // ---- sound settings ----

@@ -34,13 +34,13 @@ protected:
         light_.SeedRandom(7);
         KeyboardLightEffects::ResetBeatSum();
     }
-    uint32_t Word(size_t p) const { return light_.LedColors[p]; }
+    uint32_t Word(size_t p) const { return light_.LedColorWords[p]; }
     uint8_t Intensity(size_t p) const { return light_.LedIntensity[p]; }
     // The grid cell's position.
     static uint8_t At(size_t column, size_t row) { return KeyboardLedMatrix[column][row]; }
     // Maps where the keyboard's key k is key position k.
     void IdentityKeys() {
-        for (size_t p = 0; p < KEY_POSITION_COUNT; ++p) fx_.Maps.index[p] = uint8_t(p);
+        for (size_t p = 0; p < KEY_POSITION_COUNT; ++p) fx_.Maps.LedKeyIndexMap[p] = uint8_t(p);
     }
 
     LightState light_{KEYBOARD_LIGHT_SETTINGS};
@@ -87,24 +87,24 @@ TEST(KeyboardLedMaps, EachPositionFindsTheFirstKeyOfItsFunctionAndThatKeysSlot) 
     remote[0] = {0, 0x30, 0xE2, 0, 0};
     remote[1] = {1, 0x22, 3, 0, 0};
     LedMaps maps = BuildLedMaps(layer0, layer1, bytes, 4, positions, remote);
-    EXPECT_EQ(maps.index[0], 0);
-    EXPECT_EQ(maps.index[1], 1);
-    EXPECT_EQ(maps.index[2], 2);
-    EXPECT_EQ(maps.index[3], KEY_INDEX_NONE);
-    EXPECT_EQ(maps.index[169], KEY_INDEX_NONE);
-    EXPECT_EQ(maps.remoteIndex[0], 1);
-    EXPECT_EQ(maps.remoteIndex[1], 0);
-    EXPECT_EQ(maps.byteMap[0], 9);
-    EXPECT_EQ(maps.byteMap[1], 40);
-    EXPECT_EQ(maps.byteMap[3], KEY_INDEX_NONE);
+    EXPECT_EQ(maps.LedKeyIndexMap[0], 0);
+    EXPECT_EQ(maps.LedKeyIndexMap[1], 1);
+    EXPECT_EQ(maps.LedKeyIndexMap[2], 2);
+    EXPECT_EQ(maps.LedKeyIndexMap[3], KEY_INDEX_NONE);
+    EXPECT_EQ(maps.LedKeyIndexMap[169], KEY_INDEX_NONE);
+    EXPECT_EQ(maps.RemoteLedKeyIndexMap[0], 1);
+    EXPECT_EQ(maps.RemoteLedKeyIndexMap[1], 0);
+    EXPECT_EQ(maps.LedKeyByteMap[0], 9);
+    EXPECT_EQ(maps.LedKeyByteMap[1], 40);
+    EXPECT_EQ(maps.LedKeyByteMap[3], KEY_INDEX_NONE);
 
     // A key-byte table shorter than the keys leaves the rest without a slot.
     maps = BuildLedMaps(layer0, layer1, std::vector<uint8_t>{9}, 4, positions, remote);
-    EXPECT_EQ(maps.byteMap[0], 9);
-    EXPECT_EQ(maps.byteMap[1], KEY_INDEX_NONE);
+    EXPECT_EQ(maps.LedKeyByteMap[0], 9);
+    EXPECT_EQ(maps.LedKeyByteMap[1], KEY_INDEX_NONE);
     maps = BuildLedMaps(layer0, layer1, bytes, 1, positions, remote);
-    EXPECT_EQ(maps.index[1], KEY_INDEX_NONE);
-    EXPECT_EQ(maps.remoteIndex[0], KEY_INDEX_NONE);
+    EXPECT_EQ(maps.LedKeyIndexMap[1], KEY_INDEX_NONE);
+    EXPECT_EQ(maps.RemoteLedKeyIndexMap[0], KEY_INDEX_NONE);
 }
 
 TEST(KeyboardFrames, OnlyMainKeysWithASlotAreWrittenInsideTheFrame) {
@@ -252,7 +252,7 @@ TEST_F(KeyboardEffectsTest, KeyPressesMarkOnlyInTheReactiveModes) {
     fx_.OnDeviceKeyEvent(esc, KEY_EVENT_PRESS, Light(KB_LIGHT_REACTIVE_RIPPLE, 0, 0));
     for (const auto& plane : fx_.RipplePlanes) EXPECT_EQ(plane[4], 0x01);
     // A key the maps do not know marks nothing.
-    fx_.Maps.index.fill(KEY_INDEX_NONE);
+    fx_.Maps.LedKeyIndexMap.fill(KEY_INDEX_NONE);
     fx_.OnDeviceKeyEvent(esc, KEY_EVENT_PRESS, Light(KB_LIGHT_REACTIVE_FADE, 0, 0));
     EXPECT_EQ(Intensity(esc), 0);
 }
@@ -378,10 +378,10 @@ TEST_F(KeyboardEffectsTest, GridEffectInSilenceMovesTwentyStepsAndLightsNothing)
 
 TEST_F(KeyboardEffectsTest, SubModeSevenLeavesThePicture) {
     fx_.StepMusic(Light(29, 1, 0), Audio(0));
-    const auto before = light_.LedColors;
+    const auto before = light_.LedColorWords;
     fx_.AudioLevels.fill(2000);
     fx_.StepMusic(Light(29, 1, 0), Audio(7));
-    EXPECT_EQ(light_.LedColors, before);
+    EXPECT_EQ(light_.LedColorWords, before);
 }
 
 TEST_F(KeyboardEffectsTest, SpectrumBeatsAddUpToARippleAtOneKey) {
@@ -429,7 +429,7 @@ TEST_F(KeyboardEffectsTest, KernelsWriteNoPositionAtOrAboveTheLedCount) {
     for (KeyboardKernelStep step : kKeyboardKernelSteps)
         for (uint8_t multi : {0, 1}) (fx_.*step)(Light(1, multi, multi));
     for (uint8_t mode = 0; mode < KB_MUSIC_EFFECTS; ++mode) fx_.StepMusic(Light(29, 1, 1), Audio(mode, 1));
-    EXPECT_EQ(light_.LedColors.size(), 40u);
+    EXPECT_EQ(light_.LedColorWords.size(), 40u);
 }
 
 }  // namespace

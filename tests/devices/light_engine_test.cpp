@@ -46,8 +46,8 @@ protected:
 
     // The words of every LED, which the base kernels keep equal.
     void ExpectAll(uint32_t word, const char* where) {
-        for (size_t i = 0; i < light.LedColors.size(); ++i)
-            EXPECT_EQ(light.LedColors[i], word) << where << ", LED " << i;
+        for (size_t i = 0; i < light.LedColorWords.size(); ++i)
+            EXPECT_EQ(light.LedColorWords[i], word) << where << ", LED " << i;
     }
 
     tolv::ManualClock clock{{2024, 3, 7, 9, 5, 3, 7}, 100000};
@@ -120,7 +120,7 @@ TEST_F(LightEngineTest, BreathingColourfulWalksTheWheelIn16s) {
         for (int i = 0; i < 128; ++i) light.StepBreathing(info);
         const int index = breath == 13 ? 0 : 16 * breath;
         EXPECT_EQ(light.EffectColorIndex, index) << breath;
-        EXPECT_EQ(light.LedColors[0] & 0xFFFFFF, Word(WheelColor(uint8_t(index)), 0) & 0xFFFFFF) << breath;
+        EXPECT_EQ(light.LedColorWords[0] & 0xFFFFFF, Word(WheelColor(uint8_t(index)), 0) & 0xFFFFFF) << breath;
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(LightEngineTest, BlinkTogglesByTimeNotByCalls) {
                 EXPECT_EQ(local.TickCount() % c.period, 0u) << "speed " << int(c.speed);
                 last = state.BlinkOn;
             }
-            EXPECT_EQ(state.LedColors[1], state.BlinkOn ? MakeLedWord(9, 8, 7, 255) : 0u);
+            EXPECT_EQ(state.LedColorWords[1], state.BlinkOn ? MakeLedWord(9, 8, 7, 255) : 0u);
             local.Advance(5);
         }
         EXPECT_EQ(toggles, int(7999 / c.period)) << "speed " << int(c.speed);
@@ -218,7 +218,7 @@ TEST_F(LightEngineTest, FourColourBlinkStepsThroughTheFourColours) {
     std::vector<uint32_t> seen;
     for (int i = 0; i < 8; ++i) {
         light.StepBlinkFourColor(info);
-        seen.push_back(light.LedColors[2]);
+        seen.push_back(light.LedColorWords[2]);
         clock.Advance(200);
     }
     const std::vector<uint32_t> expected = {Word(FourColorTable[0], 255), 0, Word(FourColorTable[2], 255), 0,
@@ -236,7 +236,7 @@ TEST_F(LightEngineTest, LightsOffAndSingleLedAccess) {
     EXPECT_EQ(light.GetLedColor(2), 0x12345678u);
     EXPECT_EQ(light.GetLedColor(3), 0u);
     EXPECT_EQ(light.GetLedColor(-1), 0u);
-    EXPECT_EQ(light.LedColors, (std::vector<uint32_t>{0, 0, 0x12345678}));
+    EXPECT_EQ(light.LedColorWords, (std::vector<uint32_t>{0, 0, 0x12345678}));
 }
 
 std::vector<int> FadeFrom(LightState& light, uint8_t start, uint8_t mode) {
@@ -356,15 +356,15 @@ TEST_F(LightEngineTest, WaveFillSpreadsTheWheelOrTheCurveOverTheLeds) {
     };
     for (const Case& c : cases) {
         light.FillWave(Info(4, 0, 0, c.direction, 1), c.phase);
-        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(light.LedColors[i], Word(ColorWheel[c.wheel[i]], 255)) << c.name << i;
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(light.LedColorWords[i], Word(ColorWheel[c.wheel[i]], 255)) << c.name << i;
     }
     // One colour, brightness from the wave curve 12 entries apart, starting 12 after d.
     light.FillWave(Info(4, 0, 0, 0, 0, 5, 6, 7), 0);
     const int curve[] = {13, 25, 37, 49};
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(light.LedColors[i], MakeLedWord(5, 6, 7, ScaleByte(255, WaveCurve[curve[i]])));
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(light.LedColorWords[i], MakeLedWord(5, 6, 7, ScaleByte(255, WaveCurve[curve[i]])));
     light.FillWave(Info(4, 0, 0, 1, 0, 5, 6, 7), 100);  // d = 92: curve 8, 20, 32, 44
-    EXPECT_EQ(light.LedColors[0], MakeLedWord(5, 6, 7, ScaleByte(255, WaveCurve[8])));
-    EXPECT_EQ(light.LedColors[3], MakeLedWord(5, 6, 7, ScaleByte(255, WaveCurve[44])));
+    EXPECT_EQ(light.LedColorWords[0], MakeLedWord(5, 6, 7, ScaleByte(255, WaveCurve[8])));
+    EXPECT_EQ(light.LedColorWords[3], MakeLedWord(5, 6, 7, ScaleByte(255, WaveCurve[44])));
 }
 
 TEST_F(LightEngineTest, SequenceFills) {
@@ -408,7 +408,7 @@ TEST_F(LightEngineTest, SequenceBreathingStepFillsAtItsThreshold) {
         const int breaths = pass / 8;
         const uint32_t expected =
             breaths == 0 ? MakeLedWord(1, 2, 3, 255) : MakeLedWord(50, 60, 70, ScaleByte(BreathingCurve[breaths], 255));
-        EXPECT_EQ(light.LedColors[0], expected) << "pass " << pass;
+        EXPECT_EQ(light.LedColorWords[0], expected) << "pass " << pass;
     }
 }
 
@@ -432,9 +432,9 @@ TEST_F(LightEngineTest, SequenceStepModesAndTheirThresholds) {
         state.LoadSequence({Step(c.mode, c.speed, c.multiColor, 100000, 7, 7, 7)});
         int fills = 0;
         for (int pass = 1; pass <= 30; ++pass) {
-            state.LedColors[1] = 0xDEADBEEF;
+            state.LedColorWords[1] = 0xDEADBEEF;
             state.StepUserLightSequence(Info(4, 0, 0, 0, 0));
-            if (state.LedColors[1] != 0xDEADBEEF) ++fills;
+            if (state.LedColorWords[1] != 0xDEADBEEF) ++fills;
         }
         EXPECT_EQ(fills, 30 / c.passesPerPhase) << c.name;
     }
@@ -444,7 +444,7 @@ TEST_F(LightEngineTest, SequenceColourWheelStepWalksTheWheel) {
     light.LoadSequence({Step(5, 4, 0, 100000)});
     for (int pass = 1; pass <= 200; ++pass) {
         light.StepUserLightSequence(Info(4, 0, 0, 0, 0));
-        EXPECT_EQ(light.LedColors[0], Word(ColorWheel[pass % 192], 255)) << pass;
+        EXPECT_EQ(light.LedColorWords[0], Word(ColorWheel[pass % 192], 255)) << pass;
     }
 }
 
@@ -516,21 +516,21 @@ TEST_F(LightEngineTest, SequenceIndexOutsideTheListPlaysTheFirstStep) {
 TEST_F(LightEngineTest, BreathingLayerAddsSpeedPlusFourAndChangesColourEvery32Calls) {
     light.LoadLayers(std::vector<LightListEntry>{Entry(0, 0, 1), LightListEntry{}, Entry(0, 4, 0, 100, 0, 0)});
     // Reset zeroed the state; the load applied the layer once (phase 4).
-    EXPECT_EQ(light.LedColors[0], Word(ColorWheel[0], ScaleByte(BreathingCurve[4], 255)));
-    EXPECT_EQ(light.LedColors[1], 0u) << "absent entry";
-    EXPECT_EQ(light.LedColors[2], MakeLedWord(100, 0, 0, ScaleByte(BreathingCurve[8], 255)));
+    EXPECT_EQ(light.LedColorWords[0], Word(ColorWheel[0], ScaleByte(BreathingCurve[4], 255)));
+    EXPECT_EQ(light.LedColorWords[1], 0u) << "absent entry";
+    EXPECT_EQ(light.LedColorWords[2], MakeLedWord(100, 0, 0, ScaleByte(BreathingCurve[8], 255)));
     for (int call = 2; call <= 31; ++call) light.ApplyBreathingLayer(light.LightLayers, false);
-    EXPECT_EQ(light.LedColors[0], Word(ColorWheel[0], ScaleByte(BreathingCurve[124], 255)));
+    EXPECT_EQ(light.LedColorWords[0], Word(ColorWheel[0], ScaleByte(BreathingCurve[124], 255)));
     light.ApplyBreathingLayer(light.LightLayers, false);  // call 32: phase 128 -> 0, next colour
-    EXPECT_EQ(light.LedColors[0], Word(ColorWheel[0], 0));
+    EXPECT_EQ(light.LedColorWords[0], Word(ColorWheel[0], 0));
     light.ApplyBreathingLayer(light.LightLayers, false);
-    EXPECT_EQ(light.LedColors[0], Word(ColorWheel[1], ScaleByte(BreathingCurve[4], 255)));
+    EXPECT_EQ(light.LedColorWords[0], Word(ColorWheel[1], ScaleByte(BreathingCurve[4], 255)));
 }
 
 TEST_F(LightEngineTest, BreathingLayerSpeedFromAFileCountsAsTheFastest) {
     light.LoadLayers(std::vector<LightListEntry>{Entry(0, 200, 0, 1, 1, 1)});
     light.ApplyBreathingLayer(light.LightLayers, false);
-    EXPECT_EQ(light.LedColors[0], MakeLedWord(1, 1, 1, ScaleByte(BreathingCurve[16], 255)));
+    EXPECT_EQ(light.LedColorWords[0], MakeLedWord(1, 1, 1, ScaleByte(BreathingCurve[16], 255)));
 }
 
 // The colour of LED 0 after the given number of breaths of a colourful speed-4 entry
@@ -540,7 +540,7 @@ RgbColor ColourAfterBreaths(LightKindSettings settings, int breaths) {
     state.SetLedCount(1);
     state.LoadLayers(std::vector<LightListEntry>{Entry(0, 4, 1)});
     for (int call = 1; call < breaths * 16 + 1; ++call) state.ApplyBreathingLayer(state.LightLayers, false);
-    const uint32_t word = state.LedColors[0];
+    const uint32_t word = state.LedColorWords[0];
     return {LedRed(word), LedGreen(word), LedBlue(word)};
 }
 
@@ -562,36 +562,36 @@ TEST_F(LightEngineTest, BlinkLayerPeriodComesFromEachEntrysSpeedAtLoad) {
     light.SetClock(&local);
     light.LoadLayers(std::vector<LightListEntry>{Entry(2, 0, 0, 10, 10, 10), Entry(2, 4, 1), Entry(3, 0, 0)});
     std::array<int, 2> toggles{};
-    std::array<uint32_t, 2> last = {light.LedColors[0], light.LedColors[1]};
+    std::array<uint32_t, 2> last = {light.LedColorWords[0], light.LedColorWords[1]};
     for (uint32_t t = 0; t < 6400; t += 10) {
         local.Advance(10);
         light.ApplyBlinkLayer(light.LightLayers, false);
         for (size_t i = 0; i < 2; ++i)
-            if (light.LedColors[i] != last[i]) {
+            if (light.LedColorWords[i] != last[i]) {
                 ++toggles[i];
-                last[i] = light.LedColors[i];
+                last[i] = light.LedColorWords[i];
             }
     }
     EXPECT_EQ(toggles[0], 4) << "speed 0: every 1600 ms";
     EXPECT_EQ(toggles[1], 32) << "speed 4: every 200 ms";
-    EXPECT_EQ(light.LedColors[1], 0u) << "an even number of toggles ends off";
+    EXPECT_EQ(light.LedColorWords[1], 0u) << "an even number of toggles ends off";
     local.Advance(200);
     light.ApplyBlinkLayer(light.LightLayers, false);
     // Index after 33 toggles: +14 each, back to 0 from 192 on: 182 -> 0 after 14 toggles.
     // 33 = 14 + 14 + 5: 5 x 14 = 70.
-    EXPECT_EQ(light.LedColors[1], Word(ColorWheel[70], 255));
+    EXPECT_EQ(light.LedColorWords[1], Word(ColorWheel[70], 255));
 }
 
 TEST_F(LightEngineTest, ColourWheelLayerStepsAtItsThreshold) {
     light.LoadLayers(std::vector<LightListEntry>{Entry(3, 0, 0), Entry(3, 4, 0)});
     // The load applied once: speed 4 (threshold 1) moved to 1; speed 0 (threshold 8) counts.
-    EXPECT_EQ(light.LedColors[0], Word(ColorWheel[0], 255));
-    EXPECT_EQ(light.LedColors[1], Word(ColorWheel[1], 255));
+    EXPECT_EQ(light.LedColorWords[0], Word(ColorWheel[0], 255));
+    EXPECT_EQ(light.LedColorWords[1], Word(ColorWheel[1], 255));
     for (int call = 2; call <= 16; ++call) light.ApplyColorWheelLayer(light.LightLayers, false);
-    EXPECT_EQ(light.LedColors[0], Word(ColorWheel[2], 255));
-    EXPECT_EQ(light.LedColors[1], Word(ColorWheel[16], 255));
+    EXPECT_EQ(light.LedColorWords[0], Word(ColorWheel[2], 255));
+    EXPECT_EQ(light.LedColorWords[1], Word(ColorWheel[16], 255));
     for (int call = 17; call <= 192; ++call) light.ApplyColorWheelLayer(light.LightLayers, false);
-    EXPECT_EQ(light.LedColors[1], Word(ColorWheel[0], 255)) << "192 starts over";
+    EXPECT_EQ(light.LedColorWords[1], Word(ColorWheel[0], 255)) << "192 starts over";
 }
 
 TEST_F(LightEngineTest, ComposedLayersLaterOnesWin) {
@@ -601,16 +601,16 @@ TEST_F(LightEngineTest, ComposedLayersLaterOnesWin) {
     light.LoadLayers(layers);
     light.StepStaticColor(Info(3, 0, 0, 0, 0, 5, 5, 5));
     light.ComposeCustomLayers();
-    EXPECT_EQ(light.LedColors[0], MakeLedWord(1, 1, 1, ScaleByte(BreathingCurve[8], 255)));
-    EXPECT_EQ(light.LedColors[1], MakeLedWord(20, 30, 40, 255));
-    EXPECT_EQ(light.LedColors[2], 0u);
-    EXPECT_EQ(light.LedColors[3], MakeLedWord(5, 5, 5, 255)) << "no layer for mode 9";
-    EXPECT_EQ(light.LedColors[4], MakeLedWord(5, 5, 5, 255)) << "absent entry";
+    EXPECT_EQ(light.LedColorWords[0], MakeLedWord(1, 1, 1, ScaleByte(BreathingCurve[8], 255)));
+    EXPECT_EQ(light.LedColorWords[1], MakeLedWord(20, 30, 40, 255));
+    EXPECT_EQ(light.LedColorWords[2], 0u);
+    EXPECT_EQ(light.LedColorWords[3], MakeLedWord(5, 5, 5, 255)) << "no layer for mode 9";
+    EXPECT_EQ(light.LedColorWords[4], MakeLedWord(5, 5, 5, 255)) << "absent entry";
 
     // A fixed colour drawn after a breathing layer on the same LED wins.
     light.ApplyBreathingLayer(std::vector<LightListEntry>{Entry(0, 0, 0, 1, 1, 1)}, false);
     light.ApplyStaticLayer(std::vector<LightListEntry>{Entry(1, 0, 0, 7, 7, 7)});
-    EXPECT_EQ(light.LedColors[0], MakeLedWord(7, 7, 7, 255));
+    EXPECT_EQ(light.LedColorWords[0], MakeLedWord(7, 7, 7, 255));
 }
 
 TEST_F(LightEngineTest, LayerEntriesBeyondTheLedsAreIgnored) {
@@ -618,9 +618,9 @@ TEST_F(LightEngineTest, LayerEntriesBeyondTheLedsAreIgnored) {
     std::vector<LightListEntry> layers(200, Entry(1, 0, 0, 9, 9, 9));
     light.LoadLayers(layers);
     light.ComposeCustomLayers();
-    EXPECT_EQ(light.LedColors[169], MakeLedWord(9, 9, 9, 255));
-    EXPECT_EQ(light.LedColors[170], 0u);
-    EXPECT_EQ(light.LedColors[199], 0u);
+    EXPECT_EQ(light.LedColorWords[169], MakeLedWord(9, 9, 9, 255));
+    EXPECT_EQ(light.LedColorWords[170], 0u);
+    EXPECT_EQ(light.LedColorWords[199], 0u);
 
     light.SetLedCount(2);
     light.ApplyStaticLayer(layers);
@@ -628,13 +628,13 @@ TEST_F(LightEngineTest, LayerEntriesBeyondTheLedsAreIgnored) {
     light.ApplyBlinkLayer(layers, true);
     light.ApplyColorWheelLayer(layers, true);
     light.ApplyOffLayer(layers);
-    EXPECT_EQ(light.LedColors.size(), 2u);
+    EXPECT_EQ(light.LedColorWords.size(), 2u);
 }
 
 TEST_F(LightEngineTest, SetLedCountZeroesWordsAndLayers) {
     light.LoadLayers(std::vector<LightListEntry>{Entry(1, 0, 0, 1, 1, 1)});
     light.SetLedCount(3);
-    EXPECT_EQ(light.LedColors, std::vector<uint32_t>(3, 0));
+    EXPECT_EQ(light.LedColorWords, std::vector<uint32_t>(3, 0));
     ASSERT_EQ(light.LightLayers.size(), 3u);
     for (const LightListEntry& entry : light.LightLayers) EXPECT_EQ(entry.present, 0);
 }
@@ -714,11 +714,11 @@ TEST(LightEngineThreads, ProfileLoadsAndLedAccessBesideTheLightThread) {
         light.SetLedColor(i % 16, 0x01020304);
         (void)light.GetLedColor(i % 16);
         tolv::LockGuard guard(light.LedLock);
-        BuildLightFrame(light.LedColors, frame);
+        BuildLightFrame(light.LedColorWords, frame);
     }
     stop = true;
     lightThread.join();
-    EXPECT_EQ(light.LedColors.size(), 16u);
+    EXPECT_EQ(light.LedColorWords.size(), 16u);
 }
 
 }  // namespace

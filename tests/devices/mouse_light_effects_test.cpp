@@ -30,7 +30,7 @@ uint8_t B(uint8_t intensity) { return ScaleByte(255, intensity); }
 class MouseEffectsTest : public ::testing::Test {
 protected:
     MouseEffectsTest() { light_.SetLedCount(16); }
-    uint32_t Word(size_t led) const { return light_.LedColors[led]; }
+    uint32_t Word(size_t led) const { return light_.LedColorWords[led]; }
     void Levels(int32_t v) { fx_.AudioLevels.fill(v); }
 
     LightState light_;
@@ -163,13 +163,13 @@ TEST_F(MouseEffectsTest, ColourfulChaseRowsKeepTheirColourWhileTheHeadIsLit) {
 
     // Head lit: every row keeps the colour of its column-0 LED.
     light_.LedIntensity[0] = 255;
-    light_.LedColors[3] = MakeLedWord(1, 2, 3, 9);
+    light_.LedColorWords[3] = MakeLedWord(1, 2, 3, 9);
     fx_.StepChase(Light(kChase, 1, 1));
     EXPECT_EQ(ColorOf(Word(10)), (RgbColor{1, 2, 3}));
     // Backward the head is row 6.
     light_.ClearLightState();
     light_.LedIntensity[6] = 255;
-    light_.LedColors[6] = MakeLedWord(4, 5, 6, 9);
+    light_.LedColorWords[6] = MakeLedWord(4, 5, 6, 9);
     fx_.StepChase(Light(kChase, 0, 1));
     EXPECT_EQ(ColorOf(Word(14)), (RgbColor{4, 5, 6}));
 }
@@ -208,7 +208,7 @@ TEST_F(MouseEffectsTest, StarlightRisesToFullThenFallsInStepsOf15) {
 // The starlight's per-LED state has 170 places: LEDs beyond them are never started or drawn.
 TEST_F(MouseEffectsTest, StarlightStopsAtTheLastLedWithState) {
     light_.SetLedCount(200);
-    for (size_t i = LIGHT_LED_LIMIT; i < 200; ++i) light_.LedColors[i] = 0x01020304;
+    for (size_t i = LIGHT_LED_LIMIT; i < 200; ++i) light_.LedColorWords[i] = 0x01020304;
     const LightInfo info = Light(kStarlight, 1, 1);
     fx_.RestartStarlight(info);
     fx_.StartStarlightLed(info, 185, STAR_RISING);
@@ -399,10 +399,10 @@ TEST_F(MouseEffectsTest, RippleSpreadsFromTheBeatLeds) {
 
 TEST_F(MouseEffectsTest, OtherAudioModesDrawNothing) {
     for (uint8_t mode : {2, 4, 6, 255}) {
-        light_.LedColors.assign(16, 0x0A0B0C0D);
+        light_.LedColorWords.assign(16, 0x0A0B0C0D);
         Levels(2000);
         fx_.StepMusic(Light(kMusic, 1, 1), Audio(mode));
-        EXPECT_EQ(light_.LedColors, std::vector<uint32_t>(16, 0x0A0B0C0D)) << int(mode);
+        EXPECT_EQ(light_.LedColorWords, std::vector<uint32_t>(16, 0x0A0B0C0D)) << int(mode);
     }
 }
 
@@ -444,7 +444,7 @@ TEST_F(MouseEffectsTest, KernelsSkipTheLedsThePageLacks) {
             fx_.StepMusic(Light(kMusic, 1, 1), Audio(mode, uint8_t(i & 1)));
         }
     }
-    EXPECT_EQ(light_.LedColors.size(), 5u);
+    EXPECT_EQ(light_.LedColorWords.size(), 5u);
     EXPECT_NE(fx_.StarState[4], STAR_IDLE);
     EXPECT_EQ(fx_.StarState[5], STAR_IDLE);
     light_.SetLedCount(0);
@@ -452,7 +452,7 @@ TEST_F(MouseEffectsTest, KernelsSkipTheLedsThePageLacks) {
     fx_.StepChase(Light(kChase, 1, 1));
     fx_.StepStarlight(Light(kStarlight, 1, 1));
     fx_.StepMusicEffect5(Light(kMusic, 1, 1), Audio(MOUSE_MUSIC_RIPPLE));
-    EXPECT_TRUE(light_.LedColors.empty());
+    EXPECT_TRUE(light_.LedColorWords.empty());
 }
 
 }  // namespace

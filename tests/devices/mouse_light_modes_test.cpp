@@ -250,7 +250,7 @@ TEST_F(MouseLightRunTest, EveryModeOnPagesOfOtherSizes) {
             Run(1500);
             if (HasFatalFailure()) return;
         }
-        ASSERT_EQ(mouse_.GetLightState().LedColors.size(), size_t(leds));
+        ASSERT_EQ(mouse_.GetLightState().LedColorWords.size(), size_t(leds));
     }
 }
 

@@ -317,9 +317,9 @@ TEST_F(PadLight, WaveWalksTheCurveSevenEntriesPerLed) {
     page_->StepWave();
     EXPECT_EQ(L().EffectPhase, 0);
     const uint8_t level = BrightnessOf(4);
-    EXPECT_EQ(LedBrightness(L().LedColors[0]), ScaleByte(level, WaveCurve[1]));
-    EXPECT_EQ(LedBrightness(L().LedColors[1]), ScaleByte(level, WaveCurve[8]));
-    EXPECT_EQ(LedRed(L().LedColors[1]), 255);
+    EXPECT_EQ(LedBrightness(L().LedColorWords[0]), ScaleByte(level, WaveCurve[1]));
+    EXPECT_EQ(LedBrightness(L().LedColorWords[1]), ScaleByte(level, WaveCurve[8]));
+    EXPECT_EQ(LedRed(L().LedColorWords[1]), 255);
 }
 
 TEST_F(PadLight, ChasesLightFromTheSeededRingAndMoveEverySecondStep) {
@@ -339,7 +339,7 @@ TEST_F(PadLight, ChasesLightFromTheSeededRingAndMoveEverySecondStep) {
                 moves.push_back(step);
                 if (firstMark < 0) firstMark = int(std::find(L().TrailRing.begin(), L().TrailRing.end(), 1) - L().TrailRing.begin());
             }
-            for (uint32_t w : L().LedColors) lit = lit || LedBrightness(w) != 0;
+            for (uint32_t w : L().LedColorWords) lit = lit || LedBrightness(w) != 0;
         }
         EXPECT_TRUE(lit) << "the seeded ring lights the chase";
         ASSERT_GE(moves.size(), 4u);
@@ -351,7 +351,7 @@ TEST_F(PadLight, ChasesLightFromTheSeededRingAndMoveEverySecondStep) {
         }
     }
     // The pair chase gives both LEDs of a pair one word.
-    for (const auto& pair : PadPairTable) EXPECT_EQ(L().LedColors[pair[0]], L().LedColors[pair[1]]);
+    for (const auto& pair : PadPairTable) EXPECT_EQ(L().LedColorWords[pair[0]], L().LedColorWords[pair[1]]);
 }
 
 // Every mode, 20,000 passes, on pads of no, the usual and too many LEDs, colourful and not,

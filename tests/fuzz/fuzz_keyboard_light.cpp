@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 1: {  // a colour set as the keyboard answers it
                 std::array<uint8_t, LIGHT_FRAME_BUFFER_SIZE> frame{};
                 for (size_t i = 0; i < KeyboardFrameLength(keyCount); ++i) frame[i] = in.Byte();
-                ReadKeyboardColorImage(frame, fx.Maps.byteMap, light.LedColors);
-                BuildKeyboardLightFrame(light.LedColors, fx.Maps.byteMap, in.Byte() & 1, frame);
+                ReadKeyboardColorImage(frame, fx.Maps.LedKeyByteMap, light.LedColorWords);
+                BuildKeyboardLightFrame(light.LedColorWords, fx.Maps.LedKeyByteMap, in.Byte() & 1, frame);
                 break;
             }
             case 2:
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 (fx.*kKeyboardKernelSteps[in.Byte() % std::size(kKeyboardKernelSteps)])(info);
                 break;
         }
-        if (light.LedColors.size() != leds) std::abort();
+        if (light.LedColorWords.size() != leds) std::abort();
     }
     return 0;
 }

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MouseLightEffects fx(light);
     LightInfo info{in.Byte(), in.Byte(), in.Byte(), in.Byte(), in.Byte(), in.Byte(), in.Byte(), in.Byte(), {}, 0, 0, 0};
     AudioLightInfo audio{in.Byte(), in.Byte(), in.Byte(), in.Byte(), in.Byte(), in.Byte(), in.Byte(), 0, 1};
-    const size_t leds = light.LedColors.size();
+    const size_t leds = light.LedColorWords.size();
 
     for (int ops = 0; in.More() && ops < 4096; ++ops) {
         switch (in.Byte() % 12) {
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 fx.SpreadRippleBits();
                 break;
         }
-        if (light.LedColors.size() != leds) std::abort();
+        if (light.LedColorWords.size() != leds) std::abort();
     }
     for (uint8_t state : fx.StarState)
         if (state > STAR_FALLING) std::abort();
