@@ -9,6 +9,9 @@
 #include "catalogue/device_option.h"
 #include "catalogue/device_power.h"
 #include "core/quandrel_usb_device.h"
+#include "devices/headset/quandrel_hs6533_device.h"
+#include "devices/pad/quandrel_mouse_pad_device.h"
+#include "macro/macro_action_row.h"
 #include "macro/macro_control.h"
 #include "panels/about_control.h"
 #include "panels/chart_controls.h"
@@ -62,14 +65,14 @@ constexpr ControlRegistration kRegistrations[] = {
     {L"CAboutControlUI", &CAboutControlUI::CreateInstance},
     {L"CCustomEditUI", &CCustomEditUI::CreateInstance},
     {L"CConfigControlUI", &CConfigControlUI::CreateInstance},
-    {L"CMacroActionControlUI", nullptr},
+    {L"CMacroActionControlUI", &CMacroActionControlUI::CreateInstance},
     {L"CMacroNameControlUI", &CMacroNameControlUI::CreateInstance},
-    {L"CMacroActionControlUI", nullptr},
+    {L"CMacroActionControlUI", &CMacroActionControlUI::CreateInstance},
     {L"CHorizontalLayoutOptionUI", &NewControl<CHorizontalLayoutOptionUI>},
     {L"CConfigNameControlUI", &CConfigNameControlUI::CreateInstance},
     {L"CQuandrelUSBDevice", &CQuandrelUSBDevice::CreateControl},
-    {L"CQuandrelMousePadDevice", nullptr},
-    {L"CQuandrelHS6533Device", nullptr},
+    {L"CQuandrelMousePadDevice", &CQuandrelMousePadDevice::CreateControl},
+    {L"CQuandrelHS6533Device", &CQuandrelHS6533Device::CreateControl},
 };
 static_assert(std::size(kRegistrations) == 34);
 

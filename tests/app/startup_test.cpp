@@ -6,11 +6,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "app/private_font.h"
 #include "app/window_messages.h"
+#include "devices/headset/quandrel_hs6533_device.h"
+#include "devices/pad/quandrel_mouse_pad_device.h"
+#include "macro/macro_action_row.h"
 #include "platform/base/debug_out.h"
 #include "platform/base/instance_lock.h"
 #include "platform/ui/container.h"
@@ -127,6 +132,28 @@ TEST(StartupTest, SkinSetUpReadsResourceListAndRegistersTheClasses) {
     std::unique_ptr<tolv::ui::CControlUI> entry(factory.CreateControl(L"CDeviceOptionUI"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->GetClass(), L"DeviceOption");
+}
+
+// The macro action row and the two device pages that layouts may name are made by the
+// factory as objects of their classes.
+TEST(StartupTest, RegisteredRowAndDevicePagesMakeTheirOwnClasses) {
+    ScopedEnv programDir("TOLV_PROGRAM_DIR", TOLV_SOURCE_DIR);
+    SetupSkinResources();
+    struct Row {
+        const wchar_t* name;
+        const std::type_info& type;
+    };
+    const Row rows[] = {
+        {L"CMacroActionControlUI", typeid(CMacroActionControlUI)},
+        {L"CQuandrelMousePadDevice", typeid(CQuandrelMousePadDevice)},
+        {L"CQuandrelHS6533Device", typeid(CQuandrelHS6533Device)},
+    };
+    tolv::ui::CControlFactory& factory = *tolv::ui::CControlFactory::GetInstance();
+    for (const Row& row : rows) {
+        std::unique_ptr<tolv::ui::CControlUI> made(factory.CreateControl(row.name));
+        ASSERT_TRUE(made) << std::wstring(row.name);
+        EXPECT_EQ(typeid(*made), row.type) << std::wstring(row.name);
+    }
 }
 
 // The running instance: holds the lock and listens, with a top-level window that records
