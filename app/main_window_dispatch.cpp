@@ -12,6 +12,8 @@
 #include "catalogue/hid_device_id.h"
 #include "core/diagnostics.h"
 #include "core/quandrel_usb_device.h"
+#include "devices/mouse/quandrel_mouse_device.h"
+#include "macro/macro_control.h"
 #include "panels/config_control.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug_out.h"
@@ -140,10 +142,27 @@ void CMainWnd::HideDropDown(DropDownList list) {
     }
     CQuandrelUSBDevice* page = GetCurrentDevice();
     if (!page) return;
-    // The mouse option lists and the macro type list belong to the pages' settings and macro
-    // panels; they close themselves once those panels are part of the page.
-    if (list == DropDownList::ConfigMenu) {
+    auto* mouse = dynamic_cast<CQuandrelMouseDevice*>(page);
+    switch (list) {
+    case DropDownList::RateOptions:
+        if (mouse) mouse->ShowRateOptionList(false, RECT());
+        break;
+    case DropDownList::StabilizationOptions:
+        if (mouse) mouse->ShowStabilizationOptionList(false, RECT());
+        break;
+    case DropDownList::LodOptions:
+        if (mouse) mouse->ShowLodOptionList(false, RECT());
+        break;
+    case DropDownList::SleepOptions:
+        if (mouse) mouse->ShowSleepOptionList(false, RECT());
+        break;
+    case DropDownList::MacroType:
+        if (CMacroControlUI* macros = CurrentMacroPanel()) macros->ShowMacroTypeList(false);
+        break;
+    case DropDownList::ConfigMenu:
         if (CConfigControlUI* config = page->GetConfigControlItem()) config->ShowOperationMenu(false, RECT());
+        break;
+    case DropDownList::Language: break;
     }
 }
 

@@ -96,10 +96,11 @@ void CMainWnd::ShowMacroActionMenu(TNotifyUI& msg) {
 void CMainWnd::OnMenuCommand(const CDuiString& command) {
     const CDuiString name = ToLower(command);
     // Recorded delays become a constant one while the macro panel asks for its own delay.
-    auto recordedOrConstant = [this]() {
+    // Recording before the selected action also locks the device switch.
+    auto recordedOrConstant = [this](bool lockSwitch) {
         CMacroControlUI* panel = CurrentMacroPanel();
         if (panel && panel->IsCustomDelayChecked()) {
-            SetDeviceSwitchEnabled(false, false);
+            if (lockSwitch) SetDeviceSwitchEnabled(false, false);
             return kDelayConstant;
         }
         return kDelayRecorded;
@@ -117,13 +118,13 @@ void CMainWnd::OnMenuCommand(const CDuiString& command) {
         {L"back_", &CMainWnd::InsertBackButtonDown, &CMainWnd::InsertBackButtonUp},
     };
     if (name == L"redio_previous_record_time") {
-        if (GetCurrentDevice()) StartMacroRecording(recordedOrConstant(), kInsertBefore);
+        if (GetCurrentDevice()) StartMacroRecording(recordedOrConstant(true), kInsertBefore);
     } else if (name == L"redio_previous_constant_time") {
         StartMacroRecording(kDelayConstant, kInsertBefore);
     } else if (name == L"redio_previous_ignore_time") {
         StartMacroRecording(kDelayNone, kInsertBefore);
     } else if (name == L"redio_later_record_time") {
-        if (GetCurrentDevice()) StartMacroRecording(recordedOrConstant(), kInsertAfter);
+        if (GetCurrentDevice()) StartMacroRecording(recordedOrConstant(false), kInsertAfter);
     } else if (name == L"redio_later_constant_time") {
         StartMacroRecording(kDelayConstant, kInsertAfter);
     } else if (name == L"redio_later_ignore_time") {

@@ -445,4 +445,16 @@ TEST_F(MainWindowOptionsThreads, LeftAndRightChangePlacesOnlyWhenTheMacrosFit) {
     EXPECT_EQ(Main().macroWrites, 1);
 }
 
+// Turning the wheel anywhere over the main window closes an open option list of the mouse.
+TEST_F(MainWindowOptionsThreads, TheWheelClosesAnOpenOptionListOfTheMouse) {
+    CQuandrelMouseDevice* mouse = ConnectBadger();
+    ASSERT_NE(mouse, nullptr);
+    mouse->SwitchFunctionTab(FUNCTION_TAB_OTHER);
+    tolv::ui::UiTestDriver driver(main_->GetPaintManager());
+    ASSERT_TRUE(driver.Click(L"rate_option"));
+    ASSERT_TRUE(Control(L"rate_option_list_layout")->IsVisible());
+    main_->SendMessage(tolv::WM_MOUSEWHEEL, 0, 0);
+    EXPECT_FALSE(Control(L"rate_option_list_layout")->IsVisible());
+}
+
 }  // namespace
