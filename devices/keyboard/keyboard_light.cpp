@@ -168,6 +168,7 @@ void Keyboard::StepMusicEffect2() { KeyboardLight.StepMusicEffect2(LightInfo, Au
 void Keyboard::StepMusicEffect3() { KeyboardLight.StepMusicEffect3(LightInfo); }
 void Keyboard::StepMusicEffect4() { KeyboardLight.StepMusicEffect4(LightInfo, AudioLightInfo); }
 void Keyboard::StepMusicEffect5() { KeyboardLight.StepMusicEffect5(LightInfo, AudioLightInfo); }
+void Keyboard::StepMusicMeter() { KeyboardLight.StepMusicMeter(LightInfo, AudioLightInfo); }
 void Keyboard::StepMusicEffect6() { KeyboardLight.StepMusicEffect6(LightInfo, AudioLightInfo); }
 void Keyboard::StepHelperColor() { KeyboardLight.StepHelperColor(LightInfo); }
 void Keyboard::MarkRippleBitMode3(int position, int type) {

@@ -742,6 +742,19 @@ void KeyboardLightEffects::StepMusic(const LightInfo& info, const AudioLightInfo
     }
 }
 
+void KeyboardLightEffects::StepMusicMeter(const LightInfo& info, const AudioLightInfo& audio) {
+    const auto levels = TakeLevels();
+    const uint8_t level = BrightnessOf(info.brightness);
+    for (int i = 0; i < int(KEYBOARD_GRID_COLUMNS); ++i) {
+        const int64_t h = BarHeight(AudioLevelDepth(levels[size_t(i)]), 6);
+        for (int j = 0; j < int(KEYBOARD_GRID_ROWS); ++j) {
+            const uint8_t p = Cell(i, j);
+            if (p >= KEYBOARD_KEY_POSITIONS) continue;
+            SetLed(p, j >= h ? Foreground(audio, light_.EffectPhase) : Background(audio), level);
+        }
+    }
+}
+
 void KeyboardLightEffects::StepMusicEffect0(const LightInfo& info, const AudioLightInfo& audio) {
     const auto levels = TakeLevels();
     light_.EffectPhase = StepPhase(info.direction, kWheelSize, light_.EffectPhase, 1);

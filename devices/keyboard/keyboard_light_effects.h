@@ -126,6 +126,9 @@ public:
     void StepMusicEffect4(const LightInfo& info, const AudioLightInfo& audio);
     void StepMusicEffect5(const LightInfo& info, const AudioLightInfo& audio);
     void StepMusicEffect6(const LightInfo& info, const AudioLightInfo& audio);
+    // A plain level meter: level i as a bar on column i, sounding cells in the sounding colour,
+    // the rest in the quiet colour, nothing faded. No light mode steps it.
+    void StepMusicMeter(const LightInfo& info, const AudioLightInfo& audio);
 
     LedMaps Maps{};
     std::array<uint8_t, KEY_POSITION_COUNT> LedPhase{};

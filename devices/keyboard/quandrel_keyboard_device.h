@@ -249,6 +249,8 @@ public:
     virtual void StepMusic();
     virtual void StepMusicEffect0();
     virtual void StepMusicEffect5();
+    // A level meter no light mode uses.
+    virtual void StepMusicMeter();
     virtual void StepMusicEffect1();
     virtual void StepMusicEffect3();
     virtual void StepMusicEffect4();

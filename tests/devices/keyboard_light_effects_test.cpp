@@ -364,6 +364,18 @@ TEST_F(KeyboardEffectsTest, ALoudLevelLightsRowsOneToFiveOfItsColumn) {
     EXPECT_EQ(fx_.AudioLevels[2], 0);
 }
 
+// The level meter no mode steps: the bar of a loud level at once, no fade, every other cell
+// quiet, and the levels taken.
+TEST_F(KeyboardEffectsTest, LevelMeterShowsEachLevelAsABarOfItsColumn) {
+    light_.LedIntensity.fill(255);
+    fx_.AudioLevels[2] = 2000;
+    fx_.StepMusicMeter(Light(29, 1, 0), Audio(0));
+    EXPECT_EQ(Word(At(2, 0)), MakeLedWord(kBk, 255));
+    for (size_t row = 1; row < KEYBOARD_GRID_ROWS; ++row) EXPECT_EQ(Word(At(2, row)), MakeLedWord(kFg, 255)) << row;
+    EXPECT_EQ(Word(At(3, 3)), MakeLedWord(kBk, 255));
+    EXPECT_EQ(fx_.AudioLevels[2], 0);
+}
+
 TEST_F(KeyboardEffectsTest, GridEffectInSilenceMovesTwentyStepsAndLightsNothing) {
     light_.EffectPhase = 0;
     fx_.StepMusicEffect3(Light(29, 1, 0));
