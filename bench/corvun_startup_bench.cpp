@@ -1,6 +1,8 @@
 // Corvun's main window, headless, from the program folder beside this benchmark (skin, default
 // data, fonts): the time from the start of start-up (fonts, skin, window) to its first painted
-// frame, and the CPU the message loop takes while the window sits idle with no device.
+// frame, the time from closing the window to the main window object gone (every device page
+// leaving the tree), and the CPU the message loop takes while the window sits idle with no
+// device.
 //   bench_corvun_startup
 #include <benchmark/benchmark.h>
 
@@ -73,6 +75,29 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// From the close of the painted window (workers stopped, loop ended) to the main window object
+// deleted: every catalogued device page leaves the control tree.
+void BM_Shutdown(benchmark::State& state) {
+    Folders folders;
+    for (auto _ : state) {
+        ProgramFonts fonts;
+        fonts.Load();
+        std::unique_ptr<CMainWnd> main = OpenMainWindow();
+        std::chrono::steady_clock::time_point closed{};
+        tolv::ui::SetFramePaintedHook([&](tolv::Hwnd hwnd, const tolv::ui::RECT&) {
+            if (closed == std::chrono::steady_clock::time_point{}) {
+                closed = std::chrono::steady_clock::now();
+                tolv::PostMessage(hwnd, tolv::WM_CLOSE, 0, 0);
+            }
+        });
+        tolv::ui::CPaintManagerUI::MessageLoop();
+        tolv::ui::SetFramePaintedHook({});
+        main.reset();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count());
+    }
+}
+BENCHMARK(BM_Shutdown)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The window open and painted, the capture and light-sync threads running, nothing plugged in.
 void BM_IdleLoopCpu(benchmark::State& state) {

@@ -194,9 +194,14 @@ void CPaintManagerUI::ReapObjects(CControlUI* control) {
         m_pPopup = nullptr;
         m_rcPopup = {};
     }
-    for (auto it = m_optionGroups.begin(); it != m_optionGroups.end();) {
-        std::erase(it->second, control);
-        it = it->second.empty() ? m_optionGroups.erase(it) : std::next(it);
+    if (auto groups = m_groupsOf.find(control); groups != m_groupsOf.end()) {
+        for (const CDuiString& group : groups->second) {
+            auto it = m_optionGroups.find(group);
+            if (it == m_optionGroups.end()) continue;
+            std::erase(it->second, control);
+            if (it->second.empty()) m_optionGroups.erase(it);
+        }
+        m_groupsOf.erase(groups);
     }
     KillTimer(control);
     UnlistName(control, control->GetName());
@@ -488,6 +493,7 @@ bool CPaintManagerUI::AddOptionGroup(const CDuiString& group, CControlUI* contro
     auto& members = m_optionGroups[group];
     if (std::find(members.begin(), members.end(), control) != members.end()) return false;
     members.push_back(control);
+    m_groupsOf[control].push_back(group);
     return true;
 }
 
@@ -501,9 +507,16 @@ void CPaintManagerUI::RemoveOptionGroup(const CDuiString& group, CControlUI* con
     if (it == m_optionGroups.end()) return;
     std::erase(it->second, control);
     if (it->second.empty()) m_optionGroups.erase(it);
+    if (auto groups = m_groupsOf.find(control); groups != m_groupsOf.end()) {
+        std::erase(groups->second, group);
+        if (groups->second.empty()) m_groupsOf.erase(groups);
+    }
 }
 
-void CPaintManagerUI::RemoveAllOptionGroups() { m_optionGroups.clear(); }
+void CPaintManagerUI::RemoveAllOptionGroups() {
+    m_optionGroups.clear();
+    m_groupsOf.clear();
+}
 
 // ---- timers ----
 

@@ -262,6 +262,10 @@ private:
     std::vector<INotifyUI*> m_notifiers;
     std::vector<IMessageFilterUI*> m_filters;
     std::map<CDuiString, std::vector<CControlUI*>> m_optionGroups;
+    // The groups each member is in, so a control that leaves is taken out of its own groups
+    // only: a whole tree leaving (the window closing) costs its size, not its size times
+    // every group.
+    std::unordered_map<const CControlUI*, std::vector<CDuiString>> m_groupsOf;
     std::unordered_map<TimerOwner, CControlUI*> m_timerControls;
     std::vector<CControlUI*> m_delayedCleanup;
     CDPI m_dpi;

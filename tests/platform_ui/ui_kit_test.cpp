@@ -571,8 +571,13 @@ TEST_F(UiKitTest, RemovingAGroupedOptionLeavesNoDanglingEntry) {
     D().Click(L"op_2");
     EXPECT_EQ(D().Count(L"selectchanged", L"op_2"), 1);
     EXPECT_FALSE(Get<COptionUI>(L"op_0")->IsSelected());
+    // A member moved to another group leaves from that one.
+    Get<COptionUI>(L"op_2")->SetGroup(L"moved");
+    ASSERT_NE(Pm().GetOptionGroup(L"moved"), nullptr);
+    EXPECT_EQ(Pm().GetOptionGroup(L"grp")->size(), 1u);
     bar->RemoveAll();
     EXPECT_EQ(Pm().GetOptionGroup(L"grp"), nullptr);
+    EXPECT_EQ(Pm().GetOptionGroup(L"moved"), nullptr);
     EXPECT_EQ(Pm().FindControl(L"okbtn"), nullptr);
 }
 
