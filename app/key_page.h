@@ -28,6 +28,13 @@ struct KeyPage {
         if (keyboard) keyboard->SetKeyMapping(table);
         else mouse->SetKeyTable(table);
     }
+    // The remote model's key table that is not shown; empty for every other page.
+    std::vector<KeyEntry> InactiveTable() const {
+        return keyboard ? keyboard->GetInactiveKeyMapping() : std::vector<KeyEntry>{};
+    }
+    void SetInactiveTable(const std::vector<KeyEntry>& table) const {
+        if (keyboard) keyboard->SetInactiveKeyMapping(table);
+    }
     // The entry becomes the selected key's.
     void SetSelectedEntry(const KeyEntry& entry) const {
         if (keyboard) keyboard->SetCurrentKeyEntry(entry);

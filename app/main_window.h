@@ -442,8 +442,9 @@ public:
     // Mouse pages only.
     void OnQuayZoneClicked(int n);
     void OnMouseSettingsTabSelected(int n);
-    void OnKeyboardLightSelectionEnd();
-    void OnMouseLightSelectionEnd();
+    // The select panel that ended a selection is the sender (found by name when none is given).
+    void OnKeyboardLightSelectionEnd(tolv::ui::CControlUI* sender = nullptr);
+    void OnMouseLightSelectionEnd(tolv::ui::CControlUI* sender = nullptr);
 
     // ---- Macro recording and macro commands (main_window_macros.cpp) ----
     // Each works on the current page's macro panel and does nothing without one.

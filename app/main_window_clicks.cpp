@@ -396,8 +396,8 @@ void CMainWnd::OnControlSetFocus(TNotifyUI& msg) {
 void CMainWnd::OnSelectEnd(TNotifyUI& msg) {
     if (!msg.pSender) return;
     const CDuiString name = msg.pSender->GetName();
-    if (Named(name, L"device_key_light")) OnKeyboardLightSelectionEnd();
-    else if (Named(name, L"mouse_device_key_light")) OnMouseLightSelectionEnd();
+    if (Named(name, L"device_key_light")) OnKeyboardLightSelectionEnd(msg.pSender);
+    else if (Named(name, L"mouse_device_key_light")) OnMouseLightSelectionEnd(msg.pSender);
 }
 
 void CMainWnd::OnColorChanged(TNotifyUI& msg) {

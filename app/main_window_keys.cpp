@@ -157,9 +157,17 @@ void CMainWnd::OnResetAllKeys() {
     }
     const Json::Value user = m_store.ReadJsonFile(userPath);
     Json::Value def = m_store.ReadJsonFile(page->GetDefaultProfilePath());
-    if (!user.isObject() || !def.isObject() || !def["Device"].isArray() || !def["Device"][0].isObject()) {
-        WriteLog("keys not reset: the profile or the default profile cannot be read");
+    if (!user.isObject()) {
+        WriteLog("keys not reset: the profile cannot be read");
         return;
+    }
+    if (!def.isObject() || !def["Device"].isArray() || !def["Device"][0].isObject()) {
+        // Without a readable default the keys have nothing to go back to but none: the
+        // document keeps only what the reset leaves as the user set it.
+        WriteLog("default profile cannot be read; the profile keeps only its settings");
+        def = Json::Value(Json::objectValue);
+        def["Device"] = Json::Value(Json::arrayValue);
+        def["Device"].append(Json::Value(Json::objectValue));
     }
     const Json::Value& userDevice = user["Device"][0];
     for (const char* member : kKeptDeviceMembers) {

@@ -375,10 +375,10 @@ void ForEachPictureButton(CContainerUI& panel, Visit visit) {
 
 }  // namespace
 
-void CMainWnd::OnMouseLightSelectionEnd() {
+void CMainWnd::OnMouseLightSelectionEnd(CControlUI* sender) {
     CQuandrelUSBDevice* page = GetCurrentDevice();
     if (!page) return;
-    auto* panel = dynamic_cast<CContainerUI*>(FindNamedDescendant(*page, L"mouse_device_key_light"));
+    auto* panel = dynamic_cast<CContainerUI*>(sender ? sender : FindNamedDescendant(*page, L"mouse_device_key_light"));
     if (!panel) return;
     const int count = page->GetLedCount();
     if (count <= 0) return;
@@ -405,10 +405,10 @@ void CMainWnd::OnMouseLightSelectionEnd() {
     page->LoadProfileState();
 }
 
-void CMainWnd::OnKeyboardLightSelectionEnd() {
+void CMainWnd::OnKeyboardLightSelectionEnd(CControlUI* sender) {
     CQuandrelUSBDevice* page = GetCurrentDevice();
     if (!page) return;
-    auto* panel = dynamic_cast<CContainerUI*>(FindNamedDescendant(*page, L"device_key_light"));
+    auto* panel = dynamic_cast<CContainerUI*>(sender ? sender : FindNamedDescendant(*page, L"device_key_light"));
     if (!panel) return;
     int selected = 0;
     ForEachPictureButton(*panel, [&](CDeviceKeyButtonUI& button) {

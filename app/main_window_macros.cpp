@@ -140,26 +140,32 @@ void CMainWnd::OnDeleteMacro(uintptr_t tag) {
             other->SetDeviceIndex(0);  // mice and keyboards keep their profile in element 0
             other->SetDefaultProfilePath(std::wstring(page->GetDefaultProfilePath()));
             if (other->LoadOtherProfile(path).isNull()) continue;
+            // A keyboard with a remote keeps a second key list; its macros are numbered alike.
             std::vector<KeyEntry> otherKeys = other->ReadOtherKeyList();
-            if (!AdjustForDeletedMacro(otherKeys, m)) continue;
-            other->WriteOtherKeyList(otherKeys);
+            std::vector<KeyEntry> otherRemoteKeys = other->ReadOtherRemoteKeyList();
+            const bool keysChanged = AdjustForDeletedMacro(otherKeys, m);
+            const bool remoteChanged = AdjustForDeletedMacro(otherRemoteKeys, m);
+            if (!keysChanged && !remoteChanged) continue;
+            if (keysChanged) other->WriteOtherKeyList(otherKeys);
+            if (remoteChanged) other->WriteOtherRemoteKeyList(otherRemoteKeys);
             others.push_back({path, std::move(other)});
         }
     }
+    auto confirmInUse = [&] {
+        return ShowMessageBox(GetHWND(), L"", kAskMacroInUse, GetWindowDpi(), true, MSGBOX_BUTTONS_CONFIRM_CANCEL) != 0;
+    };
+    // Asked once for the other profiles whose keys change, and once more when a key of this
+    // one plays the macro.
+    if (!others.empty() && !confirmInUse()) return;
     std::vector<KeyEntry> table = keys ? keys.Table() : std::vector<KeyEntry>{};
-    const bool currentUsesIt = UsesMacro(table, m);
-    // Asked when another profile's keys change or a key of this one plays the macro; one
-    // question covers them all.
-    if ((!others.empty() || currentUsesIt) &&
-        !ShowMessageBox(GetHWND(), L"", kAskMacroInUse, GetWindowDpi(), true, MSGBOX_BUTTONS_CONFIRM_CANCEL)) {
-        return;
-    }
+    std::vector<KeyEntry> inactive = keys ? keys.InactiveTable() : std::vector<KeyEntry>{};
+    if ((UsesMacro(table, m) || UsesMacro(inactive, m)) && !confirmInUse()) return;
 
     const bool tableChanged = AdjustForDeletedMacro(table, m);
-    if (tableChanged) {
-        keys.SetTable(table);
-        page->SaveProfile();
-    }
+    const bool inactiveChanged = AdjustForDeletedMacro(inactive, m);
+    if (tableChanged) keys.SetTable(table);
+    if (inactiveChanged) keys.SetInactiveTable(inactive);
+    if (tableChanged || inactiveChanged) page->SaveProfile();
     const int removed = panel->DeleteMacro(m);
     if (CKeySetControlUI* keySet = KeySetPanelOf(page)) keySet->RemoveMacroOptionAt(removed);
     page->LoadNameLists();

@@ -324,6 +324,10 @@ std::vector<KeyEntry> CBasicProfiledata::ReadOtherKeyList() {
     return otherKeyList_;
 }
 
+std::vector<KeyEntry> CBasicProfiledata::ReadOtherRemoteKeyList() {
+    return ReadKeys(otherDocument_.isNull() ? nullptr : &otherDocument_, "RemoteKeyList");
+}
+
 void CBasicProfiledata::WriteKeyList(const std::vector<KeyEntry>& entries) {
     keyList_ = entries;
     WriteKeys(document_, "KeyList", entries);
@@ -337,4 +341,8 @@ void CBasicProfiledata::WriteRemoteKeyList(const std::vector<KeyEntry>& entries)
 void CBasicProfiledata::WriteOtherKeyList(const std::vector<KeyEntry>& entries) {
     otherKeyList_ = entries;
     WriteKeys(otherDocument_, "KeyList", entries);
+}
+
+void CBasicProfiledata::WriteOtherRemoteKeyList(const std::vector<KeyEntry>& entries) {
+    WriteKeys(otherDocument_, "RemoteKeyList", entries);
 }

@@ -63,9 +63,12 @@ public:
     std::vector<KeyEntry> ReadKeyList();
     std::vector<KeyEntry> ReadRemoteKeyList();
     std::vector<KeyEntry> ReadOtherKeyList();
+    // The other profile's remote keys (empty when it has none).
+    std::vector<KeyEntry> ReadOtherRemoteKeyList();
     void WriteKeyList(const std::vector<KeyEntry>& entries);
     void WriteRemoteKeyList(const std::vector<KeyEntry>& entries);
     void WriteOtherKeyList(const std::vector<KeyEntry>& entries);
+    void WriteOtherRemoteKeyList(const std::vector<KeyEntry>& entries);
 
     const Json::Value& CurrentDocument() const { return document_; }
 

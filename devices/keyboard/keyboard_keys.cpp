@@ -48,6 +48,22 @@ void CQuandrelKeyboardDevice::SetKeyMapping(const std::vector<KeyEntry>& table) 
     StoreCurrentKeyTable();
 }
 
+std::vector<KeyEntry> CQuandrelKeyboardDevice::GetInactiveKeyMapping() {
+    if (ModelIndex != KEYBOARD_REMOTE_MODEL) return {};
+    return IsRemoteMode() ? KeyTable : RemoteKeyTable;
+}
+
+void CQuandrelKeyboardDevice::SetInactiveKeyMapping(const std::vector<KeyEntry>& table) {
+    if (ModelIndex != KEYBOARD_REMOTE_MODEL) return;
+    if (IsRemoteMode()) {
+        KeyTable = table;
+        ProfileData.WriteKeyList(KeyTable);
+    } else {
+        RemoteKeyTable = table;
+        ProfileData.WriteRemoteKeyList(RemoteKeyTable);
+    }
+}
+
 void CQuandrelKeyboardDevice::SetCurrentKeyEntry(const KeyEntry& entry) {
     const int selected = IsRemoteMode() ? SelectedLayerTwoKey : SelectedKey;
     std::vector<KeyEntry>& table = CurrentKeyTable();

@@ -165,6 +165,11 @@ public:
     std::vector<KeyEntry> GetKeyMapping();
     // Replaces the current key table and stores it in the profile document (not saved).
     void SetKeyMapping(const std::vector<KeyEntry>& table);
+    // The remote model's other key table, the one not shown (the keyboard's own while the
+    // remote's is shown, and the other way round), and its replacement, stored in the profile
+    // document (not saved). Empty, and nothing is set, on every other model.
+    std::vector<KeyEntry> GetInactiveKeyMapping();
+    void SetInactiveKeyMapping(const std::vector<KeyEntry>& table);
     // The selected key's entry (remote mode: the selected remote key's); nothing without one.
     void SetCurrentKeyEntry(const KeyEntry& entry);
     void SetOtherProfileKeyMapping(const std::vector<KeyEntry>& table);

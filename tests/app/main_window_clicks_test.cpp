@@ -14,9 +14,11 @@
 #include "app/message_box.h"
 #include "catalogue/catalogue_tables.h"
 #include "core/json_file_store.h"
+#include "core/text_util.h"
 #include "devices/mouse/quandrel_mouse_device.h"
 #include "macro/macro_control.h"
 #include "panels/config_control.h"
+#include "panels/device_picture.h"
 #include "panels/device_profile.h"
 #include "panels/edit_controls.h"
 #include "panels/key_function.h"
@@ -591,6 +593,29 @@ TEST_F(MouseClicksThreads, ExactCaseNamesActOnlyInTheirCase) {
     EXPECT_EQ(header->IsProfileMenuVisible(), !shown);
     Click(L"profile_fun_spread_btn");
     EXPECT_EQ(header->IsProfileMenuVisible(), shown);
+}
+
+TEST_F(MouseClicksThreads, ASelectionOverEveryLedReloadsTheProfileOnlyWithTheLightFile) {
+    auto* panel = dynamic_cast<tolv::ui::CContainerUI*>(tolv::ui::FindNamedDescendant(*mouse_, L"mouse_device_key_light"));
+    ASSERT_NE(panel, nullptr);
+    std::vector<CDeviceKeyButtonUI*> leds;
+    for (int i = 0; i < panel->GetCount(); ++i) {
+        auto* button = dynamic_cast<CDeviceKeyButtonUI*>(panel->GetItemAt(i));
+        if (button && IndexedNameNumber(button->GetName(), L"light_") >= 0) leds.push_back(button);
+    }
+    ASSERT_GE(leds.size(), size_t(mouse_->GetLedCount()));
+    ASSERT_GT(mouse_->GetLedCount(), 0);
+    for (CDeviceKeyButtonUI* led : leds) led->SetInSelectionRect(1);
+    leds[0]->SetInSelectionRect(0);
+    device_->ClearRecords();
+    Deliver(*main_, L"click_select_end", panel);
+    EXPECT_EQ(Writes(), 0u) << "one LED left out";
+    leds[0]->SetInSelectionRect(1);
+    Deliver(*main_, L"click_select_end", panel);
+    EXPECT_EQ(Writes(), 0u) << "no light file";
+    std::ofstream(tolv::ToFsPath(main_->GetUserDataFolder() + L".json")) << "{}";
+    Deliver(*main_, L"click_select_end", panel);
+    EXPECT_GT(Writes(), 0u) << "the settings written";
 }
 
 TEST_F(MouseClicksThreads, ProfileRowMenuButtonTogglesTheOperationMenu) {

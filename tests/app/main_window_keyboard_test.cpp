@@ -41,8 +41,10 @@ class MainWindowKeyboardThreads : public MainWindowMouseFixture<CMainWnd> {
 protected:
     // Two macros for the keys to play, in the keyboard's user folder before the page binds.
     void BeforeOpen() override {
-        WriteMacroFilesIn(store_, data_.Path() / "Tolv" / "Mole",
-                          {{{true, 5, 1, 20}, {false, 5, 1, 0}}, {{true, 6, 1, 10}, {false, 6, 1, 0}}});
+        for (const char* model : {"Mole", "Otter"}) {
+            WriteMacroFilesIn(store_, data_.Path() / "Tolv" / model,
+                              {{{true, 5, 1, 20}, {false, 5, 1, 0}}, {{true, 6, 1, 10}, {false, 6, 1, 0}}});
+        }
     }
     void Connect(const char* device, int model) {
         CMacroControlUI::ResetRecordMemories();
@@ -217,6 +219,32 @@ TEST_F(MainWindowKeyboardThreads, TheRemotesKeyModeAndPositioningFollowTheContro
     EXPECT_EQ(keyboard_->GetSystemStages().RemoteHorizontalPositioning, 1234);
     EXPECT_EQ(keyboard_->GetSystemStages().RemoteDownwardDisplacement, 2001);
     EXPECT_EQ(keyboard_->GetSystemStages().RemoteVerticalPositioning, 1000) << "the others as they were";
+}
+
+TEST_F(MainWindowKeyboardThreads, DeletingAMacroRenumbersTheRemotesKeysToo) {
+    ASSERT_NO_FATAL_FAILURE(Connect("Otter", kOtter));
+    CMacroControlUI* macros = keyboard_->GetMacroPanel();
+    ASSERT_NE(macros, nullptr);
+    ASSERT_EQ(macros->GetMacroCount(), 2);
+    auto playMacro1 = [&](size_t key) {
+        std::vector<KeyEntry> table = keyboard_->GetKeyMapping();
+        ASSERT_GT(table.size(), key);
+        table[key].current = {table[key].current.id, KEYFUNC_MACRO, 1, 0, 0};
+        keyboard_->SetKeyMapping(table);
+    };
+    // Key 5 of the keyboard and key 3 of the remote play macro 1; the keyboard's keys are shown.
+    Select(L"mode_swith_option_1");
+    playMacro1(3);
+    Select(L"mode_swith_option_0");
+    playMacro1(5);
+    ASSERT_TRUE(keyboard_->SaveProfile());
+
+    main_->OnDeleteMacro(macros->GetMacroRow(0)->GetTag());
+    EXPECT_EQ(asked_, (std::vector<std::wstring>{L"message_text_4"})) << "no key plays the deleted macro";
+    EXPECT_EQ(keyboard_->GetKeyTable()[5].current.param1, 0);
+    EXPECT_EQ(keyboard_->GetRemoteKeyTable()[3].current.param1, 0) << "the remote's key follows the renumbering";
+    EXPECT_EQ(ProfileFile()->ReadRemoteKeyList()[3].current.param1, 0) << "and so does the profile file";
+    EXPECT_EQ(ProfileFile()->ReadKeyList()[5].current.param1, 0);
 }
 
 TEST_F(MainWindowKeyboardThreads, AKeysNewFunctionReachesTheKeyLayerWithItsMarksAndEditState) {

@@ -2,6 +2,7 @@
 // another function or a macro through the key-setting panel, and written to the mouse's key
 // layer and macro area; the last left button kept; macros that do not fit, a mouse that does
 // not answer; resetting every key; and the edit state with its buttons.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "devices/mouse/mouse_device_writes.h"
@@ -212,6 +213,22 @@ TEST_F(MainWindowKeysThreads, ResettingAllKeysWithAnUnreadableListWritesNothing)
     EXPECT_EQ(FileText(tolv::ToFsPath(mouse_->GetProfileName())), profile);
     EXPECT_FALSE(fs::exists(Folder() / ".Json"));
     EXPECT_TRUE(state_->Commands().empty());
+}
+
+TEST_F(MainWindowKeysThreads, ResettingAllKeysWithoutADefaultKeepsOnlyTheSettings) {
+    Json::Value user = store_.ReadJsonFile(mouse_->GetProfileName());
+    std::ofstream(tolv::ToFsPath(mouse_->GetDefaultProfilePath()), std::ios::trunc) << "{ damaged";
+    main_->OnResetAllKeys();
+    const Json::Value reset = store_.ReadJsonFile(mouse_->GetProfileName());
+    ASSERT_TRUE(reset["Device"].isArray());
+    ASSERT_EQ(reset["Device"].size(), 1u);
+    const std::vector<std::string> kept = {"AudioLightInfo", "DPIStages",    "LightInfo",
+                                           "ReportStages",   "SynchroLight", "SystemStages"};
+    std::vector<std::string> members = reset["Device"][0].getMemberNames();
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, kept);
+    for (const std::string& member : kept) EXPECT_EQ(reset["Device"][0][member], user["Device"][0][member]) << member;
+    EXPECT_EQ(reset["profileUUID"], user["profileUUID"]);
 }
 
 TEST_F(MainWindowKeysThreads, TheSelectorAndHeaderFollowTheSwitchFlagWhenAsked) {

@@ -209,7 +209,8 @@ TEST_F(MainWindowMacroThreads, DeletingAMacroFixesTheKeysOfEveryProfile) {
     answer_ = 1;
     asked_.clear();
     main_->OnDeleteMacro(macros_->GetMacroRow(0)->GetTag());
-    EXPECT_EQ(asked_, (std::vector<std::wstring>{L"message_text_4", L"message_text_2"}));
+    // Once for the other profile's renumbered key, once for key 5 of this one.
+    EXPECT_EQ(asked_, (std::vector<std::wstring>{L"message_text_4", L"message_text_2", L"message_text_2"}));
     EXPECT_EQ(macros_->GetMacroCount(), 1);
     const std::vector<KeyEntry> table = mouse_->GetKeyTable();
     EXPECT_TRUE(table[5].current.Equals(table[5].defaults)) << "key 5 played the deleted macro";
