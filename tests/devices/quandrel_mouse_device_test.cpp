@@ -378,7 +378,7 @@ TEST_F(MouseWiredPageThreads, PageBindsItsPictureAndItsLightingPanel) {
     }
     EXPECT_EQ(page_->GetLogoButton(), leds[14]);
     ASSERT_NE(page_->GetSelectPanel(), nullptr);
-    EXPECT_EQ(page_->GetSelectPanel()->GetName(), L"mouse_picture");
+    EXPECT_EQ(page_->GetSelectPanel()->GetName(), L"mouse_device_key_light");
 
     CLightControlUI* panel = page_->GetLightControlItem();
     ASSERT_NE(panel, nullptr);
