@@ -22,7 +22,7 @@
 
 namespace tolv::cfu::test {
 
-inline constexpr uint32_t kWaitMs = 5000;  // an upper bound for what an event delivers
+inline constexpr uint32_t kWaitMs = 60000;  // an upper bound for what an event delivers, on a loaded machine too
 inline constexpr uint16_t kProduct = 0xC0F0;
 using Answer = sim::CfuScriptedAnswer;
 

@@ -248,6 +248,7 @@ TEST_F(CfuUpdateThreads, PayloadsOfOneTo98Records) {
         const std::vector<uint8_t> payload = Payload(n, static_cast<uint8_t>(n));
         Images({{Offer(0, 0x02000000 + static_cast<uint32_t>(n), bank == 0 ? 1 : 0), payload}});
         Reopen();
+        ManualWaits();
         progress_.clear();
         cfu_->ClearRecords();
         ASSERT_EQ(UpdateFirmware(handle_), UPDATE_OK);

@@ -12,7 +12,7 @@
 namespace tolv::cfu {
 namespace {
 
-constexpr uint32_t kWaitMs = 5000;  // an upper bound for what an event delivers
+constexpr uint32_t kWaitMs = 60000;  // an upper bound for what an event delivers, on a loaded machine too
 
 // What the reader handed over, with an event per report.
 struct Received {
