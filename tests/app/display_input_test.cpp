@@ -82,14 +82,8 @@ std::vector<SDL_Event> ShiftAThenButtons(uint32_t id) {
 
 TEST_F(DisplayInputThreads, KeysAndButtonsPressedOnTheWindowAreRecordedIntoTheMacro) {
     CMacroControlUI* macros = mouse_->GetMacroPanel();
-    ASSERT_NE(macros, nullptr);
-    const int before = macros->GetMacroCount();
-    main_->OnAddMacro();
-    ASSERT_EQ(macros->GetMacroCount(), before + 1);
-    macros->GetMacroRow(before)->SetSelected(true);
-    main_->OnMacroSelected();
-    main_->OnMacroRecordButton();
-    ASSERT_TRUE(main_->AreHooksOn());
+    StartRecordingNewMacro(*mouse_);
+    if (HasFatalFailure()) return;
     Press(&ShiftAThenButtons);
     main_->StopMacroRecording();
 

@@ -11,6 +11,7 @@
 
 #include "app/message_box.h"
 #include "devices/mouse/quandrel_mouse_device.h"
+#include "macro/macro_control.h"
 #include "platform/winmsg/timers.h"
 #include "tests/app/sim_main_window_fixture.h"
 
@@ -65,6 +66,19 @@ protected:
         std::vector<uint8_t> memory = CommandState(name).Memory(HID_CMD_READ_BLOCK);
         memory.resize(MOUSE_SETTINGS_BLOCK_SIZE);
         return memory;
+    }
+    // A new macro added on the mouse's macro panel, chosen and put to recording, as a user's
+    // add, row click and record button do; the hooks are on when it returns.
+    void StartRecordingNewMacro(CQuandrelMouseDevice& mouse) {
+        CMacroControlUI* macros = mouse.GetMacroPanel();
+        ASSERT_NE(macros, nullptr);
+        const int before = macros->GetMacroCount();
+        this->main_->OnAddMacro();
+        ASSERT_EQ(macros->GetMacroCount(), before + 1);
+        macros->GetMacroRow(before)->SetSelected(true);
+        this->main_->OnMacroSelected();
+        this->main_->OnMacroRecordButton();
+        ASSERT_TRUE(this->main_->AreHooksOn());
     }
 
     std::vector<std::wstring> asked_;

@@ -97,13 +97,8 @@ protected:
     // A new macro recorded from the keyboard: A pressed, held 120 ms, released.
     void RecordMacro(CQuandrelMouseDevice& mouse) {
         CMacroControlUI* macros = mouse.GetMacroPanel();
-        ASSERT_NE(macros, nullptr);
-        const int before = macros->GetMacroCount();
-        main_->OnAddMacro();
-        ASSERT_EQ(macros->GetMacroCount(), before + 1);
-        macros->GetMacroRow(before)->SetSelected(true);
-        main_->OnMacroSelected();
-        main_->OnMacroRecordButton();
+        StartRecordingNewMacro(mouse);
+        if (HasFatalFailure()) return;
         clock_.Advance(10);
         Key(true);
         clock_.Advance(120);
